@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// Facts about this run of the program: the computer, the program folder and
+// the files in it.
+class TApp
+{
+public:
+    QString PCName;
+    QPointer<QObject> LastModuleForm;
+    bool IsWorkFdb = false;
+    QString fdbFilePath;
+
+    TApp();
+
+    // The program folder with a trailing separator. It is the executable's
+    // folder unless another one was given with --home.
+    static QString ExeDirWithSlant();
+    static void SetHomeDir(const QString& dir);
+    static QString OptionsIniFilePath();
+
+    void Init_FdbFilePath();
+    static QString FdbFileName();
+};

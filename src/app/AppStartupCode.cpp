@@ -1,0 +1,130 @@
+#include "AppStartupCode.h"
+
+#include "app/App.h"
+#include "app/CommonUtils.h"
+#include "app/Copyright.h"
+#include "app/FlashUpdateForCommon.h"
+#include "app/MiniAppConfigList.h"
+#include "app/MiniAppUtils.h"
+#include "ui/Procedure.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+
+TAppStartupCode::ReplaceMasterRunner& replaceMasterRunner()
+{
+    static TAppStartupCode::ReplaceMasterRunner runner;
+    return runner;
+}
+
+TAppStartupCode::MainWindowRunner& mainWindowRunner()
+{
+    static TAppStartupCode::MainWindowRunner runner;
+    return runner;
+}
+
+// Held until the process ends.
+std::unique_ptr<wx::platform::SingleInstanceLock>& instanceLock()
+{
+    static std::unique_ptr<wx::platform::SingleInstanceLock> lock;
+    return lock;
+}
+
+QString folderWithoutSlash(const QString& dirWithSlash)
+{
+    QString dir = dirWithSlash;
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir;
+}
+
+} // namespace
+
+QString TAppStartupCode::MakeMutexName(const QString& programFolder, const QString& appIDName)
+{
+    return QStringLiteral("MiniApps_%1_%2").arg(TCommonUtils::MakeMutexCode(programFolder), appIDName);
+}
+
+std::unique_ptr<wx::platform::SingleInstanceLock> TAppStartupCode::AcquireSingleInstance(const QString& programFolder,
+                                                                                         const QString& appIDName)
+{
+    return wx::platform::tryAcquireSingleInstance(MakeMutexName(programFolder, appIDName));
+}
+
+QString TAppStartupCode::MissingClientMessage(const QStringList& missingParts)
+{
+    const TCopyright& maker = TCopyright::Global();
+    const QString brand = maker.Quorvel;
+    QStringList lines{
+        QStringLiteral("%1软件文件夹中缺少dll组件，%1软件无法工作！").arg(brand),
+        QString(),
+        QStringLiteral("1、复制移动%1软件必须是整个文件夹，不能只复制一个%1软件图标").arg(brand),
+        QString(),
+        QStringLiteral("2、重新下载安装%1软件，%1官网 %2").arg(brand, maker.CompanyWebsiteHost()),
+    };
+    if (!missingParts.isEmpty()) {
+        lines << QString() << QStringLiteral("缺少的组件：");
+        lines << missingParts;
+    }
+    return lines.join(QLatin1String("\r\n"));
+}
+
+void TAppStartupCode::SetReplaceMasterRunner(ReplaceMasterRunner runner)
+{
+    replaceMasterRunner() = std::move(runner);
+}
+
+void TAppStartupCode::SetMainWindowRunner(MainWindowRunner runner)
+{
+    mainWindowRunner() = std::move(runner);
+}
+
+bool TAppStartupCode::Sub_Run()
+{
+    // 1. The updater copy only replaces the program files.
+    if (TxFlashUpdateForCommon::Is_MainExe()) {
+        const QStringList args = QCoreApplication::arguments();
+        const QString master =
+            args.size() > 1 ? TxFlashUpdateForCommon::MasterExeNameFromArgument(args.at(1)) : QString();
+        if (!master.isEmpty() && replaceMasterRunner())
+            replaceMasterRunner()(master);
+        return true;
+    }
+
+    // 2, 3. The configuration of the mini-app this build hosts.
+    auto list = std::make_unique<TMiniAppConfigList>();
+    list->LoadFromRes();
+    TMiniAppConfig* current = list->Find_ByAppID(TMiniAppUtils::GetAppID_ByComplier());
+    TMiniAppConfigList::SetGlobal(std::move(list));
+    if (!current) {
+        TProcedure::MsgBox(nullptr,
+                           QStringLiteral("软件配置中没有编号为%1的小程序，软件无法启动！")
+                               .arg(TMiniAppUtils::MakeAppID00N(TMiniAppUtils::GetAppID_ByComplier())),
+                           QString(), TProcedure::MB_ICONERROR);
+        return true;
+    }
+    TMiniAppConfigList::SetCurrent(current);
+
+    // 4. One instance per program folder; a second start ends silently.
+    if (current->IsSingleMode) {
+        instanceLock() = AcquireSingleInstance(folderWithoutSlash(TApp::ExeDirWithSlant()), current->GetAppID_AppName());
+        if (!instanceLock())
+            return true;
+    }
+
+    // 5. The embedded database needs its client library and engine.
+    const QStringList missing = wx::platform::missingDatabaseClientParts();
+    if (!missing.isEmpty()) {
+        TProcedure::MsgBox(nullptr, MissingClientMessage(missing), QString(), TProcedure::MB_ICONERROR);
+        QDesktopServices::openUrl(QUrl(TCopyright::Global().CompanyWebsite));
+        return true;
+    }
+
+    // 6. The main window.
+    if (mainWindowRunner())
+        mainWindowRunner()();
+    return true;
+}

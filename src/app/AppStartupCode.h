@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The first code of the desktop program: decides whether this is the updater
+// copy, selects the hosted mini-app's configuration, enforces one instance per
+// program folder, checks the database client and opens the main window.
+class TAppStartupCode
+{
+public:
+    // Always true; the process ends after it returns.
+    static bool Sub_Run();
+
+    // "MiniApps_<code>_005_WxExpress" for the program folder.
+    static QString MakeMutexName(const QString& programFolder, const QString& appIDName);
+    // The lock for the program folder, or none when another instance holds it.
+    static std::unique_ptr<wx::platform::SingleInstanceLock> AcquireSingleInstance(const QString& programFolder,
+                                                                                   const QString& appIDName);
+
+    // The five lines of the missing-client message, then what is missing.
+    static QString MissingClientMessage(const QStringList& missingParts);
+
+    // The updater copy's replacement window, installed by the update code;
+    // it runs the window for the given master file name.
+    using ReplaceMasterRunner = std::function<void(const QString& masterExeName)>;
+    static void SetReplaceMasterRunner(ReplaceMasterRunner runner);
+
+    // The main window, installed by the shell; it runs until the window closes.
+    using MainWindowRunner = std::function<void()>;
+    static void SetMainWindowRunner(MainWindowRunner runner);
+};

@@ -1,0 +1,47 @@
+#include "app/App.h"
+#include "app/AppStartupCode.h"
+#include "app/MainForm.h"
+#include "cli/CommandLine.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+// "--home DIR" names the program folder; it is taken out of the arguments.
+QStringList takeHomeOption(QStringList args)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--home") && i + 1 < args.size()) {
+            TApp::SetHomeDir(args.at(i + 1));
+            args.remove(i, 2);
+            break;
+        }
+        if (args.at(i).startsWith(QLatin1String("--home="))) {
+            TApp::SetHomeDir(args.at(i).mid(7));
+            args.remove(i);
+            break;
+        }
+    }
+    return args;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc > 1 && TCommandLine::IsCommand(QString::fromLocal8Bit(argv[1]))) {
+        QCoreApplication app(argc, argv);
+        const QStringList args = takeHomeOption(QCoreApplication::arguments());
+        TWxExpressModule::Initialise();
+        return TCommandLine::Run(args.mid(1));
+    }
+
+    QApplication app(argc, argv);
+    takeHomeOption(QCoreApplication::arguments());
+    TWxExpressModule::Initialise();
+    TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
+    TAppStartupCode::Sub_Run();
+    return 0;
+}

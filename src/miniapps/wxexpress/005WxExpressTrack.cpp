@@ -1,0 +1,61 @@
+#include "005WxExpressTrack.h"
+
+#include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
+#include "settings/TextUtils.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString joinLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + kCrLf;
+    return text;
+}
+
+// An SF Express number is "SF" and 13 digits; old scanners drop one digit.
+bool isShortSfNumber(int companyID, const QString& waybillNo)
+{
+    return companyID == 1 && waybillNo.size() == 14 && waybillNo.startsWith(QLatin1String("SF"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString T005WxExpressTrack::MakeText_WxCode() const
+{
+    const T005ExpressCompany* company = T005ExpressCompanyList::Global().Find_ByCompanyID(CompanyID);
+    if (!company)
+        return {};
+
+    QStringList lines;
+    lines << company->GetLine_Header();
+    if (!wx::trimBlanks(ReceiverAddress).isEmpty())
+        lines << QString() << TMyUtil::GetLine_ReceiverAddress(ReceiverAddress);
+    lines << QString() << company->GetLine_WaybillNo(WayBillNo);
+    lines << QString() << company->GetLine_LinkUrl(WayBillNo);
+    lines << QString();
+    if (isShortSfNumber(CompanyID, WayBillNo)) {
+        const QString stars(72, QLatin1Char('*'));
+        lines << stars << QStringLiteral("***** 您填写的顺丰快递单号为14位，正确的快递单号为15位，请检查修正 *****")
+              << stars << QString();
+    }
+    lines << QStringLiteral("寄件日期：") + CreationDateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return joinLines(lines);
+}
+
+QString T005WxExpressTrack::MakeText_WxCodeWithRemark() const
+{
+    if (!T005ExpressCompanyList::Global().Find_ByCompanyID(CompanyID))
+        return {};
+    QStringList items{QString(), MakeText_WxCode()};
+    if (!Remark.isEmpty()) {
+        items << QString();
+        items << QStringLiteral("备注：") + (Remark.contains(QLatin1Char('\r')) ? kCrLf + Remark : Remark);
+    }
+    return joinLines(items);
+}

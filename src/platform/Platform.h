@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The few operating-system services the program needs, one backend per OS.
+namespace wx::platform {
+
+// Held for the life of the process: while it exists no other process can
+// acquire the same name.
+class SingleInstanceLock
+{
+public:
+    virtual ~SingleInstanceLock() = default;
+};
+
+// Tries to take the lock of the given name in one atomic step; none when
+// another running process already holds it. A lock left behind by a dead
+// process is taken over.
+std::unique_ptr<SingleInstanceLock> tryAcquireSingleInstance(const QString& name);
+
+// The computer's name as the system reports it.
+QString computerName();
+
+// The parts of the database client that cannot be found, each named so that a
+// user knows what to install; empty when the embedded database can work.
+QStringList missingDatabaseClientParts();
+
+// The suffix of executable files ("" here, ".exe" on Windows).
+QString executableSuffix();
+
+// Native path separator used when paths are shown or compared by suffix.
+QChar pathSeparator();
+
+} // namespace wx::platform

@@ -1,0 +1,78 @@
+#include "Procedure.h"
+
+#include <QMessageBox>
+
+namespace {
+
+struct MsgBoxState
+{
+    std::optional<int> nextAnswer;
+    QString lastText;
+    QString lastCaption;
+    int lastFlag = 0;
+};
+
+MsgBoxState& state()
+{
+    static MsgBoxState s;
+    return s;
+}
+
+QMessageBox::Icon iconOf(int flag)
+{
+    switch (flag & 0xF0) {
+    case TProcedure::MB_ICONERROR:
+        return QMessageBox::Critical;
+    case TProcedure::MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case TProcedure::MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& caption, int flag)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("#13#10"), QLatin1String("\n"));
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    MsgBoxState& s = state();
+    s.lastText = shown;
+    s.lastCaption = caption;
+    s.lastFlag = flag;
+    const bool yesNo = (flag & 0x0F) == MB_YESNO;
+    if (s.nextAnswer) {
+        const int answer = *s.nextAnswer;
+        s.nextAnswer.reset();
+        return answer;
+    }
+    QMessageBox box(iconOf(flag), caption, shown, yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                    owner);
+    const int pressed = box.exec();
+    if (yesNo)
+        return pressed == QMessageBox::Yes ? IDYES : IDNO;
+    return IDOK;
+}
+
+void TProcedure::SetNextAnswer(int code)
+{
+    state().nextAnswer = code;
+}
+
+QString TProcedure::LastText()
+{
+    return state().lastText;
+}
+
+QString TProcedure::LastCaption()
+{
+    return state().lastCaption;
+}
+
+int TProcedure::LastFlag()
+{
+    return state().lastFlag;
+}

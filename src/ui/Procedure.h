@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// The system message box, with the icon and button codes the program has
+// always used: 16 error, 48 warning, 64 information, +4 for Yes/No. The
+// result is the pressed button's code (1 OK, 2 Cancel, 6 Yes, 7 No).
+class TProcedure
+{
+public:
+    enum : int {
+        MB_OK = 0,
+        MB_YESNO = 4,
+        MB_ICONERROR = 16,
+        MB_ICONWARNING = 48,
+        MB_ICONINFORMATION = 64,
+        IDOK = 1,
+        IDCANCEL = 2,
+        IDYES = 6,
+        IDNO = 7,
+    };
+
+    // Every "#13#10" of the text becomes a line break.
+    static int MsgBox(QWidget* owner, const QString& text, const QString& caption, int flag);
+
+    // Tests answer the next message box in advance: it is not shown, its
+    // text is kept for inspection and the given code is returned.
+    static void SetNextAnswer(int code);
+    static QString LastText();
+    static QString LastCaption();
+    static int LastFlag();
+};

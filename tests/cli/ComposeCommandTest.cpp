@@ -1,0 +1,71 @@
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result run(const QStringList& args)
+{
+    QProcess process;
+    process.start(WXEXPRESS_BINARY, args);
+    process.waitForFinished(30000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(ComposeCommand, WorkedExample)
+{
+    const Result r = run({"compose", "--company", "1", "--waybill", "SF1234567890123", "--receiver",
+                          QStringLiteral("王五\r\n某路8号\r\n电话一二三"), "--date", "2024-05-06"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 10) << "nine lines, each ending with CR LF";
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(lines.at(i).endsWith('\r')) << i;
+    EXPECT_EQ(lines.at(2), QStringLiteral("王五，某路8号，电话一二三\r").toUtf8());
+    EXPECT_EQ(lines.at(6),
+              QStringLiteral("微信填单网址：https://www.sf-express.com/service/weixin/activity/wx_b2sf_order?p1="
+                             "SF1234567890123\r")
+                  .toUtf8());
+    EXPECT_EQ(lines.at(8), QStringLiteral("寄件日期：2024-05-06\r").toUtf8());
+}
+
+TEST(ComposeCommand, WaybillNumberNormalisedAsTheDialogDoes)
+{
+    const Result r = run({"compose", "--company", "2", "--waybill", QStringLiteral(" DP １２ 3 "), "--date", "2024-01-02"});
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("德邦快递单号：DP123\r\n").toUtf8()));
+}
+
+TEST(ComposeCommand, BadInputExitsTwoWithOneLine)
+{
+    const QList<QStringList> cases = {
+        {"compose", "--company", "9", "--waybill", "SF1"},
+        {"compose", "--company", "x", "--waybill", "SF1"},
+        {"compose", "--waybill", "SF1"},
+        {"compose", "--company", "1", "--waybill", "  "},
+        {"compose", "--company", "1"},
+        {"compose", "--company", "1", "--waybill", "SF1", "--date", "2024-02-30"},
+        {"compose", "--company", "1", "--waybill", "SF1", "--date", "yesterday"},
+        {"compose", "--company", "1", "--waybill"},
+        {"compose", "--company", "1", "--waybill", "SF1", "--colour", "red"},
+        {"compose", "--company", "1", "--waybill", "SF1", "extra"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.count('\n'), 1);
+        EXPECT_TRUE(r.err.endsWith('\n'));
+    }
+}
