@@ -1,0 +1,1 @@
+#include "AnyDB.h"

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "data/AnyFieldParam.h"
+#include "data/DataSet.h"
+#include "data/FirebirdConnectionParams.h"
+#include "data/VarcharFieldList.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class TVorlBaseEntityInfo;
+
+enum class TAnyDBKind { dbAccess2000, dbFireBird, dbSQLite, dbDBX };
+
+// The database object: a statement buffer and a list of named parameters,
+// filled by the caller and then run by one executing, reading or opening
+// operation. Values always travel as typed parameters. Errors never raise:
+// executing gives -1 or false, scalar reads 0, datasets come back inactive,
+// and the error text goes to LastExceptionMessage.
+//
+// The one instance of the process is reached through Global().
+class TAnyDB
+{
+public:
+    TAnyDB();
+    virtual ~TAnyDB();
+    TAnyDB(const TAnyDB&) = delete;
+    TAnyDB& operator=(const TAnyDB&) = delete;
+
+    static TAnyDB* Global();
+    static void SetGlobal(TAnyDB* db);
+
+    int LastInsertRowCount = -1;
+    int LastUpdateRowCount = -1;
+    int LastDeleteRowCount = -1;
+    QString LastExceptionMessage;
+
+    TAnyDBKind DatabaseType() const { return FDatabaseKind; }
+    TVarcharFieldList& VarcharFieldList() { return FVarcharFieldList; }
+    TAnyFieldParamList& Params() { return FAnyFieldParamList; }
+
+    // --- statement buffer
+    QString SqlText() const;
+    void SetSqlText(const QString& text);
+    void AddSqlText(const QString& sql);
+    // Every "#39" becomes a single quote.
+    void SqlNewLine(const QString& sql);
+    void NewSqlLine(const QString& sql) { SqlNewLine(sql); }
+    void NewSqlLineWithBracket(const QString& sql);
+    void AddSQLText_Likes(const QString& pre, const QString& fieldNames, const QString& key);
+    void AddSQLText_And_Likes(const QString& fieldNames, const QString& key);
+    void AddSQLText_Or_Likes(const QString& fieldNames, const QString& key);
+    void AddSQLText_Where_Likes(const QString& fieldNames, const QString& key);
+    void ClearSqlText();
+    void ClearSqlTextAndParams();
+    void ClearParamsAndSqlText() { ClearSqlTextAndParams(); }
+    void ClearAll();
+    bool ExistWhereSQL() const;
+    bool ExistDeleteSQL() const;
+    bool ExistInsertSQL() const;
+    bool ExistUpdateSQL() const;
+    bool CheckSQL_UpdateDeleteExistWhere(bool showErrorBox);
+
+    // --- parameters
+    TAnyFieldParam* AddParam(TAnyParamDirection direction, const QString& fieldName, const QString& paramName,
+                             const QVariant& value);
+    void AddInParam(const QString& fieldName, const QVariant& value);
+    void AddInParam(const QString& fieldName, const QString& s, int limitedLength);
+    void AddInParam_Memo(const QString& fieldName, const QString& s);
+    void AddInParam_Stream(const QString& fieldName, const QByteArray& bytes);
+    void AddWhereParam(const QString& fieldName, const QVariant& value);
+    void AddWhereParam(const QString& fieldName, const QString& paramName, const QVariant& value);
+    bool DeleteParam(const QString& paramName);
+    int InParamsCount() const;
+    void SetInParamsValues(const QString& name, const QVariant& value) { AddInParam(name, value); }
+
+    // One parameter per entity member the expression selects; the names
+    // added, joined with ",".
+    QString AddInParams_FromEntifyInfo(const TVorlBaseEntityInfo& info, const QString& memberExpression);
+    QString AddInParams_FromObject(const TVorlBaseEntityInfo& info, const QString& memberExpression);
+    QString AddWhereParams_FromEntityInfo(const TVorlBaseEntityInfo& info, const QString& memberExpression);
+    QString AddWhereParams_FromObject(const TVorlBaseEntityInfo& info, const QString& memberExpression);
+
+    // --- executing
+    bool DoExecNonQuery(const QString& sql = {});
+    bool DoInsert();
+    bool DoInsert(const QString& tableName);
+    bool DoInsertHoldSQL(const QString& tableName);
+    int DoInsert_ReturnNewNextID(const QString& tableName, const QString& keyFieldName,
+                                 const QString& otherTableNames = {});
+    bool DoUpdate();
+    bool DoUpdate(const QString& tableName);
+    bool DoUpdate(const QString& tableName, const QString& keyParamName, const QVariant& keyParamValue);
+    bool DoDelete();
+    bool DoDelete(const QString& tableName);
+    bool DoDelete(const QString& tableName, const QString& keyParamName, const QVariant& keyParamValue);
+    bool DoDeleteAllRecords(const QString& tableName);
+
+    // --- reading (datasets belong to the caller)
+    std::unique_ptr<TDataSet> DoSelect_DataSet(const QString& sql = {});
+    std::unique_ptr<TDataSet> DoSelect_DataSet(const QString& sql, const QString& keyParamName,
+                                               const QVariant& keyParamValue);
+    QVariant DoSelect_Scalar(const QString& sql = {});
+    QVariant DoSelect_Scalar(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
+    int DoSelect_ScalarInt(const QString& sql = {});
+    int DoSelect_ScalarInt(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
+    double DoSelect_ScalarFloat(const QString& sql = {});
+    double DoSelect_ScalarFloat(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
+    QDateTime DoSelect_ScalarDateTime(const QString& sql = {});
+    QDateTime DoSelect_ScalarDateTime(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
+    QString DoSelect_ScalarStr(const QString& sql = {});
+    QString DoSelect_ScalarStr(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
+    bool DoSelect_ScalarVariant(QVariant& v1);
+    bool DoSelect_ScalarVariant(QVariant& v1, QVariant& v2);
+    bool DoSelect_ScalarVariant(QVariant& v1, QVariant& v2, QVariant& v3);
+    bool DoSelect_ScalarVariant(QVariant& v1, QVariant& v2, QVariant& v3, QVariant& v4);
+    bool DoSelect_ExistRecord(const QString& tableName, const QString& fieldName, const QVariant& value);
+    bool IsExistRecord_ByFieldNameValue(const QString& tableName, const QString& fieldName, const QVariant& value);
+    bool IsExistFieldValue(const QString& tableName, const QString& fieldName, const QVariant& value);
+    int GetRecordCount_ByForeignID(const QString& tableName, const QString& foreignFieldName, int foreignID);
+    int GetRecordCount_ByTableName(const QString& tableName, const QString& fieldName, int n, int defWhenError);
+    int GetRecordCount_ByTableName(const QString& tableName, int defWhenError);
+    int DoSelect_Strings(const QString& sql, QStringList& ss);
+    int DoSelect_Strings(const QString& sql, QStringList& ss, const QString& keyParamName,
+                         const QVariant& keyParamValue);
+    QStringList DoSelect_StringList(const QString& sql);
+    // "name=value" pairs from the first two columns.
+    QStringList DoSelect_ValueList(const QString& sql);
+    QList<int> DoSelect_IntegerList(const QString& sql);
+    QList<int> DoSelect_IntegerList(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
+    int DoSelect_IntegerList(const QString& sql, QList<int>& list);
+    // (ID, text) pairs from the first two columns, for ID combo boxes.
+    QList<QPair<int, QString>> DoSelect_IDTextList(const QString& sql);
+    void DoSelect_Strings_FrequentlyUsed(QStringList& strings, const QString& fieldName, const QString& tableName,
+                                         int resultCount);
+
+    // --- opening a caller-owned dataset
+    bool OpenDataSet(TDataSet& dataSet);
+    bool OpenDataSet(TDataSet& dataSet, const QString& sql);
+    bool OpenDataSet(TDataSet& dataSet, const QString& sql, const QString& keyParamName,
+                     const QVariant& keyParamValue);
+    bool OpenDataSet_ByID(TDataSet& dataSet, const QString& tableName, const QString& keyParamName,
+                          const QVariant& keyParamValue);
+    bool OpenDataSet_NoRecord(TDataSet& dataSet, const QString& tableName);
+    bool OpenDataSet_0Record(TDataSet& dataSet, const QString& tableName) { return OpenDataSet_NoRecord(dataSet, tableName); }
+    bool OpenDataSet_NoRecord(TDataSet& dataSet, const QString& tableName1, const QString& tableName2);
+    QString ReadSingleRecord_EntityInfo(const TDataSet* dataSet, TVorlBaseEntityInfo& info);
+
+    // --- keys and running numbers
+    int GetNextKeyID(const QString& tableNames, const QString& keyFieldName);
+    int GetNextKeyID(const QString& tableNames, const QString& keyFieldName, const QString& whereName,
+                     int whereValue);
+    int GetMaxKeyID(const QString& tableNames, const QString& keyFieldName);
+    int GetNextKeyID_WithOtherTables(const QString& tableName, const QString& keyFieldName,
+                                     const QString& otherTableNames);
+    QString GetNextKeyNo(const QString& tableName, const QString& keyFieldName, const QDateTime& dateTime,
+                         const QString& pre);
+    QString GetNextNo(const QString& tableName, const QString& dateFieldName, const QString& idFieldName,
+                      const QDateTime& dateTime);
+    QString GetNextNo(const QString& tableName, const QString& noFieldName, const QDateTime& dateTime);
+    int GetGenerateID(const QString& generateName);
+
+    // --- connection
+    void SetConnectionParams(const TFirebirdConnectionParams& params);
+    void SetConnectionParams_Local_UTF8(const QString& fdbFilePath);
+    void SetConnectionParams_Local_NONE(const QString& fdbFilePath);
+    void SetConnectionParams_Remote(const QString& serverIP, int serverPort, const QString& aliasName,
+                                    const QString& userName, const QString& password, const QString& charSet);
+    void SetConnectionParams_127_0_0_1(const QString& aliasName, const QString& password);
+    const TFirebirdConnectionParams& ConnectionParams() const { return m_params; }
+    // "Server@Database", or the database alone without a server.
+    QString GetConnectionText() const;
+    bool OpenConnection(bool showError);
+    bool CloseConnection();
+    bool ReopenConnection();
+    bool ReOpenDatabase();
+    bool IsConnected() const;
+    // The message of a failed OpenConnection, also when it was not shown.
+    QString LastConnectionErrorText() const { return m_lastConnectionError; }
+    QSqlDatabase Connection() const;
+
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    void CommitAndRollbackTrans() { CommitTrans(); }
+    void EndTrans(bool isCommit);
+    bool InTransaction() const { return m_inTransaction; }
+
+    QDateTime GetServerDateTime();
+
+    // The rows a FIRST … SKIP query must skip to return the last ones.
+    static int GetSkipNumber(int totalCount, int wantReturnCount);
+
+protected:
+    virtual int ExecSqlText(bool clearAfter);
+    virtual QVariant SelectFirstValue(bool clearAfter);
+    virtual std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter);
+
+private:
+    bool bindAndPrepare(QSqlQuery& query, const QString& sql);
+    void appendWhereIfMissing();
+    void cutStringsToColumnLengths(const QString& tableName);
+    QHash<QString, int> columnLengths(const QString& tableName);
+    void resetCounters();
+    void finishStatement();
+
+    QStringList FSqlLines;
+    TAnyDBKind FDatabaseKind = TAnyDBKind::dbFireBird;
+    TAnyFieldParamList FAnyFieldParamList;
+    QStringList FMemberList;
+    TVarcharFieldList FVarcharFieldList;
+
+    TFirebirdConnectionParams m_params;
+    QString m_connectionName;
+    QString m_lastConnectionError;
+    bool m_inTransaction = false;
+    QHash<QString, QHash<QString, int>> m_columnLengthCache;
+};
+
+// The Firebird database object: the engine reached through Qt SQL's
+// QIBASE driver, embedded for a local file, a server for "host/port:path".
+class TAnyDB_QtSql_Firebird : public TAnyDB
+{
+public:
+    TAnyDB_QtSql_Firebird() = default;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/DataSetFields.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+// The rows of one statement, read through a cursor that moves both ways.
+// A dataset that failed to open is not active and holds no rows.
+class TDataSet
+{
+public:
+    TDataSet() = default;
+    // Takes an executed query; it is positioned on its first row.
+    explicit TDataSet(QSqlQuery query);
+
+    bool Active() const { return m_active; }
+    bool IsEmpty() const { return !m_active || m_empty; }
+
+    bool First();
+    bool Next();
+    bool Last();
+    bool Eof() const { return IsEmpty() || m_eof; }
+    // 1-based number of the current row; 0 when there is none.
+    int RecNo() const;
+    // Counts the rows; the current row stays where it was.
+    int RecordCount();
+
+    // The current row (names and values); empty when there is none.
+    QSqlRecord Record() const;
+    QVariant FieldValue(const QString& fieldName) const;
+    bool HasField(const QString& fieldName) const;
+
+    TDataSetFields& Fields() { return m_fields; }
+    const TDataSetFields& Fields() const { return m_fields; }
+
+    QSqlQuery& Query() { return m_query; }
+
+private:
+    QSqlQuery m_query;
+    TDataSetFields m_fields;
+    bool m_active = false;
+    bool m_empty = true;
+    bool m_eof = true;
+};

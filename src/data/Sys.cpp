@@ -1,0 +1,1 @@
+#include "Sys.h"
