@@ -95,10 +95,7 @@ bool TAppStartupCode::Sub_Run()
     }
 
     // 2, 3. The configuration of the mini-app this build hosts.
-    auto list = std::make_unique<TMiniAppConfigList>();
-    list->LoadFromRes();
-    TMiniAppConfig* current = list->Find_ByAppID(TMiniAppUtils::GetAppID_ByComplier());
-    TMiniAppConfigList::SetGlobal(std::move(list));
+    TMiniAppConfig* current = TMiniAppConfigList::LoadGlobalAndSelectCurrent();
     if (!current) {
         TProcedure::MsgBox(nullptr,
                            QStringLiteral("软件配置中没有编号为%1的小程序，软件无法启动！")
@@ -106,7 +103,6 @@ bool TAppStartupCode::Sub_Run()
                            QString(), TProcedure::MB_ICONERROR);
         return true;
     }
-    TMiniAppConfigList::SetCurrent(current);
 
     // 4. One instance per program folder; a second start ends silently.
     if (current->IsSingleMode) {

@@ -1,5 +1,6 @@
 #include "MiniAppConfigList.h"
 
+#include "app/MiniAppUtils.h"
 #include "settings/MemIniFile.h"
 #include "settings/Resources.h"
 
@@ -82,4 +83,14 @@ TMiniAppConfig* TMiniAppConfigList::Current()
 void TMiniAppConfigList::SetCurrent(TMiniAppConfig* config)
 {
     currentConfig() = config;
+}
+
+TMiniAppConfig* TMiniAppConfigList::LoadGlobalAndSelectCurrent()
+{
+    auto list = std::make_unique<TMiniAppConfigList>();
+    list->LoadFromRes();
+    TMiniAppConfig* current = list->Find_ByAppID(TMiniAppUtils::GetAppID_ByComplier());
+    SetGlobal(std::move(list));
+    SetCurrent(current);
+    return current;
 }

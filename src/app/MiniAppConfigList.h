@@ -27,6 +27,9 @@ public:
     static void SetGlobal(std::unique_ptr<TMiniAppConfigList> list);
     static TMiniAppConfig* Current();
     static void SetCurrent(TMiniAppConfig* config);
+    // Loads the configuration resource as the process-wide list and selects
+    // the entry of this build's mini-app; none when it has no such entry.
+    static TMiniAppConfig* LoadGlobalAndSelectCurrent();
 
 private:
     std::vector<std::unique_ptr<TMiniAppConfig>> m_items;

@@ -1,7 +1,8 @@
 #include "CommandLine.h"
 
-#include "cli/CommandOptions.h"
 #include "cli/CommandOutput.h"
+#include "cli/CommandSupport.h"
+#include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -12,45 +13,7 @@
 
 namespace {
 
-struct BadInput
-{
-    QString message;
-};
-
-int parseCompanyID(const QString& text)
-{
-    bool ok = false;
-    const int id = text.trimmed().toInt(&ok, 10);
-    if (!ok || !T005ExpressCompanyList::Global().Find_ByCompanyID(id))
-        throw BadInput{QStringLiteral("未知的快递公司编号：%1").arg(text)};
-    return id;
-}
-
-QDate parseDate(const QString& text)
-{
-    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        throw BadInput{QStringLiteral("日期无法识别（应为 YYYY-MM-DD）：%1").arg(text)};
-    return date;
-}
-
-QString requiredValue(const TCommandOptions& options, const QString& name)
-{
-    const auto value = options.Value(name);
-    if (!value)
-        throw BadInput{QStringLiteral("缺少选项 --%1").arg(name)};
-    return *value;
-}
-
-TCommandOptions parseOptions(const QStringList& args, QSet<QString> valueOptions, QSet<QString> flagOptions = {})
-{
-    TCommandOptions options(std::move(valueOptions), std::move(flagOptions));
-    if (!options.Parse(args.mid(1)))
-        throw BadInput{options.Error()};
-    if (!options.Positional().isEmpty())
-        throw BadInput{QStringLiteral("多余的参数：%1").arg(options.Positional().first())};
-    return options;
-}
+using namespace wx::cli;
 
 int runCompose(const QStringList& args)
 {
@@ -78,7 +41,9 @@ int runCompose(const QStringList& args)
 
 bool TCommandLine::IsCommand(const QString& firstArgument)
 {
-    return firstArgument == QLatin1String("compose");
+    static const QStringList commands{QStringLiteral("compose"), QStringLiteral("add"), QStringLiteral("list"),
+                                      QStringLiteral("show"), QStringLiteral("export")};
+    return commands.contains(firstArgument);
 }
 
 int TCommandLine::Run(const QStringList& args)
@@ -87,6 +52,14 @@ int TCommandLine::Run(const QStringList& args)
         const QString command = args.value(0);
         if (command == QLatin1String("compose"))
             return runCompose(args);
+        if (command == QLatin1String("add"))
+            return TTrackCommands::RunAdd(args);
+        if (command == QLatin1String("list"))
+            return TTrackCommands::RunList(args);
+        if (command == QLatin1String("show"))
+            return TTrackCommands::RunShow(args);
+        if (command == QLatin1String("export"))
+            return TTrackCommands::RunExport(args);
         throw BadInput{QStringLiteral("未知的命令：%1").arg(command)};
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class TVorlBaseEntityInfo;
 
@@ -152,20 +154,118 @@ public:
     QString ReadSingleRecord_EntityInfo(const TDataSet* dataSet, TVorlBaseEntityInfo& info);
 
     // --- keys and running numbers
-    int GetNextKeyID(const QString& tableNames, const QString& keyFieldName);
-    int GetNextKeyID(const QString& tableNames, const QString& keyFieldName, const QString& whereName,
-                     int whereValue);
+    virtual int GetNextKeyID(const QString& tableNames, const QString& keyFieldName);
+    virtual int GetNextKeyID(const QString& tableNames, const QString& keyFieldName, const QString& whereName,
+                             int whereValue);
     int GetMaxKeyID(const QString& tableNames, const QString& keyFieldName);
     int GetNextKeyID_WithOtherTables(const QString& tableName, const QString& keyFieldName,
                                      const QString& otherTableNames);
-    QString GetNextKeyNo(const QString& tableName, const QString& keyFieldName, const QDateTime& dateTime,
-                         const QString& pre);
-    QString GetNextNo(const QString& tableName, const QString& dateFieldName, const QString& idFieldName,
-                      const QDateTime& dateTime);
+    virtual QString GetNextKeyNo(const QString& tableName, const QString& keyFieldName, const QDateTime& dateTime,
+                                 const QString& pre);
+    virtual QString GetNextNo(const QString& tableName, const QString& dateFieldName, const QString& idFieldName,
+                              const QDateTime& dateTime);
     QString GetNextNo(const QString& tableName, const QString& noFieldName, const QDateTime& dateTime);
     int GetGenerateID(const QString& generateName);
+    // The rows a FIRST … SKIP query must skip to return the last ones.
+    static int GetSkipNumber(int totalCount, int wantReturnCount);
 
     // --- connection
+    virtual bool IsConnected() const { return false; }
+    virtual bool OpenConnection(bool showError);
+    virtual bool CloseConnection() { return false; }
+    bool ReopenConnection();
+    virtual QSqlDatabase Connection() const { return {}; }
+    // The message of the last failed OpenConnection, also when it was not shown.
+    QString LastConnectionErrorText() const { return m_lastConnectionError; }
+
+    virtual void BeginTrans() {}
+    virtual void CommitTrans() {}
+    virtual void RollbackTrans() {}
+    void CommitAndRollbackTrans() { CommitTrans(); }
+    void EndTrans(bool isCommit);
+
+    // Where the data layer's message boxes go (the shell installs the system
+    // message box; flags are the message-box codes of TProcedure::MsgBox).
+    using MessageSink = std::function<void(const QString& text, const QString& caption, int flag)>;
+    static void SetMessageSink(MessageSink sink);
+
+protected:
+    virtual int ExecSqlText(bool clearAfter);
+    virtual QVariant SelectFirstValue(bool clearAfter);
+    virtual std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter);
+    virtual bool OpenDataSetOnBuffer(TDataSet& dataSet);
+    // The first value of a statement of its own, leaving the buffer alone;
+    // none when it failed.
+    virtual std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params);
+
+    static void ShowMessage(const QString& text, const QString& caption, int flag);
+    void resetCounters();
+    void appendWhereIfMissing();
+    void clearAfter(bool clear);
+    // Statements built from the parameter list for a table get their texts
+    // cut to the declared column lengths.
+    virtual void cutStringsToColumnLengths(const QString& tableName) { Q_UNUSED(tableName); }
+
+    QStringList FSqlLines;
+    TAnyDBKind FDatabaseKind = TAnyDBKind::dbFireBird;
+    TAnyFieldParamList FAnyFieldParamList;
+    QStringList FMemberList;
+    TVarcharFieldList FVarcharFieldList;
+    QString m_lastConnectionError;
+};
+
+// The database object over Qt SQL: statements run on QSqlQuery with the
+// parameters bound by name, in auto-commit unless a transaction is begun.
+class TAnyDB_QtSql : public TAnyDB
+{
+public:
+    TAnyDB_QtSql();
+    ~TAnyDB_QtSql() override;
+
+    bool IsConnected() const override;
+    bool OpenConnection(bool showError) override;
+    bool CloseConnection() override;
+    bool ReOpenDatabase();
+    QSqlDatabase Connection() const override;
+
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void RollbackTrans() override;
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Text cutting uses the declared lengths of the table's columns.
+    void ClearColumnLengthCache() { m_columnLengthCache.clear(); }
+
+protected:
+    int ExecSqlText(bool clearAfter) override;
+    QVariant SelectFirstValue(bool clearAfter) override;
+    std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter) override;
+    bool OpenDataSetOnBuffer(TDataSet& dataSet) override;
+    std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params) override;
+    void cutStringsToColumnLengths(const QString& tableName) override;
+
+    // Applies the connection settings; the connection is closed first.
+    void ApplyConnectionSettings(const QString& databaseName, const QString& userName, const QString& password,
+                                 const QString& charSet);
+    virtual QString GetConnectionText() const;
+    virtual QString ConnectionErrorAdvice(const QString& errorText) const;
+
+private:
+    bool prepareAndBind(QSqlQuery& query);
+    QHash<QString, int> columnLengths(const QString& tableName);
+
+    QString m_connectionName;
+    bool m_inTransaction = false;
+    QHash<QString, QHash<QString, int>> m_columnLengthCache;
+};
+
+// The Firebird database object: the engine reached through Qt SQL's
+// QIBASE driver, embedded for a local file, a server for "host/port:path".
+class TAnyDB_QtSql_Firebird : public TAnyDB_QtSql
+{
+public:
+    TAnyDB_QtSql_Firebird();
+
     void SetConnectionParams(const TFirebirdConnectionParams& params);
     void SetConnectionParams_Local_UTF8(const QString& fdbFilePath);
     void SetConnectionParams_Local_NONE(const QString& fdbFilePath);
@@ -173,59 +273,13 @@ public:
                                     const QString& userName, const QString& password, const QString& charSet);
     void SetConnectionParams_127_0_0_1(const QString& aliasName, const QString& password);
     const TFirebirdConnectionParams& ConnectionParams() const { return m_params; }
-    // "Server@Database", or the database alone without a server.
-    QString GetConnectionText() const;
-    bool OpenConnection(bool showError);
-    bool CloseConnection();
-    bool ReopenConnection();
-    bool ReOpenDatabase();
-    bool IsConnected() const;
-    // The message of a failed OpenConnection, also when it was not shown.
-    QString LastConnectionErrorText() const { return m_lastConnectionError; }
-    QSqlDatabase Connection() const;
-
-    void BeginTrans();
-    void CommitTrans();
-    void RollbackTrans();
-    void CommitAndRollbackTrans() { CommitTrans(); }
-    void EndTrans(bool isCommit);
-    bool InTransaction() const { return m_inTransaction; }
 
     QDateTime GetServerDateTime();
 
-    // The rows a FIRST … SKIP query must skip to return the last ones.
-    static int GetSkipNumber(int totalCount, int wantReturnCount);
-
 protected:
-    virtual int ExecSqlText(bool clearAfter);
-    virtual QVariant SelectFirstValue(bool clearAfter);
-    virtual std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter);
+    QString GetConnectionText() const override;
+    QString ConnectionErrorAdvice(const QString& errorText) const override;
 
 private:
-    bool bindAndPrepare(QSqlQuery& query, const QString& sql);
-    void appendWhereIfMissing();
-    void cutStringsToColumnLengths(const QString& tableName);
-    QHash<QString, int> columnLengths(const QString& tableName);
-    void resetCounters();
-    void finishStatement();
-
-    QStringList FSqlLines;
-    TAnyDBKind FDatabaseKind = TAnyDBKind::dbFireBird;
-    TAnyFieldParamList FAnyFieldParamList;
-    QStringList FMemberList;
-    TVarcharFieldList FVarcharFieldList;
-
     TFirebirdConnectionParams m_params;
-    QString m_connectionName;
-    QString m_lastConnectionError;
-    bool m_inTransaction = false;
-    QHash<QString, QHash<QString, int>> m_columnLengthCache;
-};
-
-// The Firebird database object: the engine reached through Qt SQL's
-// QIBASE driver, embedded for a local file, a server for "host/port:path".
-class TAnyDB_QtSql_Firebird : public TAnyDB
-{
-public:
-    TAnyDB_QtSql_Firebird() = default;
 };

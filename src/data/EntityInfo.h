@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QMetaObject>
+#include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <utility>
 
 class TDataSet;
 class TAnyDB;
@@ -46,9 +51,27 @@ public:
     QVariant MemberValue(const QString& name) const;
     bool SetMemberValue(const QString& name, const QVariant& value);
 
-    // True when the member expression selects the member name.
+    // The members of memberClass that the expression selects, read from this
+    // object as parameter values, in declaration order. memberClass is the
+    // entity class or the object's own class (any class of its chain); for a
+    // class outside the chain the list is empty.
+    QList<std::pair<QString, QVariant>> SelectedParamValues(const QMetaObject* memberClass,
+                                                            const QString& memberExpression) const;
+
+    // True when the member expression selects the member name: an empty
+    // expression selects all; "all -A -B" all but A and B; "A,B" only those.
+    // Full-width "－", "，" and "　" count as "-", "," and a blank; blanks
+    // separate like commas.
     static bool IsMemberSelected(const QString& memberName, const QString& memberExpression);
+    // The six names (FTableName, TableName, …) that never take part in a mapping.
     static bool IsExcludedMemberName(const QString& memberName);
+
+    // A member's value as a parameter value: a date-time always valid (the
+    // zero date for none), bool, int, double (0 for NULL), a non-null text.
+    static QVariant ToParamValue(QMetaType memberType, const QVariant& memberValue);
+    // A column value as the member's type: NULL gives the zero date, false, 0,
+    // 0.0 or an empty text.
+    static QVariant ToMemberValue(QMetaType memberType, const QVariant& columnValue);
 };
 
 // Entities that load themselves by key through the process-wide database.

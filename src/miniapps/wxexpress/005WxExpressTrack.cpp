@@ -2,6 +2,7 @@
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
+#include "data/AnyDB.h"
 #include "settings/TextUtils.h"
 
 #include <QStringList>
@@ -58,4 +59,40 @@ QString T005WxExpressTrack::MakeText_WxCodeWithRemark() const
         items << QStringLiteral("备注：") + (Remark.contains(QLatin1Char('\r')) ? kCrLf + Remark : Remark);
     }
     return joinLines(items);
+}
+
+bool T005WxExpressTrack::DB_Insert()
+{
+    TAnyDB* db = TAnyDB::Global();
+    TrackID = 0;
+    if (!db)
+        return false;
+    db->ClearSqlTextAndParams();
+    db->AddInParams_FromEntifyInfo(*this, QStringLiteral("all"));
+    TrackID = db->DoInsert_ReturnNewNextID(TableName(), KeyFieldName());
+    return TrackID > 0;
+}
+
+bool T005WxExpressTrack::Load_ByID(int trackID)
+{
+    if (TAnyDB* db = TAnyDB::Global())
+        db->ClearSqlTextAndParams();
+    return LoadSingleRecord_ByID(QStringLiteral("select * from t_005_WxExpress_Track"), KeyFieldName(), trackID);
+}
+
+bool T005WxExpressTrack::Load_Last_ByCompanyID(int companyID)
+{
+    TAnyDB* db = TAnyDB::Global();
+    if (!db)
+        return false;
+    db->ClearSqlTextAndParams();
+    db->AddSqlText(QStringLiteral("select first 1 * from t_005_WxExpress_Track"));
+    db->AddSqlText(QStringLiteral("where CompanyID=:CompanyID"));
+    db->AddSqlText(QStringLiteral("order by TrackID desc"));
+    db->AddWhereParam(QStringLiteral("CompanyID"), companyID);
+    const auto ds = db->DoSelect_DataSet();
+    if (ds->IsEmpty())
+        return false;
+    ReadFromDataset(*ds);
+    return true;
 }

@@ -1,0 +1,60 @@
+#include "CommandSupport.h"
+
+#include "miniapps/wxexpress/005ExpressCompanyList.h"
+
+namespace wx::cli {
+
+TCommandOptions parseOptions(const QStringList& args, QSet<QString> valueOptions, QSet<QString> flagOptions,
+                             int allowedPositional)
+{
+    TCommandOptions options(std::move(valueOptions), std::move(flagOptions));
+    if (!options.Parse(args.mid(1)))
+        throw BadInput{options.Error()};
+    if (options.Positional().size() > allowedPositional)
+        throw BadInput{QStringLiteral("多余的参数：%1").arg(options.Positional().at(allowedPositional))};
+    return options;
+}
+
+QString requiredValue(const TCommandOptions& options, const QString& name)
+{
+    const auto value = options.Value(name);
+    if (!value)
+        throw BadInput{QStringLiteral("缺少选项 --%1").arg(name)};
+    return *value;
+}
+
+int parseCompanyID(const QString& text)
+{
+    bool ok = false;
+    const int id = text.trimmed().toInt(&ok, 10);
+    if (!ok || !T005ExpressCompanyList::Global().Find_ByCompanyID(id))
+        throw BadInput{QStringLiteral("未知的快递公司编号：%1").arg(text)};
+    return id;
+}
+
+QDate parseDate(const QString& text)
+{
+    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw BadInput{QStringLiteral("日期无法识别（应为 YYYY-MM-DD）：%1").arg(text)};
+    return date;
+}
+
+QDateTime parseDateTime(const QString& text)
+{
+    const QDateTime dateTime = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dateTime.isValid())
+        throw BadInput{QStringLiteral("时间无法识别（应为 YYYY-MM-DD HH:MM:SS）：%1").arg(text)};
+    return dateTime;
+}
+
+int parsePositiveInt(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    if (!ok || value <= 0)
+        throw BadInput{QStringLiteral("%1无效：%2").arg(what, text)};
+    return value;
+}
+
+} // namespace wx::cli

@@ -1,0 +1,435 @@
+#include "data/AnyDB.h"
+#include "data/DayCount.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("wxexpress-db-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Placeholder names of a statement as written (":Name" outside quotes), so
+// that parameters are matched to them without regard to case.
+QStringList placeholderNames(const QString& sql)
+{
+    QStringList names;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c != QLatin1Char(':') || i + 1 >= sql.size())
+            continue;
+        qsizetype end = i + 1;
+        while (end < sql.size() && (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+            ++end;
+        if (end > i + 1) {
+            names.append(sql.mid(i + 1, end - i - 1));
+            i = end - 1;
+        }
+    }
+    return names;
+}
+
+QString findPlaceholder(const QStringList& placeholders, const QString& paramName)
+{
+    for (const QString& name : placeholders) {
+        if (name.compare(paramName, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return {};
+}
+
+// The value a parameter is bound with: numbers as numbers, a float whose
+// field name ends with "DateTime" as the date-time of that day count, dates
+// as date-times, single-byte text of a "…Memo" field as a blob.
+std::optional<QVariant> bindValueOf(const TAnyFieldParam& p)
+{
+    switch (p.ParamValueType) {
+    case TAnyParamValueType::vtStream:
+        return QVariant(p.StreamValue);
+    case TAnyParamValueType::vtMemo:
+        if (p.MemoValue.isEmpty())
+            return std::nullopt;
+        return QVariant(p.MemoValue.toLocal8Bit());
+    case TAnyParamValueType::vtVariant:
+        break;
+    }
+    const QVariant& v = p.VariantValue;
+    if (!v.isValid() || v.isNull())
+        return v;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (p.FieldName.endsWith(QLatin1String("DateTime"), Qt::CaseInsensitive))
+            return QVariant(wx::fromDayCount(v.toDouble()));
+        return QVariant(v.toDouble());
+    case QMetaType::QDate:
+        return QVariant(v.toDate().startOfDay());
+    case QMetaType::Bool:
+        return QVariant(v.toBool() ? 1 : 0);
+    case QMetaType::QByteArray:
+        if (p.FieldName.endsWith(QLatin1String("Memo"), Qt::CaseInsensitive))
+            return v;
+        return QVariant(QString::fromLocal8Bit(v.toByteArray()));
+    default:
+        return v;
+    }
+}
+
+QString leftCodePoints(const QString& text, int n)
+{
+    qsizetype units = 0;
+    int points = 0;
+    while (units < text.size() && points < n) {
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+        ++points;
+    }
+    return text.left(units);
+}
+
+int codePointCount(const QString& text)
+{
+    int points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++points;
+    }
+    return points;
+}
+
+} // namespace
+
+TAnyDB_QtSql::TAnyDB_QtSql() : m_connectionName(nextConnectionName()) {}
+
+TAnyDB_QtSql::~TAnyDB_QtSql()
+{
+    CloseConnection();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase TAnyDB_QtSql::Connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool TAnyDB_QtSql::IsConnected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && Connection().isOpen();
+}
+
+void TAnyDB_QtSql::ApplyConnectionSettings(const QString& databaseName, const QString& userName,
+                                           const QString& password, const QString& charSet)
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
+    QSqlDatabase db = Connection();
+    if (db.isOpen())
+        CloseConnection();
+    db.setDatabaseName(databaseName);
+    db.setUserName(userName);
+    db.setPassword(password);
+    db.setConnectOptions(charSet.isEmpty() ? QString() : QStringLiteral("ISC_DPB_LC_CTYPE=") + charSet);
+    m_columnLengthCache.clear();
+}
+
+QString TAnyDB_QtSql::GetConnectionText() const
+{
+    return Connection().databaseName();
+}
+
+QString TAnyDB_QtSql::ConnectionErrorAdvice(const QString&) const
+{
+    return {};
+}
+
+bool TAnyDB_QtSql::OpenConnection(bool showError)
+{
+    m_lastConnectionError.clear();
+    if (!IsConnected() && QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase db = Connection();
+        if (!db.open()) {
+            const QString dashes(49, QLatin1Char('-'));
+            const QString error = db.lastError().text();
+            QStringList lines{QStringLiteral("数据库连接失败！"), dashes, GetConnectionText(), dashes, error};
+            const QString advice = ConnectionErrorAdvice(error);
+            if (!advice.isEmpty())
+                lines << dashes << advice;
+            m_lastConnectionError = lines.join(kCrLf);
+        }
+    }
+    if (!IsConnected() && m_lastConnectionError.isEmpty())
+        m_lastConnectionError = QStringLiteral("数据库连接失败！");
+    const bool connected = IsConnected();
+    if (!connected && showError)
+        ShowMessage(m_lastConnectionError, QStringLiteral("数据库连接失败"), 16);
+    return connected;
+}
+
+bool TAnyDB_QtSql::CloseConnection()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return true;
+    QSqlDatabase db = Connection();
+    if (m_inTransaction) {
+        db.commit();
+        m_inTransaction = false;
+    }
+    db.close();
+    m_columnLengthCache.clear();
+    return true;
+}
+
+bool TAnyDB_QtSql::ReOpenDatabase()
+{
+    CloseConnection();
+    return QSqlDatabase::contains(m_connectionName) && Connection().open();
+}
+
+void TAnyDB_QtSql::BeginTrans()
+{
+    QSqlDatabase db = Connection();
+    if (m_inTransaction)
+        db.commit();
+    m_inTransaction = db.transaction();
+}
+
+void TAnyDB_QtSql::CommitTrans()
+{
+    if (m_inTransaction) {
+        Connection().commit();
+        m_inTransaction = false;
+    }
+}
+
+void TAnyDB_QtSql::RollbackTrans()
+{
+    if (m_inTransaction) {
+        Connection().rollback();
+        m_inTransaction = false;
+    }
+}
+
+bool TAnyDB_QtSql::prepareAndBind(QSqlQuery& query)
+{
+    const QString sql = SqlText();
+    if (!query.prepare(sql))
+        return false;
+    const QStringList placeholders = placeholderNames(sql);
+    for (int i = 0; i < FAnyFieldParamList.Count(); ++i) {
+        const TAnyFieldParam& param = *FAnyFieldParamList.Items(i);
+        const QString placeholder = findPlaceholder(placeholders, param.ParamName);
+        if (placeholder.isEmpty())
+            continue;
+        if (const auto value = bindValueOf(param))
+            query.bindValue(QLatin1Char(':') + placeholder, *value);
+    }
+    return true;
+}
+
+int TAnyDB_QtSql::ExecSqlText(bool clearAfter)
+{
+    resetCounters();
+    if (!CheckSQL_UpdateDeleteExistWhere(true))
+        return -1;
+    int rows = -1;
+    {
+        QSqlQuery query(Connection());
+        if (prepareAndBind(query) && query.exec())
+            rows = std::max(0, query.numRowsAffected());
+        else
+            LastExceptionMessage = query.lastError().text();
+    }
+    TAnyDB::clearAfter(clearAfter);
+    return rows;
+}
+
+QVariant TAnyDB_QtSql::SelectFirstValue(bool clearAfter)
+{
+    resetCounters();
+    QVariant result = 0;
+    {
+        QSqlQuery query(Connection());
+        query.setForwardOnly(true);
+        if (prepareAndBind(query) && query.exec()) {
+            if (query.next())
+                result = query.value(0);
+        } else {
+            LastExceptionMessage = query.lastError().text();
+        }
+    }
+    TAnyDB::clearAfter(clearAfter);
+    return result;
+}
+
+std::unique_ptr<TDataSet> TAnyDB_QtSql::OpenSqlQuery(bool clearAfter)
+{
+    resetCounters();
+    QSqlQuery query(Connection());
+    std::unique_ptr<TDataSet> dataSet;
+    if (prepareAndBind(query) && query.exec()) {
+        dataSet = std::make_unique<TDataSet>(std::move(query));
+    } else {
+        LastExceptionMessage = query.lastError().text();
+        dataSet = std::make_unique<TDataSet>();
+    }
+    TAnyDB::clearAfter(clearAfter);
+    return dataSet;
+}
+
+bool TAnyDB_QtSql::OpenDataSetOnBuffer(TDataSet& dataSet)
+{
+    appendWhereIfMissing();
+    QSqlQuery query(Connection());
+    if (prepareAndBind(query) && query.exec()) {
+        dataSet = TDataSet(std::move(query));
+        return dataSet.Active();
+    }
+    dataSet = TDataSet();
+    return false;
+}
+
+std::optional<QVariant> TAnyDB_QtSql::RunScalar(const QString& sql, const QVariantMap& params)
+{
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return std::nullopt;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!query.exec())
+        return std::nullopt;
+    return query.next() ? query.value(0) : QVariant();
+}
+
+QHash<QString, int> TAnyDB_QtSql::columnLengths(const QString& tableName)
+{
+    const QString table = tableName.trimmed().toUpper();
+    const auto cached = m_columnLengthCache.constFind(table);
+    if (cached != m_columnLengthCache.constEnd())
+        return *cached;
+    QHash<QString, int> lengths;
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select rf.RDB$FIELD_NAME, f.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS rf "
+                                 "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                 "where rf.RDB$RELATION_NAME = :T and f.RDB$FIELD_TYPE in (14, 37)"));
+    query.bindValue(QStringLiteral(":T"), table);
+    if (query.exec()) {
+        while (query.next())
+            lengths.insert(query.value(0).toString().trimmed(), query.value(1).toInt());
+    }
+    m_columnLengthCache.insert(table, lengths);
+    return lengths;
+}
+
+void TAnyDB_QtSql::cutStringsToColumnLengths(const QString& tableName)
+{
+    QHash<QString, int> lengths;
+    bool loaded = false;
+    for (int i = 0; i < FAnyFieldParamList.Count(); ++i) {
+        TAnyFieldParam& param = *FAnyFieldParamList.Items(i);
+        if (param.ParamDirection != TAnyParamDirection::pdIn || param.ParamValueType != TAnyParamValueType::vtVariant ||
+            param.VariantValue.typeId() != QMetaType::QString)
+            continue;
+        if (!loaded) {
+            lengths = columnLengths(tableName);
+            loaded = true;
+        }
+        const int length = lengths.value(param.FieldName.trimmed().toUpper(), 0);
+        const QString text = param.VariantValue.toString();
+        if (length > 0 && codePointCount(text) > length)
+            param.VariantValue = leftCodePoints(text, length);
+    }
+}
+
+// --- Firebird
+
+TAnyDB_QtSql_Firebird::TAnyDB_QtSql_Firebird()
+{
+    FDatabaseKind = TAnyDBKind::dbFireBird;
+}
+
+void TAnyDB_QtSql_Firebird::SetConnectionParams(const TFirebirdConnectionParams& params)
+{
+    m_params = params;
+    // A server is reached as "host/port:path"; without one the embedded engine
+    // opens the file itself.
+    const QString databaseName = params.ServerIP.isEmpty()
+                                     ? params.AliasName
+                                     : QStringLiteral("%1/%2:%3").arg(params.ServerIP).arg(params.ServerPort).arg(
+                                           params.AliasName);
+    ApplyConnectionSettings(databaseName, params.UserName, params.Password, params.lc_ctype);
+}
+
+void TAnyDB_QtSql_Firebird::SetConnectionParams_Local_UTF8(const QString& fdbFilePath)
+{
+    TFirebirdConnectionParams params;
+    params.FromLocal_UTF8(fdbFilePath);
+    SetConnectionParams(params);
+}
+
+void TAnyDB_QtSql_Firebird::SetConnectionParams_Local_NONE(const QString& fdbFilePath)
+{
+    TFirebirdConnectionParams params;
+    params.FromLocal_NONE(fdbFilePath);
+    SetConnectionParams(params);
+}
+
+void TAnyDB_QtSql_Firebird::SetConnectionParams_Remote(const QString& serverIP, int serverPort,
+                                                       const QString& aliasName, const QString& userName,
+                                                       const QString& password, const QString& charSet)
+{
+    TFirebirdConnectionParams params;
+    params.FromRemote(serverIP, serverPort, aliasName, userName, password, charSet);
+    SetConnectionParams(params);
+}
+
+void TAnyDB_QtSql_Firebird::SetConnectionParams_127_0_0_1(const QString& aliasName, const QString& password)
+{
+    SetConnectionParams_Remote(QStringLiteral("127.0.0.1"), 3050, aliasName, QStringLiteral("SYSDBA"), password,
+                               QStringLiteral("utf8"));
+}
+
+QString TAnyDB_QtSql_Firebird::GetConnectionText() const
+{
+    return m_params.ServerIP.isEmpty() ? m_params.AliasName : m_params.ServerIP + QLatin1Char('@') + m_params.AliasName;
+}
+
+QString TAnyDB_QtSql_Firebird::ConnectionErrorAdvice(const QString& errorText) const
+{
+    if (errorText.contains(QLatin1String("Cannot transliterate character between character sets"), Qt::CaseInsensitive)) {
+        return QStringList{QStringLiteral("解决方法："), QString(), QStringLiteral("方法一、"),
+                           QStringLiteral("重装软件，将软件安装到全英文的目录中，目录路径中不能有中文汉字"), QString(),
+                           QString(), QStringLiteral("方法二："),
+                           QStringLiteral("将系统的区域设置（LANG）改为 UTF-8 编码，例如 zh_CN.UTF-8，然后重新登录"),
+                           QString(), QStringLiteral("如果还不能解决，请联系软件客服人员")}
+            .join(kCrLf);
+    }
+    if (errorText.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive) ||
+        errorText.contains(QLatin1String("already opened"), Qt::CaseInsensitive)) {
+        return QStringLiteral("数据库文件正被另一个程序使用（例如正在运行的本软件窗口），请先关闭它，然后重试。");
+    }
+    return {};
+}
+
+QDateTime TAnyDB_QtSql_Firebird::GetServerDateTime()
+{
+    ClearSqlTextAndParams();
+    return DoSelect_ScalarDateTime(QStringLiteral("select current_timeStamp from rdb$database"));
+}

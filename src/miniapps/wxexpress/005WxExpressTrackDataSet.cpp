@@ -1,0 +1,67 @@
+#include "005WxExpressTrackDataSet.h"
+
+#include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
+#include "settings/Clock.h"
+
+#include <QDateTime>
+
+namespace {
+
+QVariant columnValue(const QSqlRecord& row, const char* name)
+{
+    const int index = row.indexOf(QLatin1String(name));
+    return index < 0 ? QVariant() : row.value(index);
+}
+
+} // namespace
+
+QStringList T005WxExpressTrackDataSet::CalcFieldNames()
+{
+    return {QStringLiteral("Calc_CompanyName"), QStringLiteral("Calc_ReceiverAddress"),
+            QStringLiteral("Calc_CreationDateTime")};
+}
+
+QVariant T005WxExpressTrackDataSet::CalcValue(const QString& calcFieldName, const QSqlRecord& row)
+{
+    if (calcFieldName.compare(QLatin1String("Calc_CompanyName"), Qt::CaseInsensitive) == 0)
+        return Calc_CompanyName(row);
+    if (calcFieldName.compare(QLatin1String("Calc_ReceiverAddress"), Qt::CaseInsensitive) == 0)
+        return Calc_ReceiverAddress(row);
+    if (calcFieldName.compare(QLatin1String("Calc_CreationDateTime"), Qt::CaseInsensitive) == 0)
+        return Calc_CreationDateTime(row);
+    return {};
+}
+
+QString T005WxExpressTrackDataSet::Calc_CompanyName(const QSqlRecord& row)
+{
+    const QVariant id = columnValue(row, "COMPANYID");
+    return T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(id.isNull() ? 0 : id.toInt());
+}
+
+QString T005WxExpressTrackDataSet::Calc_ReceiverAddress(const QSqlRecord& row)
+{
+    return TMyUtil::GetLine_ReceiverAddress(columnValue(row, "RECEIVERADDRESS").toString());
+}
+
+QString T005WxExpressTrackDataSet::Calc_CreationDateTime(const QSqlRecord& row)
+{
+    const QDateTime created = columnValue(row, "CREATIONDATETIME").toDateTime();
+    if (!created.isValid())
+        return {};
+    QString text = created.date().toString(QStringLiteral("yyyy-MM-dd"));
+    switch (created.date().daysTo(TClock::Today())) {
+    case 0:
+        text += QStringLiteral("(今天)");
+        break;
+    case 1:
+        text += QStringLiteral("(昨天)");
+        break;
+    case 2:
+        text += QStringLiteral("(前天)");
+        break;
+    default:
+        break;
+    }
+    return text;
+}

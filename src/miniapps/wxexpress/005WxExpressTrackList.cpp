@@ -1,0 +1,59 @@
+#include "005WxExpressTrackList.h"
+
+#include "data/AnyDB.h"
+#include "data/DataSetTranslator.h"
+#include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
+
+QStringList T005WxExpressTrackList::TranslatorLines()
+{
+    return {
+        QStringLiteral("TRACKID"),
+        QStringLiteral("COMPANYID"),
+        QString(),
+        QStringLiteral("Calc_CREATIONDATETIME,寄件时间,18,left"),
+        QStringLiteral("Calc_RECEIVERADDRESS,收件人地址,80,left"),
+        QStringLiteral("Calc_CompanyName,快递公司,12,center"),
+        QStringLiteral("WAYBILLNO,快递单号,20,left"),
+        QStringLiteral("//FREIGHT,运费,10,right"),
+        QStringLiteral("REMARK,备注,80,left"),
+        QString(),
+    };
+}
+
+std::unique_ptr<TDataSet> T005WxExpressTrackList::OpenPeriod(TAnyDB& db, const QDateTime& s, const QDateTime& e)
+{
+    db.ClearSqlTextAndParams();
+    db.AddSqlText(QStringLiteral("select * from t_005_WxExpress_Track"));
+    db.AddSqlText(QStringLiteral("where CreationDateTime>=:S_DateTime and CreationDateTime<:E_DateTime"));
+    db.AddSqlText(QStringLiteral("order by TrackID"));
+    db.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("S_DateTime"), s);
+    db.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("E_DateTime"), e);
+    return db.DoSelect_DataSet();
+}
+
+TDataSetFields T005WxExpressTrackList::Columns(const TDataSet& dataSet)
+{
+    TDataSetFields fields = dataSet.Fields();
+    for (const QString& name : T005WxExpressTrackDataSet::CalcFieldNames()) {
+        TFieldDisplay calc;
+        calc.FieldName = name;
+        calc.DisplayLabel = name;
+        calc.Type = QMetaType(QMetaType::QString);
+        calc.Calculated = true;
+        fields.Append(calc);
+    }
+    TDataSetTranslator::ApplyBlock(fields, TranslatorLines());
+    return fields;
+}
+
+QString T005WxExpressTrackList::CellText(const TFieldDisplay& field, const QSqlRecord& row)
+{
+    if (field.Calculated)
+        return T005WxExpressTrackDataSet::CalcValue(field.FieldName, row).toString();
+    const QVariant value = row.value(field.FieldName);
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return value.toString();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/MiniAppInterface.h"
+
+// This build's hooks: the track table is created when the database lacks it.
+class TMiniAppInterface_005_WxExpress : public TMiniAppInterface
+{
+public:
+    bool AlterDatabaseStruct() override;
+    bool Sub_Login() override { return true; }
+};
