@@ -1,1 +1,337 @@
+#include "support/TempDatabase.h"
+#include "data/AnyDB.h"
+#include "data/DayCount.h"
+
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
+
+// --- the statement buffer and the parameter list, no database needed
+
+TEST(AnyDBBuffer, LinesJoinWithCrLfAndQuoteRule)
+{
+    TAnyDB db;
+    db.AddSqlText("select * from T");
+    db.SqlNewLine("where A=#39x#39");
+    db.AddSqlText("and B=#39y#39");
+    db.NewSqlLineWithBracket("");
+    db.NewSqlLineWithBracket("C=1");
+    EXPECT_EQ(db.SqlText(), "select * from T\r\nwhere A='x'\r\nand B=#39y#39\r\n(C=1)\r\n");
+    db.SetSqlText("a\r\nb");
+    EXPECT_EQ(db.SqlText(), "a\r\nb\r\n");
+    db.ClearSqlText();
+    EXPECT_EQ(db.SqlText(), "");
+}
+
+TEST(AnyDBBuffer, WhereAndStatementKinds)
+{
+    struct Case
+    {
+        const char* sql;
+        bool where;
+        bool check;
+    };
+    const Case cases[] = {
+        {"update T set A=1", false, false},
+        {"Update T set A=1 where B=2", true, true},
+        {"update T set A=1\r\nwhere B=2", true, true},
+        {"UPDATE T set A=1\r\nWHERE B=2", true, true},
+        {"delete from T", false, false},
+        {"Delete from T where 1=1", true, true},
+        {"delete from T\r\n\twhere 1=1", false, false},
+        {"select * from T", false, true},
+        {"insert into T(A) values(1)", false, true},
+        {"update T set Awhere=1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TAnyDB db;
+        db.SetSqlText(c.sql);
+        EXPECT_EQ(db.ExistWhereSQL(), c.where);
+        EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(false), c.check);
+    }
+}
+
+TEST(AnyDBBuffer, ParameterTexts)
+{
+    TAnyDB db;
+    EXPECT_EQ(db.Params().GetWhereText(), "");
+    EXPECT_EQ(db.Params().GetInsertText("T"), "");
+    db.AddInParam("A", 1);
+    db.AddInParam("B", "x");
+    db.AddInParam("A", 2);
+    db.AddWhereParam("K", 7);
+    db.AddWhereParam("K", "K2", 8);
+    db.AddWhereParam("K", 9);
+    EXPECT_EQ(db.InParamsCount(), 2);
+    EXPECT_EQ(db.Params().FindInParam("a")->VariantValue.toInt(), 2) << "a later value replaces the earlier one";
+    EXPECT_EQ(db.Params().GetInsertText("T"), "Insert Into T(A,B) Values(:A,:B)");
+    EXPECT_EQ(db.Params().GetUpdateText("T"), "Update T Set A=:A,B=:B ");
+    EXPECT_EQ(db.Params().GetWhereText(), " where K=:K and K=:K2 and K=:K");
+    EXPECT_TRUE(db.DeleteParam("k"));
+    EXPECT_EQ(db.Params().GetWhereText(), " where K=:K and K=:K2") << "the last one of that name goes";
+    db.AddInParam("S", QStringLiteral("一二三四五"), 3);
+    EXPECT_EQ(db.Params().FindInParam("S")->VariantValue.toString(), QStringLiteral("一二三"));
+    db.ClearSqlTextAndParams();
+    EXPECT_EQ(db.Params().Count(), 0);
+}
+
+TEST(AnyDBBuffer, LikeBuilder)
+{
+    TAnyDB db;
+    db.AddSqlText("select * from T where 1=1");
+    db.AddSQLText_And_Likes("Name, Remark|name,,", " %ab c% ");
+    EXPECT_EQ(db.SqlText(),
+              "select * from T where 1=1\r\n and ((Upper(Name) Like :Key0) or (Upper(Remark) Like :Key1))\r\n");
+    ASSERT_EQ(db.Params().Count(), 2);
+    EXPECT_EQ(db.Params().FindWhereParam("Key0")->VariantValue.toString(), "%AB C%");
+    EXPECT_EQ(db.Params().FindWhereParam("Key1")->FieldName, "Remark");
+
+    TAnyDB limited;
+    limited.VarcharFieldList().Add({"T", "Code", 5});
+    limited.AddSQLText_Likes("", "Code", "abcdefg");
+    EXPECT_EQ(limited.SqlText(), "((Upper(Code) Like :Key0))\r\n");
+    EXPECT_EQ(limited.Params().FindWhereParam("Key0")->VariantValue.toString(), "%ABC%");
+}
+
+TEST(AnyDBBuffer, SkipNumber)
+{
+    EXPECT_EQ(TAnyDB::GetSkipNumber(100, 30), 70);
+    EXPECT_EQ(TAnyDB::GetSkipNumber(10, 30), 0);
+}
+
+// --- statements on a real database file
+
+namespace {
+
+class AnyDBOnFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.IsReady()) << temp.ErrorText().toStdString();
+        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
+        ASSERT_TRUE(db.OpenConnection(false)) << db.LastConnectionErrorText().toStdString();
+        ASSERT_TRUE(exec("create table t_999_Probe (ProbeID \"_INTEGER\" not null, Num \"_INTEGER\", "
+                         "Amount \"_NUM_15_2\", Ratio \"_DOUBLE\", CreationDateTime \"_TIMESTAMP\", "
+                         "Name \"_VARCHAR_30\", NoteMemo \"_TEXT_1024\", Data \"_BIN_1024\", Flag \"_BOOL\")"));
+        TAnyDB::SetMessageSink([this](const QString& text, const QString&, int) { messages << text; });
+    }
+    void TearDown() override { TAnyDB::SetMessageSink({}); }
+
+    bool exec(const QString& sql)
+    {
+        QSqlQuery q(db.Connection());
+        return q.exec(sql);
+    }
+
+    int insertProbe(int num)
+    {
+        db.ClearSqlTextAndParams();
+        db.AddInParam("Num", num);
+        return db.DoInsert_ReturnNewNextID("t_999_Probe", "ProbeID");
+    }
+
+    TTempDatabase temp;
+    TAnyDB_QtSql_Firebird db;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(AnyDBOnFile, BindsEachKindAndReadsItBack)
+{
+    const QDateTime when(QDate(2024, 5, 6), QTime(13, 45, 30));
+    const QByteArray bytes("\x00\x01\xFE\xFF binary", 11);
+    const QString text = QStringLiteral("王五 Ünïcode 😀𠀀");
+    db.AddInParam("ProbeID", 1);
+    db.AddInParam("Num", 42);
+    db.AddInParam("Amount", 12.345);
+    db.AddInParam("Ratio", 0.125);
+    db.AddInParam("CreationDateTime", wx::toDayCount(when));
+    db.AddInParam("Name", text);
+    db.AddInParam_Memo("NoteMemo", QStringLiteral("第一行\r\n第二行"));
+    db.AddInParam_Stream("Data", bytes);
+    db.AddInParam("Flag", true);
+    ASSERT_TRUE(db.DoInsert("t_999_Probe")) << db.LastExceptionMessage.toStdString();
+    EXPECT_EQ(db.LastInsertRowCount, 1);
+
+    auto ds = db.DoSelect_DataSet("select * from t_999_Probe", "ProbeID", 1);
+    ASSERT_FALSE(ds->IsEmpty()) << db.LastExceptionMessage.toStdString();
+    EXPECT_EQ(ds->FieldValue("num").toInt(), 42);
+    EXPECT_DOUBLE_EQ(ds->FieldValue("AMOUNT").toDouble(), 12.35) << "two decimals";
+    EXPECT_DOUBLE_EQ(ds->FieldValue("Ratio").toDouble(), 0.125);
+    EXPECT_EQ(ds->FieldValue("CreationDateTime").toDateTime(), when) << "a day count bound as a date-time";
+    EXPECT_EQ(ds->FieldValue("Name").toString(), text);
+    EXPECT_EQ(QString::fromUtf8(ds->FieldValue("NoteMemo").toByteArray()), QStringLiteral("第一行\r\n第二行"));
+    EXPECT_EQ(ds->FieldValue("Data").toByteArray(), bytes);
+    EXPECT_EQ(ds->FieldValue("Flag").toInt(), 1);
+
+    db.ClearSqlTextAndParams();
+    db.AddInParam("CreationDateTime", QDate(2024, 1, 2));
+    ASSERT_TRUE(db.DoUpdate("t_999_Probe", "ProbeID", 1));
+    EXPECT_EQ(db.DoSelect_ScalarDateTime("select CreationDateTime from t_999_Probe"),
+              QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
+}
+
+TEST_F(AnyDBOnFile, UpdateAndDeleteWithoutWhereAreRefused)
+{
+    insertProbe(1);
+    db.SetSqlText("update t_999_Probe set Num=5");
+    EXPECT_FALSE(db.DoUpdate());
+    EXPECT_EQ(db.LastUpdateRowCount, -1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.last(), QStringLiteral("Update语句中Where条件不能为空"));
+    EXPECT_EQ(db.SqlText(), "update t_999_Probe set Num=5\r\n") << "the refused statement stays";
+    EXPECT_EQ(db.DoSelect_ScalarInt("select Num from t_999_Probe"), 1);
+
+    db.SetSqlText("delete from t_999_Probe");
+    EXPECT_FALSE(db.DoDelete());
+    EXPECT_EQ(messages.last(), QStringLiteral("Delete语句中Where条件不能为空"));
+    db.ClearSqlTextAndParams();
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
+
+    db.ClearSqlTextAndParams();
+    db.SetSqlText("update t_999_Probe set Num=6\r\nwhere ProbeID=1");
+    EXPECT_TRUE(db.DoUpdate());
+    EXPECT_EQ(db.LastUpdateRowCount, 1);
+    EXPECT_TRUE(db.DoDeleteAllRecords("t_999_Probe"));
+    EXPECT_EQ(db.LastDeleteRowCount, 1);
+}
+
+TEST_F(AnyDBOnFile, RowCountsOfUpdateAndInsert)
+{
+    db.AddInParam("Num", 1);
+    EXPECT_TRUE(db.DoUpdate("t_999_Probe", "ProbeID", 99)) << "an update that matches no row succeeds";
+    EXPECT_EQ(db.LastUpdateRowCount, 0);
+
+    db.SetSqlText("insert into t_999_Probe(ProbeID, Num) select 5, 1 from rdb$database where 1=2");
+    EXPECT_FALSE(db.DoInsert()) << "no row inserted";
+    EXPECT_EQ(db.LastInsertRowCount, 0);
+
+    db.AddInParam("ProbeID", 1);
+    db.AddInParam("Name", "x");
+    db.AddInParam("Nonexistent", 1);
+    EXPECT_FALSE(db.DoInsert("t_999_Probe"));
+    EXPECT_EQ(db.LastInsertRowCount, -1);
+    EXPECT_FALSE(db.LastExceptionMessage.isEmpty());
+    EXPECT_EQ(db.SqlText(), "") << "cleared after an error too";
+}
+
+TEST_F(AnyDBOnFile, NextKeys)
+{
+    EXPECT_EQ(db.GetNextKeyID("t_999_Probe", "ProbeID"), 1);
+    EXPECT_EQ(insertProbe(10), 1);
+    for (int id : {2, 7})
+        ASSERT_TRUE(exec(QStringLiteral("insert into t_999_Probe(ProbeID, Num) values(%1, 20)").arg(id)));
+    EXPECT_EQ(insertProbe(20), 8);
+    EXPECT_EQ(db.GetMaxKeyID("t_999_Probe", "ProbeID"), 8);
+    ASSERT_TRUE(db.DoDelete("t_999_Probe", "ProbeID", 8));
+    EXPECT_EQ(insertProbe(30), 8) << "the highest key is given again after deleting it";
+    EXPECT_EQ(db.GetNextKeyID("t_999_Probe", "ProbeID", "Num", 10), 2);
+    EXPECT_EQ(db.GetNextKeyID("t_999_Probe", "ProbeID", "Num", 20), 8);
+    EXPECT_EQ(db.GetNextKeyID("t_999_Probe, t_000_Missing", "ProbeID"), 9) << "a table that fails is ignored";
+
+    db.ClearSqlTextAndParams();
+    db.AddInParam("ProbeID", 1);
+    db.AddInParam("Num", 40);
+    EXPECT_EQ(db.DoInsert_ReturnNewNextID("t_999_Probe", "ProbeID"), 9) << "a pending key parameter is replaced";
+}
+
+TEST_F(AnyDBOnFile, OverlongTextIsCutToTheColumn)
+{
+    const QString longName = QString(28, QChar(0x738B)) + QStringLiteral("😀😀😀");
+    db.AddInParam("Num", 1);
+    db.AddInParam("Name", longName);
+    const int id = db.DoInsert_ReturnNewNextID("t_999_Probe", "ProbeID");
+    ASSERT_GT(id, 0) << db.LastExceptionMessage.toStdString();
+    EXPECT_EQ(db.DoSelect_ScalarStr("select Name from t_999_Probe", "ProbeID", id),
+              QString(28, QChar(0x738B)) + QStringLiteral("😀😀"))
+        << "30 characters, a four-byte character counting as one";
+}
+
+TEST_F(AnyDBOnFile, ReadingOperations)
+{
+    for (int num : {3, 1, 3, 2, 3, 1})
+        insertProbe(num);
+    EXPECT_EQ(db.DoSelect_IntegerList("select Num from t_999_Probe order by ProbeID"), (QList<int>{3, 1, 3, 2, 3, 1}));
+    QStringList frequent;
+    db.DoSelect_Strings_FrequentlyUsed(frequent, "Num", "t_999_Probe", 2);
+    EXPECT_EQ(frequent, (QStringList{"1", "3"}));
+    EXPECT_EQ(db.GetRecordCount_ByForeignID("t_999_Probe", "Num", 3), 3);
+    EXPECT_TRUE(db.DoSelect_ExistRecord("t_999_Probe", "Num", 2));
+    EXPECT_FALSE(db.DoSelect_ExistRecord("t_999_Probe", "Num", 9));
+    EXPECT_TRUE(db.IsExistRecord_ByFieldNameValue("t_999_Probe", "Num", 1));
+
+    QVariant a, b;
+    db.SetSqlText("select ProbeID, Num from t_999_Probe where ProbeID=:ProbeID");
+    db.AddWhereParam("ProbeID", 4);
+    ASSERT_TRUE(db.DoSelect_ScalarVariant(a, b));
+    EXPECT_EQ(a.toInt(), 4);
+    EXPECT_EQ(b.toInt(), 2);
+
+    EXPECT_EQ(db.DoSelect_ScalarInt("select Num from t_999_Probe where ProbeID=99"), 0) << "no row reads 0";
+    EXPECT_EQ(db.DoSelect_ScalarInt("select Nope from t_999_Probe"), 0);
+    EXPECT_FALSE(db.LastExceptionMessage.isEmpty());
+    auto broken = db.DoSelect_DataSet("select Nope from t_999_Probe");
+    EXPECT_FALSE(broken->Active());
+    EXPECT_TRUE(broken->IsEmpty());
+
+    TDataSet ds;
+    ASSERT_TRUE(db.OpenDataSet_ByID(ds, "t_999_Probe", "ProbeID", 2));
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldValue("NUM").toInt(), 1);
+    ASSERT_TRUE(db.OpenDataSet_NoRecord(ds, "t_999_Probe"));
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_GE(ds.Fields().IndexOf("Flag"), 0) << "an empty result still has the table's fields";
+}
+
+TEST_F(AnyDBOnFile, RunningNumbersAndServerTime)
+{
+    ASSERT_TRUE(exec("create table t_999_No (DocNo \"_VARCHAR_30\", No_Date \"_VARCHAR_10\", No_ID \"_INTEGER\")"));
+    const QDateTime day(QDate(2026, 3, 15), QTime(10, 0));
+    EXPECT_EQ(db.GetNextKeyNo("t_999_No", "DocNo", day, "RK"), "RK202603150001");
+    ASSERT_TRUE(exec("insert into t_999_No(DocNo, No_Date, No_ID) values('RK202603150041', '20260315', 41)"));
+    EXPECT_EQ(db.GetNextKeyNo("t_999_No", "DocNo", day, "RK"), "RK202603150042");
+    EXPECT_EQ(db.GetNextNo("t_999_No", "No", day), "202603150042");
+    EXPECT_EQ(db.GetNextNo("t_999_No", "No", day.addDays(1)), "202603160001");
+
+    const QDateTime server = db.GetServerDateTime();
+    EXPECT_LT(std::abs(server.secsTo(QDateTime::currentDateTime())), 300);
+}
+
+TEST_F(AnyDBOnFile, ParametersMatchPlaceholdersWithoutRegardToCase)
+{
+    insertProbe(5);
+    db.SetSqlText("select Num from t_999_Probe where ProbeID=:PROBEID and Num>:lower");
+    db.AddWhereParam("ProbeID", 1);
+    db.AddWhereParam("Num", "Lower", 1);
+    db.AddWhereParam("Unused", 3);
+    EXPECT_EQ(db.DoSelect_ScalarInt(), 5) << db.LastExceptionMessage.toStdString();
+}
+
+TEST(AnyDBConnection, FailureMessageNamesTheDatabase)
+{
+    TTempDatabase temp;
+    TAnyDB_QtSql_Firebird db;
+    const QString missing = temp.Dir() + "/none/mini005.fdb";
+    db.SetConnectionParams_Local_UTF8(missing);
+    QString shown;
+    TAnyDB::SetMessageSink([&](const QString& text, const QString& caption, int flag) {
+        shown = caption + "|" + QString::number(flag) + "|" + text;
+    });
+    EXPECT_FALSE(db.OpenConnection(true));
+    TAnyDB::SetMessageSink({});
+    const QStringList lines = db.LastConnectionErrorText().split("\r\n");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.at(0), QStringLiteral("数据库连接失败！"));
+    EXPECT_EQ(lines.at(1), QString(49, '-'));
+    EXPECT_EQ(lines.at(2), missing);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("数据库连接失败|16|")));
+
+    EXPECT_EQ(db.ConnectionParams().UserName, "SYSDBA");
+    EXPECT_EQ(db.ConnectionParams().lc_ctype, "UTF8");
+    EXPECT_EQ(db.Connection().connectOptions(), "ISC_DPB_LC_CTYPE=UTF8");
+    db.SetConnectionParams_127_0_0_1("/data/x.fdb", "pw");
+    EXPECT_EQ(db.Connection().databaseName(), "127.0.0.1/3050:/data/x.fdb");
+}

@@ -1,6 +1,6 @@
 #include "data/EntityInfo.h"
 
-#include "TempDatabase.h"
+#include "support/TempDatabase.h"
 #include "data/AnyDB.h"
 #include "data/DayCount.h"
 
