@@ -27,8 +27,7 @@ QString currentUserName()
 
 } // namespace
 
-bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QString& templateResName,
-                                                QString* error)
+bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QString& templateResName, QString* error)
 {
     const QFileInfo target(fdbPath);
     if (target.exists())
@@ -42,15 +41,16 @@ bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QS
     }
 
     if (!QDir().mkpath(target.absolutePath())) {
-        setError(error, QStringLiteral("无法创建数据库文件夹：%1")
-                            .arg(QDir::toNativeSeparators(target.absolutePath())));
+        setError(error,
+                 QStringLiteral("无法创建数据库文件夹：%1").arg(QDir::toNativeSeparators(target.absolutePath())));
         return false;
     }
 
     QSaveFile file(target.absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        setError(error, QStringLiteral("无法写入数据库文件：%1\n%2")
-                            .arg(QDir::toNativeSeparators(fdbPath), file.errorString()));
+        setError(
+            error,
+            QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), file.errorString()));
         return false;
     }
 

@@ -36,8 +36,7 @@ bool TDatabaseUpdateUtils::ExecResSql(QSqlDatabase db, const QString& resName)
     return TFdConnectionUtils::ExecSqlScript(db, script, scriptSeparator);
 }
 
-bool TDatabaseUpdateUtils::IfMissingTable_ExecResSql(QSqlDatabase db, const QString& tableName,
-                                                      const QString& resName)
+bool TDatabaseUpdateUtils::IfMissingTable_ExecResSql(QSqlDatabase db, const QString& tableName, const QString& resName)
 {
     if (!db.isOpen() || !TFdConnectionUtils::IsMissingTable(db, tableName))
         return false;
@@ -46,7 +45,7 @@ bool TDatabaseUpdateUtils::IfMissingTable_ExecResSql(QSqlDatabase db, const QStr
 }
 
 bool TDatabaseUpdateUtils::IfMissingField_ExecResSql(QSqlDatabase db, const QString& tableName,
-                                                      const QString& fieldName, const QString& resName)
+                                                     const QString& fieldName, const QString& resName)
 {
     if (!db.isOpen() || !TFdConnectionUtils::IsMissingField(db, tableName, fieldName))
         return false;
@@ -65,7 +64,7 @@ bool TDatabaseUpdateUtils::IfMissingTable_ExecResSql(const QString& tableName, c
 }
 
 bool TDatabaseUpdateUtils::IfMissingField_ExecResSql(const QString& tableName, const QString& fieldName,
-                                                      const QString& resName)
+                                                     const QString& resName)
 {
     return IfMissingField_ExecResSql(globalConnection(), tableName, fieldName, resName);
 }

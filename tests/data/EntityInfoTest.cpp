@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -416,17 +418,20 @@ protected:
         ASSERT_TRUE(m_db.OpenConnection(false)) << m_db.LastConnectionErrorText().toStdString();
         TAnyDB::SetGlobal(&m_db);
         // No COMPANYID column; TABLENAME and NOTE columns that no entity member takes.
-        ASSERT_TRUE(m_db.DoExecNonQuery(QStringLiteral(
-            "create table T_ENTITY_TEST (TRACKID integer not null primary key, WAYBILLNO varchar(30),"
-            " FREIGHT double precision, ISPAID boolean, CREATIONDATETIME timestamp,"
-            " REMARK blob sub_type text, TABLENAME varchar(30), NOTE varchar(30))")))
-            << m_db.LastExceptionMessage.toStdString();
-        ASSERT_TRUE(m_db.DoExecNonQuery(QStringLiteral(
-            "insert into T_ENTITY_TEST values (1, 'SF100', 18.5, true, '2024-05-06 07:08:09',"
-            " '易碎品，轻放', 'other', 'column note')")))
-            << m_db.LastExceptionMessage.toStdString();
-        ASSERT_TRUE(m_db.DoExecNonQuery(QStringLiteral("insert into T_ENTITY_TEST (TRACKID) values (2)")))
-            << m_db.LastExceptionMessage.toStdString();
+        ASSERT_TRUE(exec("create table T_ENTITY_TEST (TRACKID \"_INTEGER\" not null, WAYBILLNO \"_VARCHAR_30\","
+                         " FREIGHT \"_NUM_15_2\", ISPAID \"_BOOL\", CREATIONDATETIME \"_TIMESTAMP\","
+                         " REMARK \"_TEXT_1024\", TABLENAME \"_VARCHAR_30\", NOTE \"_VARCHAR_30\")"));
+        ASSERT_TRUE(exec("insert into T_ENTITY_TEST values (1, 'SF100', 18.5, 1, '2024-05-06 07:08:09',"
+                         " '易碎品，轻放', 'other', 'column note')"));
+        ASSERT_TRUE(exec("insert into T_ENTITY_TEST (TRACKID) values (2)"));
+    }
+
+    bool exec(const char* sql)
+    {
+        QSqlQuery query(m_db.Connection());
+        const bool ok = query.exec(QString::fromUtf8(sql));
+        EXPECT_TRUE(ok) << query.lastError().text().toStdString();
+        return ok;
     }
 
     void TearDown() override

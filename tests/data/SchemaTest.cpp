@@ -100,8 +100,9 @@ TEST(SchemaTemplate, IsAnEmptyUtf8DatabaseWithForcedWrites)
     QStringList tables;
     EXPECT_FALSE(TFdConnectionUtils::ListTableNames(db, tables));
     EXPECT_TRUE(tables.isEmpty()) << tables.join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(selectRows(db, QStringLiteral("select count(*) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
-              Rows({"0"}));
+    EXPECT_EQ(
+        selectRows(db, QStringLiteral("select count(*) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
+        Rows({"0"}));
     EXPECT_EQ(selectRows(db, QStringLiteral("select count(*) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0")),
               Rows({"0"}));
 }
@@ -116,6 +117,7 @@ TEST(SchemaTemplate, HoldsExactlyTheSharedDomains)
     // name | type code | sub type | length in characters | precision | scale | segment size | character set
     // | not null | check. Type codes: 7 SMALLINT, 8 INTEGER, 16 BIGINT (NUMERIC above 9 digits), 27 DOUBLE,
     // 35 TIMESTAMP, 37 VARCHAR, 261 BLOB; character set 4 is UTF8.
+    // clang-format off
     const Rows expected = {
         "_BIN_1024|261|0|0|0|0|1024|0|0|",
         "_BOOL|7|0|0|0|0|0|0|0|CHECK (value in (1,0))",
@@ -138,6 +140,7 @@ TEST(SchemaTemplate, HoldsExactlyTheSharedDomains)
         "_VARCHAR_50|37|0|50|0|0|0|4|0|",
         "_VARCHAR_500|37|0|500|0|0|0|4|0|",
     };
+    // clang-format on
     const Rows domains = selectRows(
         db,
         QStringLiteral("select trim(RDB$FIELD_NAME), RDB$FIELD_TYPE, coalesce(RDB$FIELD_SUB_TYPE, 0),"
@@ -272,25 +275,32 @@ TEST_F(SchemaScript, RunsTheStatementsThatSurviveTheScriptRules)
          "\r\ninsert into T_SCRIPT_LOG values (1, 'a')\r\n---\r\n---\r\n\r\n---\r\n"
          "insert into T_SCRIPT_LOG values (2, 'b')\r\n---\r\n",
          "---", ab},
-        {"; as the separator", "insert into T_SCRIPT_LOG values (1, 'a');insert into T_SCRIPT_LOG values (2, 'b')",
-         ";", ab},
+        {"; as the separator", "insert into T_SCRIPT_LOG values (1, 'a');insert into T_SCRIPT_LOG values (2, 'b')", ";",
+         ab},
         {"no separator", "insert into T_SCRIPT_LOG values (1, 'a');\ninsert into T_SCRIPT_LOG values (2, 'b');", "",
          ab},
         {"a statement over several lines",
-         "insert into T_SCRIPT_LOG\r\n    (N, S)\r\n    values (4, 'd')\r\n---\r\n", "---", {"4|d"}},
+         "insert into T_SCRIPT_LOG\r\n    (N, S)\r\n    values (4, 'd')\r\n---\r\n",
+         "---",
+         {"4|d"}},
         {"lines starting with // are not run",
          "// insert into T_SCRIPT_LOG values (9, 'x');\r\n"
          "insert into T_SCRIPT_LOG values (1, 'a'); // the only one\r\n"
          "//insert into T_SCRIPT_LOG values (8, 'y')\r\n---\r\n",
-         "---", {"1|a"}},
+         "---",
+         {"1|a"}},
         {"// inside quoted text cuts the line as well",
-         "insert into T_SCRIPT_LOG values (1, 'a');\r\ninsert into T_SCRIPT_LOG values (3, 'http://x');\r\n", "---",
+         "insert into T_SCRIPT_LOG values (1, 'a');\r\ninsert into T_SCRIPT_LOG values (3, 'http://x');\r\n",
+         "---",
          {"1|a"}},
         {"? is removed, also inside quoted text", "insert into T_SCRIPT_LOG values (1, 'why?')", "---", {"1|why"}},
         {"a failing statement does not stop the next",
-         "insert into T_NO_SUCH_TABLE values (1);\r\ninsert into T_SCRIPT_LOG values (2, 'b');", "---", {"2|b"}},
-        {"a separator of another kind", "insert into T_SCRIPT_LOG values (1, 'a') GO insert into T_SCRIPT_LOG "
-                                        "values (2, 'b') GO",
+         "insert into T_NO_SUCH_TABLE values (1);\r\ninsert into T_SCRIPT_LOG values (2, 'b');",
+         "---",
+         {"2|b"}},
+        {"a separator of another kind",
+         "insert into T_SCRIPT_LOG values (1, 'a') GO insert into T_SCRIPT_LOG "
+         "values (2, 'b') GO",
          " GO", ab},
     };
     for (const Case& c : cases) {
@@ -385,8 +395,13 @@ TEST_F(SchemaTables, FindsTablesAndColumnsWhateverTheLetterCase)
         bool exists;
     };
     const std::vector<TableCase> tableCases = {
-        {"t_Mixed_Case", true}, {"T_MIXED_CASE", true}, {"t_mixed_case", true}, {"V_mixed", true},
-        {"T_MIXED", false},     {"RDB$RELATIONS", false}, {"", false},
+        {"t_Mixed_Case", true},
+        {"T_MIXED_CASE", true},
+        {"t_mixed_case", true},
+        {"V_mixed", true},
+        {"T_MIXED", false},
+        {"RDB$RELATIONS", false},
+        {"", false},
     };
     for (const TableCase& c : tableCases) {
         SCOPED_TRACE(c.names);
@@ -395,8 +410,12 @@ TEST_F(SchemaTables, FindsTablesAndColumnsWhateverTheLetterCase)
     }
 
     const std::vector<TableCase> listCases = {
-        {"t_mixed_case, v_mixed", true}, {"t_mixed_case|V_MIXED", true}, {" t_mixed_case ,, | ", true},
-        {"t_mixed_case, t_none", false}, {"t_none", false},              {"", true},
+        {"t_mixed_case, v_mixed", true},
+        {"t_mixed_case|V_MIXED", true},
+        {" t_mixed_case ,, | ", true},
+        {"t_mixed_case, t_none", false},
+        {"t_none", false},
+        {"", true},
     };
     for (const TableCase& c : listCases) {
         SCOPED_TRACE(c.names);
@@ -447,14 +466,14 @@ TEST(SchemaStep, CreatesTheTrackTableOnceWithItsKey)
     EXPECT_TRUE(TDatabaseUpdateUtils::IfMissingTable_ExecResSql(db, trackTable, trackScript));
     ASSERT_TRUE(TFdConnectionUtils::IsExistTable(db, trackTable));
 
-    EXPECT_EQ(selectRows(db,
-                         QStringLiteral("select trim(RDB$FIELD_NAME), trim(RDB$FIELD_SOURCE), coalesce(RDB$NULL_FLAG, 0)"
-                                        " from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ?"
-                                        " order by RDB$FIELD_POSITION"),
-                         {QStringLiteral("T_005_WXEXPRESS_TRACK")}),
-              Rows({"TRACKID|_INTEGER|1", "COMPANYID|_INTEGER|0", "WAYBILLNO|_VARCHAR_30|0",
-                    "RECEIVERADDRESS|_VARCHAR_200|0", "FREIGHT|_NUM_15_2|0", "CREATIONDATETIME|_TIMESTAMP|0",
-                    "REMARK|_VARCHAR_500|0"}));
+    EXPECT_EQ(
+        selectRows(db,
+                   QStringLiteral("select trim(RDB$FIELD_NAME), trim(RDB$FIELD_SOURCE), coalesce(RDB$NULL_FLAG, 0)"
+                                  " from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ?"
+                                  " order by RDB$FIELD_POSITION"),
+                   {QStringLiteral("T_005_WXEXPRESS_TRACK")}),
+        Rows({"TRACKID|_INTEGER|1", "COMPANYID|_INTEGER|0", "WAYBILLNO|_VARCHAR_30|0", "RECEIVERADDRESS|_VARCHAR_200|0",
+              "FREIGHT|_NUM_15_2|0", "CREATIONDATETIME|_TIMESTAMP|0", "REMARK|_VARCHAR_500|0"}));
     EXPECT_EQ(selectRows(db,
                          QStringLiteral("select trim(c.RDB$CONSTRAINT_NAME), trim(s.RDB$FIELD_NAME)"
                                         " from RDB$RELATION_CONSTRAINTS c"
@@ -470,8 +489,8 @@ TEST(SchemaStep, CreatesTheTrackTableOnceWithItsKey)
     ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
 
     // The second start finds the table and runs nothing: the row stays.
-    EXPECT_FALSE(TDatabaseUpdateUtils::IfMissingTable_ExecResSql(db, QStringLiteral("T_005_WXEXPRESS_TRACK"),
-                                                                 trackScript));
+    EXPECT_FALSE(
+        TDatabaseUpdateUtils::IfMissingTable_ExecResSql(db, QStringLiteral("T_005_WXEXPRESS_TRACK"), trackScript));
     EXPECT_EQ(selectRows(db, QStringLiteral("select TrackID, WayBillNo from t_005_WxExpress_Track")),
               Rows({"1|SF100"}));
 }
@@ -492,7 +511,8 @@ TEST(SchemaStep, TellsWhetherAScriptWasRun)
     // A missing column of a missing table runs the script, which makes the table.
     EXPECT_TRUE(TDatabaseUpdateUtils::IfMissingField_ExecResSql(db, trackTable, QStringLiteral("Remark"), trackScript));
     EXPECT_TRUE(TFdConnectionUtils::IsExistField(db, trackTable, QStringLiteral("Remark")));
-    EXPECT_FALSE(TDatabaseUpdateUtils::IfMissingField_ExecResSql(db, trackTable, QStringLiteral("remark"), trackScript));
+    EXPECT_FALSE(
+        TDatabaseUpdateUtils::IfMissingField_ExecResSql(db, trackTable, QStringLiteral("remark"), trackScript));
     // A column the script does not add: the script runs again and fails
     // quietly on the existing table.
     EXPECT_TRUE(TDatabaseUpdateUtils::IfMissingField_ExecResSql(db, trackTable, QStringLiteral("Weight"), trackScript));

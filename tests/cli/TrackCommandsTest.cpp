@@ -1,0 +1,170 @@
+#include "support/TempDatabase.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the program on a program folder of its own; the engine's lock folder is
+// the one this test process uses, so both see each other's open databases.
+class TrackCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override { TTempDatabase::PrepareEnvironment(); }
+
+    Result run(QStringList args, const QString& home = {})
+    {
+        args << "--home" << (home.isEmpty() ? dir.path() : home);
+        QProcess process;
+        process.start(WXEXPRESS_BINARY, args);
+        process.waitForFinished(60000);
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QList<QByteArray> listLines(const QStringList& extra = {"--period", "all"})
+    {
+        const Result r = run(QStringList{"list"} + extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QList<QByteArray> lines = r.out.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TrackCommands, AddTwiceThenListToday)
+{
+    const Result first = run({"add", "--company", "1", "--waybill", "SF1234567890123", "--receiver",
+                              QStringLiteral("王五\r\n某路8号")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, "1\n");
+    const Result second = run({"add", "--company", "2", "--waybill", QStringLiteral(" DP ９９ ")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.out, "2\n");
+    EXPECT_TRUE(QFile::exists(dir.filePath("mini005.fdb")));
+
+    const QList<QByteArray> lines = listLines({"--period", "today"});
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QStringLiteral("TrackID\t寄件时间\t收件人地址\t快递公司\t快递单号\t备注\r").toUtf8());
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_EQ(lines.at(1),
+              QStringLiteral("1\t%1(今天)\t王五，某路8号\t顺丰快递\tSF1234567890123\t\r").arg(today).toUtf8());
+    EXPECT_EQ(lines.at(2), QStringLiteral("2\t%1(今天)\t\t德邦快递\tDP99\t\r").arg(today).toUtf8());
+}
+
+TEST_F(TrackCommands, PeriodsAndShow)
+{
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--at", "2024-05-06 09:30:00"}).exitCode, 0);
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF2", "--at", "2024-05-08 23:59:59"}).exitCode, 0);
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF3", "--at", "2024-05-09 00:00:00"}).exitCode, 0);
+    EXPECT_EQ(listLines({"--from", "2024-05-06", "--to", "2024-05-08"}).size(), 3) << "both days included";
+    EXPECT_EQ(listLines({"--from", "2024-05-09", "--to", "2024-05-09"}).size(), 2);
+    EXPECT_EQ(listLines().size(), 4);
+    EXPECT_EQ(listLines({"--period", "today"}).size(), 1);
+    const QList<QByteArray> csv = [&] {
+        const Result r = run({"list", "--period", "all", "--csv"});
+        return r.out.split('\n');
+    }();
+    EXPECT_TRUE(csv.at(1).startsWith("1,2024-05-06,"));
+
+    const Result shown = run({"show", "2"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.startsWith(QStringLiteral("\r\n【Quorvel - 顺丰微信填单】\r\n").toUtf8()));
+    EXPECT_TRUE(shown.out.endsWith(QStringLiteral("寄件日期：2024-05-08\r\n\r\n").toUtf8()));
+}
+
+TEST_F(TrackCommands, ExportCsvAndText)
+{
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--receiver", QStringLiteral("甲, \"乙\"")}).exitCode, 0);
+    const QString csvPath = dir.filePath("out.csv");
+    const QString txtPath = dir.filePath(QStringLiteral("导出.txt"));
+    ASSERT_EQ(run({"export", "--out", csvPath, "--period", "all"}).exitCode, 0);
+    ASSERT_EQ(run({"export", "--out", txtPath, "--period", "today"}).exitCode, 0);
+    QFile csv(csvPath), txt(txtPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QByteArray csvBytes = csv.readAll();
+    EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF")) << "a byte-order mark for spreadsheet programs";
+    EXPECT_TRUE(csvBytes.mid(3).startsWith(QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,备注\r\n").toUtf8()));
+    EXPECT_TRUE(csvBytes.contains(QStringLiteral(",\"甲, \"\"乙\"\"\",顺丰快递,SF1,\r\n").toUtf8()));
+    const QByteArray txtBytes = txt.readAll();
+    EXPECT_TRUE(txtBytes.startsWith(QStringLiteral("寄件时间\t收件人地址\t快递公司\t快递单号\t备注\r\n").toUtf8()));
+    EXPECT_EQ(txtBytes.count('\n'), 2);
+}
+
+TEST_F(TrackCommands, BadInputStoresNothing)
+{
+    const QList<QStringList> cases = {
+        {"add", "--company", "1", "--waybill", QString(31, 'A')},
+        {"add", "--company", "1", "--waybill", "SF1", "--receiver", QString(201, QChar(0x738B))},
+        {"add", "--company", "3", "--waybill", "SF1"},
+        {"add", "--company", "1", "--waybill", "SF1", "--at", "2024-05-06"},
+        {"add", "--company", "1", "--waybill", " "},
+        {"list", "--period", "lastyear"},
+        {"list", "--from", "2024-05-06"},
+        {"list", "--from", "2024-05-06", "--to", "2024-05-01"},
+        {"show", "x"},
+        {"show", "5"},
+        {"show"},
+        {"export", "--out", "x.pdf"},
+        {"export", "--period", "all"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').left(80).toStdString());
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    EXPECT_EQ(listLines().size(), 1) << "only the header: nothing was stored";
+    EXPECT_EQ(run({"add", "--company", "1", "--waybill", QString(30, 'A'), "--receiver", QString(200, QChar(0x738B))})
+                  .exitCode,
+              0)
+        << "the column lengths themselves fit";
+}
+
+TEST_F(TrackCommands, FolderWithChineseCharacters)
+{
+    const QString home = dir.filePath(QStringLiteral("寄件 记录"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(run({"add", "--company", "2", "--waybill", "DP1"}, home).exitCode, 0);
+    const Result r = run({"list", "--period", "all"}, home);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("DP1"));
+}
+
+TEST_F(TrackCommands, DatabaseHeldByAnotherProcessIsAClearError)
+{
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1"}).exitCode, 0);
+    {
+        QSqlDatabase held = QSqlDatabase::addDatabase("QIBASE", "held");
+        held.setDatabaseName(dir.filePath("mini005.fdb"));
+        held.setUserName("SYSDBA");
+        held.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+        ASSERT_TRUE(held.open());
+        const Result r = run({"list", "--period", "all"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.count('\n'), 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("正被另一个程序使用").toUtf8())) << r.err.toStdString();
+        held.close();
+    }
+    QSqlDatabase::removeDatabase("held");
+    EXPECT_EQ(run({"list", "--period", "all"}).exitCode, 0) << "usable again once released";
+}

@@ -1,0 +1,173 @@
+#include "support/TempDatabase.h"
+#include "app/MiniAppInterface.h"
+#include "data/AnyDB.h"
+#include "data/FdConnectionUtils.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
+#include "miniapps/wxexpress/005WxExpressTrackList.h"
+#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "settings/Clock.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A program folder with its database open as the process-wide one and the
+// track table made by the mini-app's hook.
+class TrackDatabase : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TWxExpressModule::Initialise(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.IsReady()) << temp.ErrorText().toStdString();
+        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
+        ASSERT_TRUE(db.OpenConnection(false)) << db.LastConnectionErrorText().toStdString();
+        TAnyDB::SetGlobal(&db);
+        ASSERT_TRUE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct());
+        db.ReopenConnection();
+    }
+    void TearDown() override
+    {
+        TAnyDB::SetGlobal(nullptr);
+        TClock::Reset();
+    }
+
+    static T005WxExpressTrack track(int company, const QString& number, const QDateTime& at)
+    {
+        T005WxExpressTrack t;
+        t.CompanyID = company;
+        t.WayBillNo = number;
+        t.ReceiverAddress = QStringLiteral("王五\r\n某路8号");
+        t.CreationDateTime = at;
+        return t;
+    }
+
+    int insert(int company, const QString& number, const QDateTime& at = QDateTime(QDate(2026, 3, 15), QTime(10, 0)))
+    {
+        T005WxExpressTrack t = track(company, number, at);
+        EXPECT_TRUE(t.DB_Insert()) << db.LastExceptionMessage.toStdString();
+        return t.TrackID;
+    }
+
+    TTempDatabase temp;
+    TAnyDB_QtSql_Firebird db;
+};
+
+} // namespace
+
+TEST_F(TrackDatabase, SchemaHookCreatesTheTableOnce)
+{
+    EXPECT_TRUE(TFdConnectionUtils::IsExistTable(db.Connection(), "T_005_WXEXPRESS_TRACK"));
+    EXPECT_FALSE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct()) << "the table is there already";
+
+    TWxExpressModule::Initialise();
+    auto hook = TMiniAppInterfaceFactory::CreateForAppIDName("005_WxExpress");
+    EXPECT_NE(dynamic_cast<TMiniAppInterface_005_WxExpress*>(hook.get()), nullptr);
+    EXPECT_TRUE(hook->Sub_Login());
+}
+
+TEST_F(TrackDatabase, InsertGivesTheNextIDAndStoresEveryField)
+{
+    EXPECT_EQ(insert(1, "SF1"), 1);
+    EXPECT_EQ(insert(1, "SF1"), 2) << "the same waybill number is stored again";
+    QSqlQuery q(db.Connection());
+    ASSERT_TRUE(q.exec("insert into t_005_WxExpress_Track(TrackID, CompanyID, WayBillNo) values(7, 2, 'DP7')"));
+    EXPECT_EQ(insert(2, "DP8"), 8);
+    ASSERT_TRUE(db.DoDelete("t_005_WxExpress_Track", "TrackID", 8));
+    EXPECT_EQ(insert(2, "DP8b"), 8);
+
+    T005WxExpressTrack loaded;
+    ASSERT_TRUE(loaded.Load_ByID(2));
+    EXPECT_EQ(loaded.TrackID, 2);
+    EXPECT_EQ(loaded.CompanyID, 1);
+    EXPECT_EQ(loaded.WayBillNo, "SF1");
+    EXPECT_EQ(loaded.ReceiverAddress, QStringLiteral("王五\r\n某路8号")) << "line breaks kept";
+    EXPECT_EQ(loaded.CreationDateTime, QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    EXPECT_EQ(loaded.Freight, 0);
+    EXPECT_EQ(loaded.Remark, "");
+
+    T005WxExpressTrack missing;
+    missing.WayBillNo = "kept";
+    EXPECT_FALSE(missing.Load_ByID(99));
+    EXPECT_EQ(missing.WayBillNo, "kept");
+}
+
+TEST_F(TrackDatabase, LastTrackOfACompanyIsTheHighestID)
+{
+    const QDateTime early(QDate(2026, 1, 1), QTime(8, 0));
+    const QDateTime late(QDate(2026, 6, 1), QTime(8, 0));
+    QSqlQuery q(db.Connection());
+    q.prepare("insert into t_005_WxExpress_Track(TrackID, CompanyID, WayBillNo, CreationDateTime) values(?, ?, ?, ?)");
+    const QList<std::tuple<int, int, QString, QDateTime>> rows{
+        {3, 1, "SF-3", late}, {9, 1, "SF-9", early}, {10, 2, "DP-10", late}};
+    for (const auto& [id, company, number, at] : rows) {
+        q.bindValue(0, id);
+        q.bindValue(1, company);
+        q.bindValue(2, number);
+        q.bindValue(3, at);
+        ASSERT_TRUE(q.exec());
+    }
+    T005WxExpressTrack t;
+    ASSERT_TRUE(t.Load_Last_ByCompanyID(1));
+    EXPECT_EQ(t.TrackID, 9) << "the highest ID, not the latest time";
+    EXPECT_EQ(t.WayBillNo, "SF-9");
+    EXPECT_FALSE(T005WxExpressTrack().Load_Last_ByCompanyID(5));
+}
+
+TEST_F(TrackDatabase, StoredTrackComposesWithItsRemark)
+{
+    const int id = insert(1, "SF1234567890123", QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
+    ASSERT_TRUE(db.DoExecNonQuery(QStringLiteral("update t_005_WxExpress_Track set Remark='甲' where TrackID=%1").arg(id)));
+    T005WxExpressTrack t;
+    ASSERT_TRUE(t.Load_ByID(id));
+    const QString text = t.MakeText_WxCodeWithRemark();
+    EXPECT_TRUE(text.startsWith("\r\n" + QStringLiteral("【Quorvel - 顺丰微信填单】\r\n\r\n王五，某路8号\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("寄件日期：2024-05-06\r\n\r\n\r\n备注：甲\r\n")));
+}
+
+TEST_F(TrackDatabase, ListColumnsAndCalculatedValues)
+{
+    TClock::SetFixed(QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    struct Row
+    {
+        int company;
+        QDate day;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {1, {2026, 3, 15}, "2026-03-15(今天)"}, {2, {2026, 3, 14}, "2026-03-14(昨天)"},
+        {1, {2026, 3, 13}, "2026-03-13(前天)"}, {1, {2026, 3, 12}, "2026-03-12"},
+        {9, {2026, 3, 16}, "2026-03-16"},
+    };
+    for (const Row& r : rows)
+        insert(r.company, "N", QDateTime(r.day, QTime(23, 59)));
+
+    auto ds = T005WxExpressTrackList::OpenPeriod(db, QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                                 QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
+    ASSERT_EQ(ds->RecordCount(), 5);
+    const TDataSetFields columns = T005WxExpressTrackList::Columns(*ds);
+    EXPECT_EQ(columns.VisibleFieldNames(),
+              (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress", "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
+    EXPECT_FALSE(columns.FindField("FREIGHT")->Visible);
+    EXPECT_FALSE(columns.FindField("TRACKID")->Visible);
+    EXPECT_EQ(columns.FindField("Calc_CompanyName")->DisplayLabel, QStringLiteral("快递公司"));
+
+    int i = 0;
+    ds->First();
+    do {
+        SCOPED_TRACE(i);
+        const QSqlRecord row = ds->Record();
+        EXPECT_EQ(T005WxExpressTrackDataSet::Calc_CreationDateTime(row), QString::fromUtf8(rows[i].shown));
+        EXPECT_EQ(T005WxExpressTrackDataSet::Calc_ReceiverAddress(row), QStringLiteral("王五，某路8号"));
+        EXPECT_EQ(T005WxExpressTrackDataSet::Calc_CompanyName(row),
+                  rows[i].company == 9 ? QString() : (rows[i].company == 1 ? QStringLiteral("顺丰快递")
+                                                                           : QStringLiteral("德邦快递")));
+        ++i;
+    } while (ds->Next());
+}
