@@ -2,7 +2,10 @@
 #include "app/AppStartupCode.h"
 #include "app/MainForm.h"
 #include "cli/CommandLine.h"
+#include "data/AnyDB.h"
+#include "data/DatabaseFile.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
+#include "ui/Procedure.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,6 +34,9 @@ QStringList takeHomeOption(QStringList args)
 
 int main(int argc, char* argv[])
 {
+    // The engine reads its lock folder once, when the client library starts.
+    TDatabaseFile::PrepareFirebirdEnvironment();
+
     if (argc > 1 && TCommandLine::IsCommand(QString::fromLocal8Bit(argv[1]))) {
         QCoreApplication app(argc, argv);
         const QStringList args = takeHomeOption(QCoreApplication::arguments());
@@ -41,6 +47,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     takeHomeOption(QCoreApplication::arguments());
     TWxExpressModule::Initialise();
+    TAnyDB::SetMessageSink([](const QString& text, const QString& caption, int flag) {
+        TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
+    });
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppStartupCode::Sub_Run();
     return 0;

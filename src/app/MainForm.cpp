@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "app/AppDatabase.h"
 #include "app/Copyright.h"
 #include "app/MiniAppConfigList.h"
 
@@ -35,6 +36,12 @@ void TMainForm::Run()
 {
     // A record that does not verify means a tampered executable.
     if (!TCopyright::Global().Verify())
+        return;
+    // The database is made and opened before the window shows; a failure has
+    // already been shown to the user.
+    TAppDatabase database;
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    if (config && config->UseFdb && !database.Open(true))
         return;
     TMainForm form;
     form.show();

@@ -9,8 +9,8 @@ enum class ParamKind { In, Where };
 
 // One parameter per member of memberClass that the expression selects,
 // values read from info; the names added, joined with ",".
-QString addParams_ByClass(TAnyDB& db, ParamKind kind, const TVorlBaseEntityInfo& info,
-                          const QMetaObject* memberClass, const QString& memberExpression)
+QString addParams_ByClass(TAnyDB& db, ParamKind kind, const TVorlBaseEntityInfo& info, const QMetaObject* memberClass,
+                          const QString& memberExpression)
 {
     if (!memberClass)
         return {};

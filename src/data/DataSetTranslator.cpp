@@ -179,9 +179,7 @@ bool isWindowObject(const QObject* object)
 
 } // namespace
 
-TDataSetTranslator::TDataSetTranslator(QObject* parent) : QObject(parent)
-{
-}
+TDataSetTranslator::TDataSetTranslator(QObject* parent) : QObject(parent) {}
 
 void TDataSetTranslator::SetDataSet(TDataSet* dataSet)
 {

@@ -222,9 +222,9 @@ bool TVorlBaseEntityInfo::IsMemberSelected(const QString& memberName, const QStr
 
     const bool exclusionForm = expression.startsWith(QLatin1StringView("all"), Qt::CaseInsensitive);
     QString list = QLatin1Char(',') + (exclusionForm ? expression.mid(3).trimmed() : expression) + QLatin1Char(',');
-    list.replace(QChar(0xFF0D), QLatin1Char('-'));  // full-width minus
-    list.replace(QChar(0xFF0C), QLatin1Char(','));  // full-width comma
-    list.replace(QChar(0x3000), QLatin1Char(','));  // full-width blank
+    list.replace(QChar(0xFF0D), QLatin1Char('-')); // full-width minus
+    list.replace(QChar(0xFF0C), QLatin1Char(',')); // full-width comma
+    list.replace(QChar(0x3000), QLatin1Char(',')); // full-width blank
     list.replace(QLatin1Char(' '), QLatin1Char(','));
 
     if (exclusionForm)
@@ -269,8 +269,8 @@ QVariant TVorlBaseEntityInfo::ToMemberValue(QMetaType memberType, const QVariant
     if (typeId == QMetaType::QDateTime) {
         QDateTime dateTime;
         if (!isNull) {
-            dateTime = columnValue.typeId() == QMetaType::QDate ? columnValue.toDate().startOfDay()
-                                                                : columnValue.toDateTime();
+            dateTime =
+                columnValue.typeId() == QMetaType::QDate ? columnValue.toDate().startOfDay() : columnValue.toDateTime();
         }
         return dateTime.isValid() ? dateTime : wx::zeroDateTime();
     }

@@ -37,12 +37,9 @@ namespace {
 TDataSetFields trackFields()
 {
     const std::pair<const char*, QMetaType> columns[] = {
-        {"TRACKID", QMetaType::fromType<int>()},
-        {"COMPANYID", QMetaType::fromType<int>()},
-        {"WAYBILLNO", QMetaType::fromType<QString>()},
-        {"RECEIVERADDRESS", QMetaType::fromType<QString>()},
-        {"FREIGHT", QMetaType::fromType<double>()},
-        {"CREATIONDATETIME", QMetaType::fromType<QDateTime>()},
+        {"TRACKID", QMetaType::fromType<int>()},       {"COMPANYID", QMetaType::fromType<int>()},
+        {"WAYBILLNO", QMetaType::fromType<QString>()}, {"RECEIVERADDRESS", QMetaType::fromType<QString>()},
+        {"FREIGHT", QMetaType::fromType<double>()},    {"CREATIONDATETIME", QMetaType::fromType<QDateTime>()},
         {"REMARK", QMetaType::fromType<QString>()},
     };
     TDataSetFields fields;
@@ -132,14 +129,10 @@ TEST(DataSetTranslatorLines, WidthAndAlignmentInEitherOrder)
         Qt::Alignment alignment;
     };
     const Case cases[] = {
-        {"FREIGHT,运费,10,right", 10, Qt::AlignRight},
-        {"FREIGHT,运费,right,10", 10, Qt::AlignRight},
-        {"FREIGHT,运费, 12 , 1 ", 12, Qt::AlignHCenter},
-        {"FREIGHT,运费,CENTER,12", 12, Qt::AlignHCenter},
-        {"FREIGHT,运费,8,0", 8, Qt::AlignLeft},
-        {"FREIGHT,运费,Left,8", 8, Qt::AlignLeft},
-        {"FREIGHT,运费,2,15", 2, Qt::AlignLeft},
-        {"FREIGHT,运费,15,middle", 15, Qt::AlignLeft},
+        {"FREIGHT,运费,10,right", 10, Qt::AlignRight},   {"FREIGHT,运费,right,10", 10, Qt::AlignRight},
+        {"FREIGHT,运费, 12 , 1 ", 12, Qt::AlignHCenter}, {"FREIGHT,运费,CENTER,12", 12, Qt::AlignHCenter},
+        {"FREIGHT,运费,8,0", 8, Qt::AlignLeft},          {"FREIGHT,运费,Left,8", 8, Qt::AlignLeft},
+        {"FREIGHT,运费,2,15", 2, Qt::AlignLeft},         {"FREIGHT,运费,15,middle", 15, Qt::AlignLeft},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -226,9 +219,13 @@ TEST(DataSetTranslatorSections, PlaceIsFoundThroughTheOwnersUpToTheWindow)
         QStringList visible;
     };
     const Case cases[] = {
-        {"the frame's section before the form's", defaultBlock + outerSection + formSection + frameSection,
-         QStringLiteral("TFrameTestList"), {"TRACKID", "WAYBILLNO"}},
-        {"the form's section", defaultBlock + formSection + outerSection, QStringLiteral("FormTestTracks"),
+        {"the frame's section before the form's",
+         defaultBlock + outerSection + formSection + frameSection,
+         QStringLiteral("TFrameTestList"),
+         {"TRACKID", "WAYBILLNO"}},
+        {"the form's section",
+         defaultBlock + formSection + outerSection,
+         QStringLiteral("FormTestTracks"),
          {"FREIGHT"}},
         {"nothing beyond the window", defaultBlock + outerSection, QString(), {"WAYBILLNO"}},
     };

@@ -297,8 +297,8 @@ TEST(EntityInfoConversion, NullsBecomeTheEmptyValueOfTheMemberType)
 TEST(EntityInfoMembers, ReadAndWrittenByNameWithTheConversionRules)
 {
     TTestTrack track = filledTrack();
-    EXPECT_EQ(track.MemberNames(), QStringList({"TrackID", "CompanyID", "WayBillNo", "Freight", "IsPaid",
-                                                "CreationDateTime", "Remark"}));
+    EXPECT_EQ(track.MemberNames(),
+              QStringList({"TrackID", "CompanyID", "WayBillNo", "Freight", "IsPaid", "CreationDateTime", "Remark"}));
 
     EXPECT_EQ(track.MemberValue(QStringLiteral("waybillno")), QStringLiteral("SF1234567890"));
     EXPECT_FALSE(track.MemberValue(QStringLiteral("Note")).isValid());
@@ -484,8 +484,7 @@ TEST_F(EntityInfoDatabase, NullColumnsGiveTheEmptyValueOfTheMemberType)
 
 TEST_F(EntityInfoDatabase, ReadFromDatasetNamesTheMembersSet)
 {
-    std::unique_ptr<TDataSet> dataSet =
-        m_db.DoSelect_DataSet(kSelectAll, QStringLiteral("TrackID"), QVariant(1));
+    std::unique_ptr<TDataSet> dataSet = m_db.DoSelect_DataSet(kSelectAll, QStringLiteral("TrackID"), QVariant(1));
     ASSERT_TRUE(dataSet && !dataSet->IsEmpty()) << m_db.LastExceptionMessage.toStdString();
 
     TTestTrack track;
