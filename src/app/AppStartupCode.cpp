@@ -106,7 +106,8 @@ bool TAppStartupCode::Sub_Run()
 
     // 4. One instance per program folder; a second start ends silently.
     if (current->IsSingleMode) {
-        instanceLock() = AcquireSingleInstance(folderWithoutSlash(TApp::ExeDirWithSlant()), current->GetAppID_AppName());
+        instanceLock() =
+            AcquireSingleInstance(folderWithoutSlash(TApp::ExeDirWithSlant()), current->GetAppID_AppName());
         if (!instanceLock())
             return true;
     }

@@ -9,16 +9,17 @@
 // Classes found by their exact class name at run time (hook classes, module
 // windows named in "Tabs" lines). Each class registers itself while the
 // program initialises; a lookup of an unregistered name yields nothing.
-template <class Base, class... Args>
-class TClassRegistry
+template <class Base, class... Args> class TClassRegistry
 {
 public:
     using Factory = std::function<std::unique_ptr<Base>(Args...)>;
 
-    static void Register(const QString& className, Factory factory) { factories().insert(className, std::move(factory)); }
+    static void Register(const QString& className, Factory factory)
+    {
+        factories().insert(className, std::move(factory));
+    }
 
-    template <class Derived>
-    static void Register(const QString& className)
+    template <class Derived> static void Register(const QString& className)
     {
         Register(className, [](Args... args) { return std::make_unique<Derived>(args...); });
     }

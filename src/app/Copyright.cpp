@@ -34,13 +34,10 @@ QByteArray xorBytes(const QByteArray& in)
 } // namespace
 
 TCopyright::TCopyright()
-    : Quorvel(Unscramble(QLatin1String(kBrand)))
-    , CompanyAddress(Unscramble(QLatin1String(kAddress)))
-    , CompanyTel(Unscramble(QLatin1String(kTel)))
-    , CompanyQQ(Unscramble(QLatin1String(kQQ)))
-    , CompanyWebsite(Unscramble(QLatin1String(kWebsite)))
-    , ClientRootUrl(Unscramble(QLatin1String(kClientRoot)))
-    , FilesRootUrl(Unscramble(QLatin1String(kFilesRoot)))
+    : Quorvel(Unscramble(QLatin1String(kBrand))), CompanyAddress(Unscramble(QLatin1String(kAddress))),
+      CompanyTel(Unscramble(QLatin1String(kTel))), CompanyQQ(Unscramble(QLatin1String(kQQ))),
+      CompanyWebsite(Unscramble(QLatin1String(kWebsite))), ClientRootUrl(Unscramble(QLatin1String(kClientRoot))),
+      FilesRootUrl(Unscramble(QLatin1String(kFilesRoot)))
 {
 }
 
@@ -51,12 +48,14 @@ QString TCopyright::CompanyWebsiteHost() const
 
 bool TCopyright::Verify() const
 {
-    const QStringList values{Quorvel, CompanyAddress, CompanyTel, CompanyQQ, CompanyWebsite, ClientRootUrl, FilesRootUrl};
+    const QStringList values{Quorvel,        CompanyAddress, CompanyTel,  CompanyQQ,
+                             CompanyWebsite, ClientRootUrl,  FilesRootUrl};
     for (const QString& value : values) {
         if (value.isEmpty())
             return false;
     }
-    const QByteArray digest = QCryptographicHash::hash(values.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(values.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256);
     return CompanyName.isEmpty() && CompanyEmail.isEmpty() && digest.left(16).toHex() == QByteArray(kRecordDigest);
 }
 

@@ -13,8 +13,8 @@ bool TxFlashUpdateForCommon::Is_MainExe()
 bool TxFlashUpdateForCommon::IsUpdaterPath(const QString& executablePath)
 {
     const QChar sep = wx::platform::pathSeparator();
-    const QString tail = sep + QStringLiteral("_TempUpdate") + sep + QStringLiteral("_Main") +
-                         wx::platform::executableSuffix();
+    const QString tail =
+        sep + QStringLiteral("_TempUpdate") + sep + QStringLiteral("_Main") + wx::platform::executableSuffix();
     return QDir::toNativeSeparators(executablePath).endsWith(tail, Qt::CaseInsensitive);
 }
 

@@ -17,9 +17,8 @@ using namespace wx::cli;
 
 int runCompose(const QStringList& args)
 {
-    const TCommandOptions options =
-        parseOptions(args, {QStringLiteral("company"), QStringLiteral("waybill"), QStringLiteral("receiver"),
-                            QStringLiteral("date")});
+    const TCommandOptions options = parseOptions(args, {QStringLiteral("company"), QStringLiteral("waybill"),
+                                                        QStringLiteral("receiver"), QStringLiteral("date")});
     T005WxExpressTrack track;
     track.CompanyID = parseCompanyID(requiredValue(options, QStringLiteral("company")));
     track.WayBillNo = T005WaybillNo::Normalise(requiredValue(options, QStringLiteral("waybill")));

@@ -11,15 +11,11 @@
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeRange.h"
+#include "settings/TextUtils.h"
 
 namespace {
 
 using namespace wx::cli;
-
-int codePoints(const QString& text)
-{
-    return static_cast<int>(text.toUcs4().size());
-}
 
 // Opens the database of the program folder; a failure is bad input of the
 // command (a folder that cannot be written, a database held by a window).
@@ -49,8 +45,8 @@ TDateTimeRange periodRange(const TCommandOptions& options)
         return {from.startOfDay(), to.addDays(1).startOfDay()};
     }
     static const QList<QPair<QString, TDateRangeType>> periods{
-        {QStringLiteral("today"), dtToday},          {QStringLiteral("yesterday"), dtYesterday},
-        {QStringLiteral("10days"), dtRecent10Days},  {QStringLiteral("30days"), dtRecent30Days},
+        {QStringLiteral("today"), dtToday},         {QStringLiteral("yesterday"), dtYesterday},
+        {QStringLiteral("10days"), dtRecent10Days}, {QStringLiteral("30days"), dtRecent30Days},
         {QStringLiteral("thismonth"), dtThisMonth}, {QStringLiteral("premonth"), dtPreMonth},
         {QStringLiteral("all"), dtAllDays},
     };
@@ -59,7 +55,8 @@ TDateTimeRange periodRange(const TCommandOptions& options)
         if (period.first == name)
             return TxDateTime::MakeDateTimeRange(period.second, TClock::Now());
     }
-    throw BadInput{QStringLiteral("未知的时段：%1（可用 today、yesterday、10days、30days、thismonth、premonth、all）").arg(name)};
+    throw BadInput{
+        QStringLiteral("未知的时段：%1（可用 today、yesterday、10days、30days、thismonth、premonth、all）").arg(name)};
 }
 
 // The list of a period as the record grid shows it: TrackID, then the
@@ -105,14 +102,14 @@ int TTrackCommands::RunAdd(const QStringList& args)
     track.CompanyID = parseCompanyID(requiredValue(options, QStringLiteral("company")));
     track.WayBillNo = T005WaybillNo::Normalise(requiredValue(options, QStringLiteral("waybill")));
     track.ReceiverAddress = options.Value(QStringLiteral("receiver")).value_or(QString());
-    track.CreationDateTime = options.Has(QStringLiteral("at")) ? parseDateTime(*options.Value(QStringLiteral("at")))
-                                                               : TClock::Now();
+    track.CreationDateTime =
+        options.Has(QStringLiteral("at")) ? parseDateTime(*options.Value(QStringLiteral("at"))) : TClock::Now();
     if (track.WayBillNo.isEmpty())
         throw BadInput{QStringLiteral("快递单号为空")};
     // Refused before anything is stored: the columns would cut the text.
-    if (codePoints(track.WayBillNo) > T005WxExpressTrack::MaxWayBillNoLength)
+    if (wx::codePointCount(track.WayBillNo) > T005WxExpressTrack::MaxWayBillNoLength)
         throw BadInput{QStringLiteral("快递单号超过%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength)};
-    if (codePoints(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
+    if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
         throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
 
     auto database = openDatabase();

@@ -144,12 +144,14 @@ public:
     // --- opening a caller-owned dataset
     bool OpenDataSet(TDataSet& dataSet);
     bool OpenDataSet(TDataSet& dataSet, const QString& sql);
-    bool OpenDataSet(TDataSet& dataSet, const QString& sql, const QString& keyParamName,
-                     const QVariant& keyParamValue);
+    bool OpenDataSet(TDataSet& dataSet, const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
     bool OpenDataSet_ByID(TDataSet& dataSet, const QString& tableName, const QString& keyParamName,
                           const QVariant& keyParamValue);
     bool OpenDataSet_NoRecord(TDataSet& dataSet, const QString& tableName);
-    bool OpenDataSet_0Record(TDataSet& dataSet, const QString& tableName) { return OpenDataSet_NoRecord(dataSet, tableName); }
+    bool OpenDataSet_0Record(TDataSet& dataSet, const QString& tableName)
+    {
+        return OpenDataSet_NoRecord(dataSet, tableName);
+    }
     bool OpenDataSet_NoRecord(TDataSet& dataSet, const QString& tableName1, const QString& tableName2);
     QString ReadSingleRecord_EntityInfo(const TDataSet* dataSet, TVorlBaseEntityInfo& info);
 

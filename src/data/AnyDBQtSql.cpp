@@ -1,5 +1,6 @@
 #include "data/AnyDB.h"
 #include "data/DayCount.h"
+#include "settings/TextUtils.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -89,27 +90,6 @@ std::optional<QVariant> bindValueOf(const TAnyFieldParam& p)
     default:
         return v;
     }
-}
-
-QString leftCodePoints(const QString& text, int n)
-{
-    qsizetype units = 0;
-    int points = 0;
-    while (units < text.size() && points < n) {
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
-        ++points;
-    }
-    return text.left(units);
-}
-
-int codePointCount(const QString& text)
-{
-    int points = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
-            ++points;
-    }
-    return points;
 }
 
 } // namespace
@@ -353,8 +333,8 @@ void TAnyDB_QtSql::cutStringsToColumnLengths(const QString& tableName)
         }
         const int length = lengths.value(param.FieldName.trimmed().toUpper(), 0);
         const QString text = param.VariantValue.toString();
-        if (length > 0 && codePointCount(text) > length)
-            param.VariantValue = leftCodePoints(text, length);
+        if (length > 0 && wx::codePointCount(text) > length)
+            param.VariantValue = wx::leftCodePoints(text, length);
     }
 }
 
@@ -370,10 +350,10 @@ void TAnyDB_QtSql_Firebird::SetConnectionParams(const TFirebirdConnectionParams&
     m_params = params;
     // A server is reached as "host/port:path"; without one the embedded engine
     // opens the file itself.
-    const QString databaseName = params.ServerIP.isEmpty()
-                                     ? params.AliasName
-                                     : QStringLiteral("%1/%2:%3").arg(params.ServerIP).arg(params.ServerPort).arg(
-                                           params.AliasName);
+    const QString databaseName =
+        params.ServerIP.isEmpty()
+            ? params.AliasName
+            : QStringLiteral("%1/%2:%3").arg(params.ServerIP).arg(params.ServerPort).arg(params.AliasName);
     ApplyConnectionSettings(databaseName, params.UserName, params.Password, params.lc_ctype);
 }
 
@@ -413,12 +393,18 @@ QString TAnyDB_QtSql_Firebird::GetConnectionText() const
 
 QString TAnyDB_QtSql_Firebird::ConnectionErrorAdvice(const QString& errorText) const
 {
-    if (errorText.contains(QLatin1String("Cannot transliterate character between character sets"), Qt::CaseInsensitive)) {
-        return QStringList{QStringLiteral("解决方法："), QString(), QStringLiteral("方法一、"),
-                           QStringLiteral("重装软件，将软件安装到全英文的目录中，目录路径中不能有中文汉字"), QString(),
-                           QString(), QStringLiteral("方法二："),
+    if (errorText.contains(QLatin1String("Cannot transliterate character between character sets"),
+                           Qt::CaseInsensitive)) {
+        return QStringList{QStringLiteral("解决方法："),
+                           QString(),
+                           QStringLiteral("方法一、"),
+                           QStringLiteral("重装软件，将软件安装到全英文的目录中，目录路径中不能有中文汉字"),
+                           QString(),
+                           QString(),
+                           QStringLiteral("方法二："),
                            QStringLiteral("将系统的区域设置（LANG）改为 UTF-8 编码，例如 zh_CN.UTF-8，然后重新登录"),
-                           QString(), QStringLiteral("如果还不能解决，请联系软件客服人员")}
+                           QString(),
+                           QStringLiteral("如果还不能解决，请联系软件客服人员")}
             .join(kCrLf);
     }
     if (errorText.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive) ||

@@ -8,6 +8,17 @@ TAnyFieldParam* TAnyFieldParamList::Add()
     return m_items.back().get();
 }
 
+TAnyFieldParam* TAnyFieldParamList::Add(TAnyParamDirection direction, const QString& fieldName,
+                                        const QString& paramName, TAnyParamValueType valueType)
+{
+    TAnyFieldParam* param = Add();
+    param->FieldName = fieldName;
+    param->ParamName = paramName;
+    param->ParamDirection = direction;
+    param->ParamValueType = valueType;
+    return param;
+}
+
 void TAnyFieldParamList::Delete(int index)
 {
     if (index >= 0 && index < Count())

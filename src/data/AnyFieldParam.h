@@ -31,6 +31,9 @@ public:
     int Count() const { return static_cast<int>(m_items.size()); }
     TAnyFieldParam* Items(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
     TAnyFieldParam* Add();
+    // A new parameter with its names, direction and kind set.
+    TAnyFieldParam* Add(TAnyParamDirection direction, const QString& fieldName, const QString& paramName,
+                        TAnyParamValueType valueType);
     void Delete(int index);
     // Removes the last parameter of that name (either direction).
     bool DeleteParam(const QString& paramName);

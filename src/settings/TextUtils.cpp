@@ -13,4 +13,25 @@ QString trimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+int codePointCount(const QString& text)
+{
+    int points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()))
+            ++points;
+    }
+    return points;
+}
+
+QString leftCodePoints(const QString& text, int n)
+{
+    qsizetype units = 0;
+    int points = 0;
+    while (units < text.size() && points < n) {
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+        ++points;
+    }
+    return text.left(units);
+}
+
 } // namespace wx

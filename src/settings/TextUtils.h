@@ -9,4 +9,9 @@ namespace wx {
 // user typed stay.
 QString trimBlanks(const QString& text);
 
+// Length and left part counted in characters (code points), as the database
+// counts a column's length; a surrogate pair is never split.
+int codePointCount(const QString& text);
+QString leftCodePoints(const QString& text, int n);
+
 } // namespace wx

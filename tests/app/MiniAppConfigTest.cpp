@@ -68,9 +68,9 @@ TEST(MiniAppConfig, BooleanValues)
         std::optional<bool> expected;
     };
     const Case cases[] = {
-        {"True", true}, {"tRUE", true}, {"FALSE", false}, {"1", true},   {"0", false},         {"0x1", true},
-        {"0X0", false}, {"$10", true},  {"-1", true},     {" 7 ", true}, {"abc", std::nullopt}, {"", std::nullopt},
-        {"yes", std::nullopt},
+        {"True", true},        {"tRUE", true},     {"FALSE", false},      {"1", true},  {"0", false},
+        {"0x1", true},         {"0X0", false},     {"$10", true},         {"-1", true}, {" 7 ", true},
+        {"abc", std::nullopt}, {"", std::nullopt}, {"yes", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,7 +86,7 @@ TEST(MiniAppConfig, VersionRule)
         double expected;
     };
     const Case cases[] = {{"1.0.8", 1.08}, {"0.0.0", 0}, {"2.3", 2.3}, {"10", 10}, {"v1.2.3beta", 1.23},
-                          {"", 0},        {"abc", 0},   {".5", 0.5}, {"3.", 3}};
+                          {"", 0},         {"abc", 0},   {".5", 0.5},  {"3.", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_NEAR(TMiniAppConfig::VersionToFloat(QString::fromLatin1(c.text)), c.expected, 1e-12);

@@ -30,7 +30,8 @@ TEST(CommonUtils, MutexCode)
         EXPECT_EQ(TCommonUtils::MakeMutexCode(QString::fromUtf8(c.text)), QString::fromLatin1(c.code));
     }
     EXPECT_EQ(TCommonUtils::MakeMutexCode(QString(200, 'x')), "37033523") << "the modulus keeps long texts in range";
-    EXPECT_EQ(TAppStartupCode::MakeMutexName("/home/user/WxExpress", "005_WxExpress"), "MiniApps_1803263_005_WxExpress");
+    EXPECT_EQ(TAppStartupCode::MakeMutexName("/home/user/WxExpress", "005_WxExpress"),
+              "MiniApps_1803263_005_WxExpress");
 }
 
 TEST(FlashUpdateForCommon, UpdaterCopyPathAndMasterName)

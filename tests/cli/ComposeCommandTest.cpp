@@ -41,7 +41,8 @@ TEST(ComposeCommand, WorkedExample)
 
 TEST(ComposeCommand, WaybillNumberNormalisedAsTheDialogDoes)
 {
-    const Result r = run({"compose", "--company", "2", "--waybill", QStringLiteral(" DP １２ 3 "), "--date", "2024-01-02"});
+    const Result r =
+        run({"compose", "--company", "2", "--waybill", QStringLiteral(" DP １２ 3 "), "--date", "2024-01-02"});
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("德邦快递单号：DP123\r\n").toUtf8()));
 }

@@ -51,8 +51,8 @@ protected:
 
 TEST_F(TrackCommands, AddTwiceThenListToday)
 {
-    const Result first = run({"add", "--company", "1", "--waybill", "SF1234567890123", "--receiver",
-                              QStringLiteral("王五\r\n某路8号")});
+    const Result first =
+        run({"add", "--company", "1", "--waybill", "SF1234567890123", "--receiver", QStringLiteral("王五\r\n某路8号")});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(first.out, "1\n");
     const Result second = run({"add", "--company", "2", "--waybill", QStringLiteral(" DP ９９ ")});
@@ -92,7 +92,8 @@ TEST_F(TrackCommands, PeriodsAndShow)
 
 TEST_F(TrackCommands, ExportCsvAndText)
 {
-    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--receiver", QStringLiteral("甲, \"乙\"")}).exitCode, 0);
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--receiver", QStringLiteral("甲, \"乙\"")}).exitCode,
+              0);
     const QString csvPath = dir.filePath("out.csv");
     const QString txtPath = dir.filePath(QStringLiteral("导出.txt"));
     ASSERT_EQ(run({"export", "--out", csvPath, "--period", "all"}).exitCode, 0);

@@ -123,7 +123,8 @@ TEST_F(TrackDatabase, LastTrackOfACompanyIsTheHighestID)
 TEST_F(TrackDatabase, StoredTrackComposesWithItsRemark)
 {
     const int id = insert(1, "SF1234567890123", QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
-    ASSERT_TRUE(db.DoExecNonQuery(QStringLiteral("update t_005_WxExpress_Track set Remark='甲' where TrackID=%1").arg(id)));
+    ASSERT_TRUE(
+        db.DoExecNonQuery(QStringLiteral("update t_005_WxExpress_Track set Remark='甲' where TrackID=%1").arg(id)));
     T005WxExpressTrack t;
     ASSERT_TRUE(t.Load_ByID(id));
     const QString text = t.MakeText_WxCodeWithRemark();
@@ -152,8 +153,8 @@ TEST_F(TrackDatabase, ListColumnsAndCalculatedValues)
                                                  QDateTime(QDate(2027, 1, 1), QTime(0, 0)));
     ASSERT_EQ(ds->RecordCount(), 5);
     const TDataSetFields columns = T005WxExpressTrackList::Columns(*ds);
-    EXPECT_EQ(columns.VisibleFieldNames(),
-              (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress", "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
+    EXPECT_EQ(columns.VisibleFieldNames(), (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress",
+                                                        "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
     EXPECT_FALSE(columns.FindField("FREIGHT")->Visible);
     EXPECT_FALSE(columns.FindField("TRACKID")->Visible);
     EXPECT_EQ(columns.FindField("Calc_CompanyName")->DisplayLabel, QStringLiteral("快递公司"));
@@ -166,8 +167,9 @@ TEST_F(TrackDatabase, ListColumnsAndCalculatedValues)
         EXPECT_EQ(T005WxExpressTrackDataSet::Calc_CreationDateTime(row), QString::fromUtf8(rows[i].shown));
         EXPECT_EQ(T005WxExpressTrackDataSet::Calc_ReceiverAddress(row), QStringLiteral("王五，某路8号"));
         EXPECT_EQ(T005WxExpressTrackDataSet::Calc_CompanyName(row),
-                  rows[i].company == 9 ? QString() : (rows[i].company == 1 ? QStringLiteral("顺丰快递")
-                                                                           : QStringLiteral("德邦快递")));
+                  rows[i].company == 9
+                      ? QString()
+                      : (rows[i].company == 1 ? QStringLiteral("顺丰快递") : QStringLiteral("德邦快递")));
         ++i;
     } while (ds->Next());
 }

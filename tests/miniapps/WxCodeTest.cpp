@@ -38,9 +38,10 @@ TEST_F(WxCode, WorkedExampleByteForByte)
                                             "顺丰快递单号：SF1234567890123\r\n"
                                             "\r\n"
                                             "微信填单网址：") +
-                             kSfUrl + QStringLiteral("SF1234567890123\r\n"
-                                                     "\r\n"
-                                                     "寄件日期：2024-05-06\r\n");
+                             kSfUrl +
+                             QStringLiteral("SF1234567890123\r\n"
+                                            "\r\n"
+                                            "寄件日期：2024-05-06\r\n");
     EXPECT_EQ(t.MakeText_WxCode().toUtf8(), expected.toUtf8());
 }
 
@@ -53,7 +54,7 @@ TEST_F(WxCode, ShortSfNumberWarning)
         bool warned;
     };
     const Case cases[] = {
-        {1, "SF123456789012", true},  {1, "sf123456789012", true},  {1, "Sf123456789012", true},
+        {1, "SF123456789012", true},  {1, "sf123456789012", true},   {1, "Sf123456789012", true},
         {1, "SF12345678901", false},  {1, "SF1234567890123", false}, {1, "XX123456789012", false},
         {2, "SF123456789012", false},
     };

@@ -59,7 +59,8 @@ TEST(MemIniFile, SectionsKeepFileOrderAndContinue)
 
 TEST(MemIniFile, RepeatedKeysInFileOrder)
 {
-    const TMemIniFile ini(QStringLiteral("[S]\nTabs=1,a\n;Tabs=2,b\n//Tabs=3,c\ntabs = 4,d\n[T]\nTabs=5\n[S]\nTabs=6\n"));
+    const TMemIniFile ini(
+        QStringLiteral("[S]\nTabs=1,a\n;Tabs=2,b\n//Tabs=3,c\ntabs = 4,d\n[T]\nTabs=5\n[S]\nTabs=6\n"));
     EXPECT_EQ(ini.Values("S", "Tabs"), (QStringList{"1,a", "4,d", "6"}));
 }
 

@@ -64,7 +64,8 @@ QStringList missingDatabaseClientParts()
     }
     // The client library stays loaded: the database driver uses it next.
     if (pluginDir.isEmpty() || !QFileInfo::exists(QDir(pluginDir).filePath(QLatin1String(kEnginePlugin))))
-        return {QStringLiteral("%1（Firebird嵌入式引擎，软件包 firebird3.0-server-core）").arg(QLatin1String(kEnginePlugin))};
+        return {QStringLiteral("%1（Firebird嵌入式引擎，软件包 firebird3.0-server-core）")
+                    .arg(QLatin1String(kEnginePlugin))};
     return {};
 }
 
