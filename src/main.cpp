@@ -8,6 +8,7 @@
 #include "ui/Procedure.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QCoreApplication>
 
 namespace {
@@ -45,6 +46,12 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    // The windows are designed for "SimSun" 9 pt; the installed CJK fonts
+    // stand in for it.
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), {QStringLiteral("Noto Sans CJK SC"),
+                                                          QStringLiteral("Noto Serif CJK SC"),
+                                                          QStringLiteral("WenQuanYi Micro Hei")});
+    QApplication::setFont(QFont(QStringLiteral("SimSun"), 9));
     takeHomeOption(QCoreApplication::arguments());
     TWxExpressModule::Initialise();
     TAnyDB::SetMessageSink([](const QString& text, const QString& caption, int flag) {

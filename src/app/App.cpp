@@ -47,3 +47,9 @@ QString TApp::FdbFileName()
 {
     return QStringLiteral("mini%1.fdb").arg(TMiniAppUtils::MakeAppID00N(TMiniAppUtils::GetAppID_ByComplier()));
 }
+
+TApp*& TApp::Global()
+{
+    static TApp* app = nullptr;
+    return app;
+}

@@ -23,5 +23,9 @@ public:
     static QString OptionsIniFilePath();
 
     void Init_FdbFilePath();
+
+    // The instance of this process, registered by the main window; none
+    // before it exists.
+    static TApp*& Global();
     static QString FdbFileName();
 };

@@ -17,7 +17,7 @@ TAppDatabase::~TAppDatabase()
         TAnyDB::SetGlobal(nullptr);
 }
 
-bool TAppDatabase::Open(bool showError)
+TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInterface* hook)
 {
     TDatabaseFile::PrepareFirebirdEnvironment();
     TApp app;
@@ -28,19 +28,24 @@ bool TAppDatabase::Open(bool showError)
     const QString templateName =
         (config && !config->FdbResName.isEmpty()) ? config->FdbResName : QStringLiteral("MINI_EMPTY_FDB");
     if (!TDatabaseFile::CreateFromTemplateIfMissing(m_path, templateName, &m_error))
-        return false;
+        return OpenResult::NoDatabaseFile;
 
     m_db->SetConnectionParams_Local_UTF8(m_path);
     if (!m_db->OpenConnection(showError)) {
         m_error = m_db->LastConnectionErrorText();
-        return false;
+        return OpenResult::NotConnected;
     }
-    if (TMiniAppInterfaceFactory::CreateOneInstance()->AlterDatabaseStruct()) {
+    std::unique_ptr<TMiniAppInterface> ownHook;
+    if (!hook) {
+        ownHook = TMiniAppInterfaceFactory::CreateOneInstance();
+        hook = ownHook.get();
+    }
+    if (hook->AlterDatabaseStruct()) {
         m_db->CloseConnection();
         if (!m_db->OpenConnection(false)) {
             m_error = m_db->LastConnectionErrorText();
-            return false;
+            return OpenResult::NotConnected;
         }
     }
-    return true;
+    return OpenResult::Ok;
 }

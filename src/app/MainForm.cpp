@@ -1,26 +1,216 @@
 #include "MainForm.h"
 
+#include "app/App.h"
 #include "app/AppDatabase.h"
+#include "app/AppGlobals.h"
 #include "app/Copyright.h"
+#include "app/FrameTabs.h"
+#include "app/LayoutUtils.h"
+#include "app/MainFormInstance.h"
+#include "app/MdiHost.h"
 #include "app/MiniAppConfigList.h"
+#include "app/MiniAppInterface.h"
+#include "app/MiniAppUtils.h"
+#include "app/RightTimer.h"
+#include "data/Sys.h"
+#include "settings/Clock.h"
+#include "settings/Options.h"
+#include "ui/Procedure.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QRect workArea(const QWidget* w)
+{
+    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+} // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(MakeCaption());
-    auto* label = new QLabel(QStringLiteral("正在准备寄件记录……"), this);
-    label->setAlignment(Qt::AlignCenter);
-    setCentralWidget(label);
-    QSize size(1200, 680);
-    if (const TMiniAppConfig* config = TMiniAppConfigList::Current()) {
-        if (auto wanted = TMiniAppConfig::ParseSizeText(config->DefaultSize))
-            size = *wanted;
-        if (auto minimum = TMiniAppConfig::ParseSizeText(config->MinSize))
-            setMinimumSize(*minimum);
+    createSequence();
+}
+
+TMainForm::~TMainForm()
+{
+    // Module windows close first, while everything they use still exists.
+    setUpdatesEnabled(false);
+    TMdiHost::CloseAll();
+    setUpdatesEnabled(true);
+    TMdiHost::SetMdiArea(nullptr);
+    if (IsStartupSuccess && TAppGlobals::Options) {
+        TAppGlobals::Options->Main->TerminatedDateTime = TClock::Now();
+        TAppGlobals::Options->Main->LaunchCount += 1;
+        TAppGlobals::Options->SaveToIni(TApp::OptionsIniFilePath());
     }
-    resize(size);
+    TMiniAppConfigList::SetGlobal(nullptr);
+    TMainFormInstance::SetGlobal(nullptr);
+    m_varMan.Clear();
+}
+
+void TMainForm::endProgram()
+{
+    IsStartupSuccess = false;
+}
+
+void TMainForm::createSequence()
+{
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+
+    // 2. The process-wide objects, freed in reverse order.
+    m_varMan.AddObject(std::make_unique<TApp>(), TApp::Global());
+    m_varMan.AddObject(std::make_unique<TOptions>(TMiniAppUtils::GetAppID_ByComplier()), TAppGlobals::Options);
+    m_varMan.AddObject(std::make_unique<TSys>(config ? config->AppID : 0, config && config->UseFdb), TAppGlobals::Sys);
+    m_varMan.AddObject(std::make_unique<TMainFormInstance>(), TAppGlobals::MainFormInstance);
+    m_varMan.AddObject(TMiniAppInterfaceFactory::CreateOneInstance(), TAppGlobals::MiniAppHook);
+    m_varMan.AddObject(std::make_unique<TAppDatabase>(), TAppGlobals::Database);
+
+    // 3. The options.
+    TAppGlobals::Options->LoadFromIni(TApp::OptionsIniFilePath());
+
+    // The window's frame: top web pane, tab strip, left panel, module area.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    layoutTopWeb = new QWidget(central);
+    layoutTopWeb->setObjectName(QStringLiteral("layoutTopWeb"));
+    layoutTopWeb->setFixedHeight(65);
+    layoutTopWeb->setLayout(new QVBoxLayout);
+    layoutTopWeb->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(layoutTopWeb);
+    layoutTabs = new QWidget(central);
+    layoutTabs->setObjectName(QStringLiteral("layoutTabs"));
+    layoutTabs->setFixedHeight(28);
+    column->addWidget(layoutTabs);
+    SplitterLeft = new QSplitter(Qt::Horizontal, central);
+    SplitterLeft->setObjectName(QStringLiteral("SplitterLeft"));
+    SplitterLeft->setChildrenCollapsible(false);
+    SplitterLeft->setOpaqueResize(true);
+    layoutLeft = new QWidget(SplitterLeft);
+    layoutLeft->setObjectName(QStringLiteral("layoutLeft"));
+    layoutLeft->setMinimumWidth(130);
+    auto* leftColumn = new QVBoxLayout(layoutLeft);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    pnlBack = new QWidget(layoutLeft);
+    pnlBack->setObjectName(QStringLiteral("pnlBack"));
+    pnlBack->setLayout(new QHBoxLayout);
+    leftColumn->addWidget(pnlBack);
+    leftColumn->addStretch();
+    m_mdiArea = new QMdiArea(SplitterLeft);
+    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    SplitterLeft->addWidget(layoutLeft);
+    SplitterLeft->addWidget(m_mdiArea);
+    SplitterLeft->setStretchFactor(1, 1);
+    column->addWidget(SplitterLeft, 1);
+    setCentralWidget(central);
+    TMdiHost::SetMdiArea(m_mdiArea);
+
+    // 4. The main window's parts for the rest of the program; the left panel
+    // is hidden at start.
+    TMainFormInstance* instance = TAppGlobals::MainFormInstance;
+    instance->Form = this;
+    instance->LayoutLeft = layoutLeft;
+    instance->pnlBack = pnlBack;
+    instance->SplitterLeft = SplitterLeft;
+    TMainFormInstance::SetGlobal(instance);
+    TLayoutUtils::SetToolBarAsMaster(pnlBack);
+    instance->SetLeftPanelVisible(false);
+
+    // 5. The menu bar; its items are installed by the menu module.
+    setMenuBar(new QMenuBar(this));
+
+    // 6. The database: made from the template when missing, opened, and
+    // brought up to date by the mini-app.
+    if (config && config->UseFdb) {
+        switch (TAppGlobals::Database->OpenDatabase(true, TAppGlobals::MiniAppHook)) {
+        case TAppDatabase::OpenResult::Ok:
+            break;
+        case TAppDatabase::OpenResult::NoDatabaseFile:
+            TProcedure::MsgBox(this,
+                               QStringLiteral("软件文件夹中缺少数据库文件：%1#13#10#13#10%2")
+                                   .arg(QDir::toNativeSeparators(TAppGlobals::Database->FdbFilePath()),
+                                        TAppGlobals::Database->ErrorText()),
+                               QString(), TProcedure::MB_ICONERROR);
+            return endProgram();
+        case TAppDatabase::OpenResult::NotConnected:
+            return endProgram();
+        }
+    }
+
+    // 7. The maker record.
+    if (!TCopyright::Global().Verify())
+        return endProgram();
+
+    // 8. The tab strip; shown only with more than one tab.
+    auto* tabsLayout = new QVBoxLayout(layoutTabs);
+    tabsLayout->setContentsMargins(0, 0, 0, 0);
+    frmTabs = new TFrameTabs(layoutTabs);
+    tabsLayout->addWidget(frmTabs);
+    frmTabs->Init(config ? config->FTabStrings : QStringList(), config ? config->TabColor : QString());
+    layoutTabs->setVisible(frmTabs->TabCount() > 1);
+    connect(frmTabs, &TFrameTabs::ModuleActivated, this, [](int moduleID) {
+        if (TAppGlobals::Options)
+            TAppGlobals::Options->Main->LastModuleID = moduleID;
+    });
+
+    // 10. The caption.
+    setWindowTitle(MakeCaption());
+
+    // 11. The mini-app's hooks.
+    TAppGlobals::MiniAppHook->InitGlobalData();
+    if (!TAppGlobals::MiniAppHook->Sub_Login())
+        return endProgram();
+
+    // 13 to 15. Sizes and place, then the saved rectangle.
+    const QRect area = workArea(this);
+    if (config) {
+        const QSize minimum = MinimumSizeOf(config->MinSize);
+        if (!minimum.isEmpty())
+            setMinimumSize(minimum);
+    }
+    setGeometry(InitialGeometry(config ? config->DefaultSize : QString(), area));
+    const TWect& saved = TAppGlobals::Options->MainFormPosition->NormalWect;
+    if (saved.Width > 0 && saved.Height > 0) {
+        if (auto rect = TOptions_MainFormPosition::RestorableRect(saved, area.size()))
+            setGeometry(rect->translated(area.topLeft()));
+        if (TAppGlobals::Options->MainFormPosition->IsMaximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+
+    // The timers.
+    m_rightTimer = new TRightTimer(this);
+    m_rightTimer->SetIntervalMinutes(60);
+    connect(m_rightTimer, &TRightTimer::OnRightTimer, this,
+            [this](QObject*, const QDateTime& fired) { onRightTimer(fired); });
+    m_rightTimer->SetEnabled(true);
+    m_timerCheckNewVersion = new QTimer(this);
+    m_timerCheckNewVersion->setObjectName(QStringLiteral("TimerCheckNewVersion"));
+    m_timerCheckNewVersion->setInterval(2000);
+    connect(m_timerCheckNewVersion, &QTimer::timeout, this, [this] {
+        m_timerCheckNewVersion->stop();
+        if (AutoUpdateCheck)
+            AutoUpdateCheck();
+    });
+    m_tmrDeleteUpdateTempFiles = new QTimer(this);
+    m_tmrDeleteUpdateTempFiles->setObjectName(QStringLiteral("tmrDeleteUpdateTempFiles"));
+    m_tmrDeleteUpdateTempFiles->setInterval(500);
+    connect(m_tmrDeleteUpdateTempFiles, &QTimer::timeout, this, &TMainForm::onDeleteUpdateTempFilesTick);
+    m_tmrDeleteUpdateTempFiles->start();
+
+    IsStartupSuccess = true;
 }
 
 QString TMainForm::MakeCaption()
@@ -28,22 +218,114 @@ QString TMainForm::MakeCaption()
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
     const TCopyright& maker = TCopyright::Global();
     return QStringLiteral("%1 V%2  %3网址：%4 ")
-        .arg(config ? config->GetSoftwareNameWithDot() : QString(), config ? config->Version : QString(), maker.Quorvel,
-             maker.CompanyWebsite);
+        .arg(config ? config->GetSoftwareNameWithDot() : QString(), config ? config->Version : QString(),
+             maker.Quorvel, maker.CompanyWebsite);
+}
+
+QSize TMainForm::MinimumSizeOf(const QString& minSize)
+{
+    const auto size = TMiniAppConfig::ParseSizeText(minSize);
+    if (size && size->width() > 400 && size->height() > 400)
+        return *size;
+    return {};
+}
+
+QRect TMainForm::InitialGeometry(const QString& defaultSize, const QRect& workArea)
+{
+    const QString text = defaultSize.trimmed();
+    QRect rect;
+    const auto size = TMiniAppConfig::ParseSizeText(text);
+    const bool tiled = text.isEmpty() || text.compare(QLatin1String("Tile"), Qt::CaseInsensitive) == 0 ||
+                       text.compare(QLatin1String("Tiled"), Qt::CaseInsensitive) == 0 || !size ||
+                       size->width() <= 400 || size->height() <= 400;
+    if (tiled)
+        rect = QRect(workArea.left() + 5, workArea.top() + 5, workArea.width() - 10, workArea.height() - 10);
+    else
+        rect = QRect(QPoint(), *size);
+    const int left = static_cast<int>(std::lround(0.5 * (workArea.width() - rect.width())));
+    const int top = static_cast<int>(std::lround(0.4 * (workArea.height() - rect.height())));
+    rect.moveTopLeft(workArea.topLeft() + QPoint(left, top));
+    return rect;
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FIsFirstActive) {
+        FIsFirstActive = false;
+        // After the window is on screen, as its first activation.
+        QTimer::singleShot(0, this, &TMainForm::firstActivation);
+    }
+}
+
+void TMainForm::firstActivation()
+{
+    TAppGlobals::MiniAppHook->Sub_CreateLeftFrame();
+    const TTabModuleList& modules = frmTabs->Modules();
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    if (modules.Count() == 0) {
+        TProcedure::MsgBox(this, QStringLiteral("未配置Tabs参数，请配置"), config ? config->SectionName : QString(),
+                           TProcedure::MB_ICONERROR);
+    } else if (modules.Count() == 1) {
+        TMdiHost::ShowMdiChildForm(modules.Item(0)->ChildFormClass);
+    } else {
+        const TOptions_Main& main = *TAppGlobals::Options->Main;
+        frmTabs->SetAcitveTabModuleID(TTabModuleList::ChooseFirstModuleID(
+            modules, main.LaunchCount, main.LastModuleID, [this](int id) { return frmTabs->IsExistModuleID(id); }));
+    }
+    setUpdatesEnabled(false);
+    QCoreApplication::processEvents();
+    setUpdatesEnabled(true);
+    update();
+    m_timerCheckNewVersion->start();
+}
+
+void TMainForm::saveMainFormSize()
+{
+    if (!TAppGlobals::Options)
+        return;
+    TAppGlobals::Options->MainFormPosition->SaveMainFormSize(normalGeometry(), isMaximized());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    if (IsStartupSuccess && config && config->UseFdb && ExitBackup)
+        ExitBackup();
+    if (IsStartupSuccess)
+        saveMainFormSize();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        saveMainFormSize();
+}
+
+void TMainForm::onRightTimer(const QDateTime& fired)
+{
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    const int hour = fired.time().hour();
+    if (config && config->UseFdb && (hour == 8 || hour == 12 || hour == 16 || hour == 20) && TimedBackup)
+        TimedBackup(fired);
+}
+
+void TMainForm::onDeleteUpdateTempFilesTick()
+{
+    ++m_deleteUpdateTicks;
+    const bool gone = DeleteUpdateDirTick ? DeleteUpdateDirTick(m_deleteUpdateTicks)
+                                          : !QDir(TApp::ExeDirWithSlant() + QStringLiteral("_TempUpdate")).exists();
+    if (gone || m_deleteUpdateTicks >= 11)
+        m_tmrDeleteUpdateTempFiles->stop();
 }
 
 void TMainForm::Run()
 {
-    // A record that does not verify means a tampered executable.
-    if (!TCopyright::Global().Verify())
-        return;
-    // The database is made and opened before the window shows; a failure has
-    // already been shown to the user.
-    TAppDatabase database;
-    const TMiniAppConfig* config = TMiniAppConfigList::Current();
-    if (config && config->UseFdb && !database.Open(true))
-        return;
     TMainForm form;
+    if (!form.IsStartupSuccess)
+        return;
     form.show();
     QApplication::exec();
 }

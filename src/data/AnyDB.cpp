@@ -1,6 +1,6 @@
 #include "AnyDB.h"
 
-#include "data/DayCount.h"
+#include "settings/DayCount.h"
 #include "data/AnyDBHelpers.h"
 #include "settings/TextUtils.h"
 

@@ -1,5 +1,5 @@
 #include "data/AnyDB.h"
-#include "data/DayCount.h"
+#include "settings/DayCount.h"
 #include "settings/TextUtils.h"
 
 #include <QAtomicInt>

@@ -1,7 +1,7 @@
 // The reading, opening and key operations of the database object.
 #include "data/AnyDB.h"
 #include "data/AnyDBHelpers.h"
-#include "data/DayCount.h"
+#include "settings/DayCount.h"
 
 // --- reading
 

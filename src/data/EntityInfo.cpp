@@ -2,7 +2,7 @@
 
 #include "data/AnyDB.h"
 #include "data/DataSet.h"
-#include "data/DayCount.h"
+#include "settings/DayCount.h"
 
 #include <QDate>
 #include <QDateTime>

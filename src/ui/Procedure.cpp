@@ -1,5 +1,7 @@
 #include "Procedure.h"
 
+#include "ui/HintPanel.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -75,4 +77,21 @@ QString TProcedure::LastCaption()
 int TProcedure::LastFlag()
 {
     return state().lastFlag;
+}
+
+void TProcedure::ShowHintText(QWidget* baseControl, const QString& text, int iconFlag, int milliseconds)
+{
+    TxHintPanel::ShowHintPanel_Center(baseControl, 400, 70, text, iconFlag, milliseconds);
+}
+
+void TProcedure::CloseHintText(QWidget* baseControl)
+{
+    TxHintPanel::CloseHintPanel(baseControl);
+}
+
+void TClassHelperProcedure::ShowHintText(QWidget* control, const QString& text, int iconFlag)
+{
+    if (control && control->parentWidget())
+        TxHintPanel::ShowHintPanel_Center(control->parentWidget(), 300, 70, text, iconFlag,
+                                          TxHintPanel::DefaultDuration);
 }

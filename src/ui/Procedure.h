@@ -33,4 +33,20 @@ public:
     static QString LastText();
     static QString LastCaption();
     static int LastFlag();
+
+    // A sky-blue hint panel of 400 x 70 centred over the base control,
+    // closing after the given time (callers give 1500 ms); the icon flag is
+    // one of the icon codes above or 900 for "please wait".
+    static void ShowHintText(QWidget* baseControl, const QString& text, int iconFlag, int milliseconds);
+    // Closes the base control's hint panel at once.
+    static void CloseHintText(QWidget* baseControl);
+};
+
+// Hints over a control's parent rather than over the control itself.
+class TClassHelperProcedure
+{
+public:
+    // A centred hint panel of 300 x 70 over the control's parent, closing
+    // after 1500 ms.
+    static void ShowHintText(QWidget* control, const QString& text, int iconFlag);
 };

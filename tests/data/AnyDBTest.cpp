@@ -1,6 +1,6 @@
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
-#include "data/DayCount.h"
+#include "settings/DayCount.h"
 
 #include <QSqlQuery>
 

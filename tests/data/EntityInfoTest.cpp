@@ -2,7 +2,7 @@
 
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
-#include "data/DayCount.h"
+#include "settings/DayCount.h"
 
 #include <QDate>
 #include <QDateTime>

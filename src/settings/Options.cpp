@@ -1,0 +1,102 @@
+#include "Options.h"
+
+#include "Clock.h"
+#include "DayCount.h"
+
+namespace {
+
+QString paddedSectionName(const char* prefix, int appID)
+{
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(appID, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TOptions_Main::TOptions_Main(const QString& sectionName)
+    : InstallDateTime(wx::zeroDateTime()), TerminatedDateTime(wx::zeroDateTime()), m_sectionName(sectionName)
+{
+}
+
+void TOptions_Main::AccessIni(TIniFile& ini, TReadOrWrite rw)
+{
+    if (rw == rwRead) {
+        LastModuleID = 0;
+        InstallDateTime = wx::zeroDateTime();
+        TerminatedDateTime = wx::zeroDateTime();
+    }
+    AccessDateTime(ini, rw, m_sectionName, QStringLiteral("InstallDateTime"), InstallDateTime);
+    AccessDateTime(ini, rw, m_sectionName, QStringLiteral("TerminatedDateTime"), TerminatedDateTime);
+    AccessInteger_NoDelete(ini, rw, m_sectionName, QStringLiteral("LaunchCount"), LaunchCount, 0);
+    AccessInteger_NoDelete(ini, rw, m_sectionName, QStringLiteral("LastModuleID"), LastModuleID, 0);
+    if (rw == rwRead && wx::isZeroDateTime(InstallDateTime))
+        InstallDateTime = TClock::Now();
+}
+
+TOptions_MainFormPosition::TOptions_MainFormPosition(const QString& sectionName) : m_sectionName(sectionName) {}
+
+void TOptions_MainFormPosition::AccessIni(TIniFile& ini, TReadOrWrite rw)
+{
+    AccessBool_CurrentAsDefault(ini, rw, m_sectionName, QStringLiteral("IsMaximized"), IsMaximized);
+    AccessWect(ini, rw, m_sectionName, QStringLiteral("NormalWect"), NormalWect);
+}
+
+void TOptions_MainFormPosition::SaveMainFormSize(const QRect& normalGeometry, bool maximized)
+{
+    IsMaximized = maximized;
+    if (maximized)
+        return;
+    NormalWect = TWect{normalGeometry.x(), normalGeometry.y(), normalGeometry.width(), normalGeometry.height()};
+}
+
+std::optional<QRect> TOptions_MainFormPosition::RestorableRect(const TWect& wect, const QSize& workAreaSize)
+{
+    constexpr int kMinSide = 400;
+    // 64-bit sums: values from the file may be anything an int holds.
+    const bool fits = wect.Left >= 0 && wect.Top >= 0 &&
+                      qint64(wect.Left) + wect.Width <= workAreaSize.width() &&
+                      qint64(wect.Top) + wect.Height <= workAreaSize.height();
+    if (!fits || wect.Width < kMinSide || wect.Height < kMinSide)
+        return std::nullopt;
+    return QRect(wect.Left, wect.Top, wect.Width, wect.Height);
+}
+
+void TOptions_DatabaseBackup::AccessIni(TIniFile& ini, TReadOrWrite rw)
+{
+    const QString none;
+    AccessBool(ini, rw, SectionName, QStringLiteral("TimerBackupUsed"), TimerBackupUsed, false);
+    AccessString(ini, rw, SectionName, QStringLiteral("TimerBackupDisk1"), TimerBackupDisk1, none);
+    AccessString(ini, rw, SectionName, QStringLiteral("TimerBackupDisk2"), TimerBackupDisk2, none);
+    AccessBool(ini, rw, SectionName, QStringLiteral("ExitingBackupUsed"), ExitingBackupUsed, false);
+    AccessString(ini, rw, SectionName, QStringLiteral("ExitingBackupDisk1"), ExitingBackupDisk1, none);
+    AccessString(ini, rw, SectionName, QStringLiteral("ExitingBackupDisk2"), ExitingBackupDisk2, none);
+}
+
+TOptions_OtherMiniApp::TOptions_OtherMiniApp(int ownerAppID, int currentAppID)
+    : m_ownerAppID(ownerAppID), m_currentAppID(currentAppID)
+{
+}
+
+void TOptions_OtherMiniApp::AccessIni(TIniFile&, TReadOrWrite) {}
+
+TOptions::TOptions(int appID)
+{
+    Main = CreateByClass_AsPointer<TOptions_Main>(paddedSectionName("Main-", appID));
+    MainFormPosition = CreateByClass_AsPointer<TOptions_MainFormPosition>(paddedSectionName("MainFormPosition-", appID));
+    DatabaseBackup = CreateByClass_AsPointer<TOptions_DatabaseBackup>();
+    Sum = CreateByClass_AsPointer<TOptions_Sum>(appID);
+    SayMoney = CreateByClass_AsPointer<TOptions_SayMoney>(appID);
+    PrimarySchoolMath = CreateByClass_AsPointer<TOptions_PrimarySchoolMath>(appID);
+}
+
+void TOptions::LoadFromIni(const QString& iniFilePath)
+{
+    TIniFile ini(iniFilePath);
+    AccessAll(ini, rwRead);
+}
+
+bool TOptions::SaveToIni(const QString& iniFilePath)
+{
+    TIniFile ini(iniFilePath);
+    AccessAll(ini, rwWrite);
+    return !ini.WriteFailed();
+}

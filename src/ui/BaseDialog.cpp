@@ -1,0 +1,114 @@
+#include "BaseDialog.h"
+
+#include "ui/DialogPlacement.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
+
+#include <cmath>
+
+namespace {
+
+QScreen* screenOf(const QWidget* widget)
+{
+    if (const QWidget* owner = widget->parentWidget())
+        return owner->screen();
+    return widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+}
+
+void caretToEnd(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->end(false);
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        if (combo->lineEdit())
+            combo->lineEdit()->end(false);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+        memo->moveCursor(QTextCursor::End);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
+        rich->moveCursor(QTextCursor::End);
+    }
+}
+
+} // namespace
+
+TBaseDialog::TBaseDialog(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint)
+{
+    if (QScreen* screen = screenOf(this))
+        m_pixelsPerInch = static_cast<int>(std::lround(screen->logicalDotsPerInch()));
+
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    QFont font(QStringLiteral("SimSun"));
+    font.setPixelSize(Scaled(12));
+    setFont(font);
+}
+
+int TBaseDialog::Scaled(int designed) const
+{
+    return TxDialogPlacement::Scaled(designed, m_pixelsPerInch);
+}
+
+void TBaseDialog::SetDesignedClientSize(int width, int height)
+{
+    m_designedSize = QSize(width, height);
+    setFixedSize(TxDialogPlacement::Scaled(m_designedSize, m_pixelsPerInch));
+}
+
+QRect TBaseDialog::WorkArea() const
+{
+    QScreen* screen = screenOf(this);
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void TBaseDialog::PlaceOnWorkArea()
+{
+    move(TxDialogPlacement::PositionOnWorkArea(WorkArea(), size()));
+}
+
+void TBaseDialog::done(int result)
+{
+    m_modalResult = result;
+    QDialog::done(result);
+}
+
+void TBaseDialog::reject()
+{
+    done(mrCancel);
+}
+
+void TBaseDialog::setVisible(bool visible)
+{
+    if (visible && !m_placed) {
+        m_placed = true;
+        BeforeFirstShow();
+        PlaceOnWorkArea();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool TBaseDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return handled;
+}
+
+void TBaseDialog::FormActivate()
+{
+    if (!IsFirstActive)
+        return;
+    raise();
+    activateWindow();
+    caretToEnd(focusWidget());
+}

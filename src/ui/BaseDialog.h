@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QSize>
+
+// What both base dialogs share: the look (button-face background, "SimSun"
+// 12 pixels, a fixed-size frame with only the system menu and close button),
+// the designed client size scaled to the screen, the placement on the work
+// area when first shown, and the first-activation caret rule.
+//
+// A dialog ends with one of the modal results below; exec() returns it.
+class TBaseDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum : int {
+        mrNone = 0,
+        mrOK = 1,
+        mrCancel = 2,
+    };
+
+    explicit TBaseDialog(QWidget* owner);
+
+    // While true, each activation brings the dialog to the front and puts
+    // the caret at the end of the focused editor's text. Subclasses with
+    // first-activation work of their own clear it.
+    bool IsFirstActive = true;
+
+    int ModalResult() const { return m_modalResult; }
+    void SetModalResult(int modalResult) { m_modalResult = modalResult; }
+
+    // The client size as designed at 96 pixels per inch; the dialog takes it
+    // scaled to its screen and keeps it fixed.
+    void SetDesignedClientSize(int width, int height);
+    QSize DesignedClientSize() const { return m_designedSize; }
+    // The screen's pixels per inch the dialog was scaled for.
+    int PixelsPerInch() const { return m_pixelsPerInch; }
+    int Scaled(int designed) const;
+
+    // Moves the dialog to its place on its screen's work area; done
+    // automatically when it is first shown.
+    void PlaceOnWorkArea();
+    QRect WorkArea() const;
+
+    void done(int result) override;
+    void reject() override;
+    void setVisible(bool visible) override;
+
+protected:
+    // Runs at every activation of the window.
+    virtual void FormActivate();
+    // Runs once, just before the dialog is first shown.
+    virtual void BeforeFirstShow() {}
+
+    bool event(QEvent* event) override;
+
+private:
+    QSize m_designedSize;
+    int m_pixelsPerInch = 96;
+    int m_modalResult = mrNone;
+    bool m_placed = false;
+};

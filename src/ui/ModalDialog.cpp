@@ -1,0 +1,59 @@
+#include "ModalDialog.h"
+
+#include <QDialog>
+
+#include <deque>
+
+namespace {
+
+struct ModalState
+{
+    std::deque<TxModalDialog::Handler> answers;
+    QString lastTitle;
+};
+
+ModalState& state()
+{
+    static ModalState s;
+    return s;
+}
+
+} // namespace
+
+int TxModalDialog::Exec(QDialog& dialog)
+{
+    ModalState& s = state();
+    s.lastTitle = dialog.windowTitle();
+    if (s.answers.empty())
+        return dialog.exec();
+    const Handler handler = std::move(s.answers.front());
+    s.answers.pop_front();
+    const int result = handler(dialog);
+    dialog.setResult(result);
+    return result;
+}
+
+void TxModalDialog::SetNextAnswer(int result)
+{
+    state().answers.push_back([result](QDialog&) { return result; });
+}
+
+void TxModalDialog::SetNextHandler(Handler handler)
+{
+    state().answers.push_back(std::move(handler));
+}
+
+int TxModalDialog::PendingAnswers()
+{
+    return static_cast<int>(state().answers.size());
+}
+
+void TxModalDialog::ClearAnswers()
+{
+    state().answers.clear();
+}
+
+QString TxModalDialog::LastTitle()
+{
+    return state().lastTitle;
+}

@@ -1,0 +1,131 @@
+#include "support/TempDatabase.h"
+#include "app/App.h"
+#include "app/MainForm.h"
+#include "app/MdiHost.h"
+#include "app/MiniAppConfigList.h"
+#include "data/FdConnectionUtils.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "settings/MemIniFile.h"
+#include "ui/Procedure.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMdiArea>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// The desktop window on a program folder of its own, as ./run.sh starts it.
+class MainFormRun : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TTempDatabase::PrepareEnvironment();
+        TWxExpressModule::Initialise();
+    }
+
+    void SetUp() override
+    {
+        TApp::SetHomeDir(home.path());
+        ASSERT_NE(TMiniAppConfigList::LoadGlobalAndSelectCurrent(), nullptr);
+    }
+    void TearDown() override { TApp::SetHomeDir({}); }
+
+    // One run: the window is made, shown until its first activation is done,
+    // and closed normally. The box of the unconfigured module is answered.
+    QString runOnce(QString* caption = nullptr, bool maximize = false)
+    {
+        TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        const QString before = TProcedure::LastText();
+        {
+            TMainForm form;
+            EXPECT_TRUE(form.IsStartupSuccess);
+            if (caption)
+                *caption = form.windowTitle();
+            form.show();
+            if (maximize)
+                form.showMaximized();
+            QElapsedTimer timer;
+            timer.start();
+            while (form.TimerCheckNewVersion()->isActive() == false && timer.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            form.close();
+        }
+        return TProcedure::LastText() == before ? QString() : TProcedure::LastText();
+    }
+
+    TMemIniFile options() const
+    {
+        QFile file(home.filePath("Options.ini"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return TMemIniFile::FromBytes(file.readAll());
+    }
+
+    QTemporaryDir home;
+};
+
+} // namespace
+
+TEST_F(MainFormRun, FirstRunMakesTheDatabaseAndRecordsTheRun)
+{
+    QString caption;
+    EXPECT_EQ(runOnce(&caption), QStringLiteral("未配置Tabs参数，请配置"))
+        << "no module class is registered for the configured tab yet";
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("005_WxExpress_微信扫码寄件"));
+    EXPECT_EQ(caption, QStringLiteral("Quorvel·微信扫码寄件 V1.0.8  Quorvel网址：https://www.quorvel.cn "));
+
+    ASSERT_TRUE(QFile::exists(home.filePath("mini005.fdb")));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "check");
+        db.setDatabaseName(home.filePath("mini005.fdb"));
+        db.setUserName("SYSDBA");
+        ASSERT_TRUE(db.open());
+        EXPECT_TRUE(TFdConnectionUtils::IsExistTable(db, "T_005_WXEXPRESS_TRACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("check");
+
+    const TMemIniFile ini = options();
+    EXPECT_EQ(ini.ReadString("Main-005", "LaunchCount"), "1");
+    for (const char* key : {"InstallDateTime", "TerminatedDateTime", "LastModuleID"})
+        EXPECT_TRUE(ini.ValueExists("Main-005", key)) << key;
+    for (const char* key : {"IsMaximized", "NormalWect_Left", "NormalWect_Top", "NormalWect_Width", "NormalWect_Height"})
+        EXPECT_TRUE(ini.ValueExists("MainFormPosition-005", key)) << key;
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height"), "680");
+
+    runOnce();
+    EXPECT_EQ(options().ReadString("Main-005", "LaunchCount"), "2");
+    EXPECT_EQ(options().ReadString("Main-005", "InstallDateTime"), ini.ReadString("Main-005", "InstallDateTime"))
+        << "the installation time is kept";
+}
+
+TEST_F(MainFormRun, ExitWhileMaximisedKeepsTheNormalRectangle)
+{
+    runOnce();
+    runOnce(nullptr, true);
+    const TMemIniFile ini = options();
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "IsMaximized"), "1");
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
+}
+
+TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    TMainForm form;
+    EXPECT_FALSE(form.IsStartupSuccess);
+    EXPECT_TRUE(TProcedure::LastText().contains("mini005.fdb"));
+    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}

@@ -1,0 +1,361 @@
+#include "settings/DayCount.h"
+#include "settings/IniFile.h"
+#include "settings/MemIniFile.h"
+#include "settings/xIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString& name = QStringLiteral("Options.ini")) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+struct IntegerCase
+{
+    const char* text;
+    int expected; // 99 is the default the test reads with
+};
+
+const IntegerCase kIntegerCases[] = {
+    {"42", 42},
+    {"-7", -7},
+    {"+8", 8},
+    {"0x1F", 31},
+    {"0X1f", 31},
+    {"$ff", 255},
+    {"-$10", -16},
+    {"$FFFFFFFF", -1},
+    {"2147483647", 2147483647},
+    {"-2147483648", -2147483647 - 1},
+    {"2147483648", 99},
+    {"$100000000", 99},
+    {"12abc", 99},
+    {"abc", 99},
+    {"0x", 99},
+    {"$", 99},
+    {"1.5", 99},
+    {"", 99},
+    {"1 2", 99},
+    {"\xef\xbc\x91", 99}, // full-width digit one
+};
+
+TEST_F(IniFileTest, IntegersReadDecimalAndHexAndFallBackToTheDefault)
+{
+    QByteArray text = "[S]\n";
+    for (int i = 0; i < int(std::size(kIntegerCases)); ++i)
+        text += "K" + QByteArray::number(i) + "=" + kIntegerCases[i].text + "\n";
+    text += "NoValue\n";
+    writeBytes(path(), text);
+    TIniFile ini(path());
+    for (int i = 0; i < int(std::size(kIntegerCases)); ++i) {
+        SCOPED_TRACE(kIntegerCases[i].text);
+        EXPECT_EQ(ini.ReadInteger("S", "K" + QString::number(i), 99), kIntegerCases[i].expected);
+    }
+    EXPECT_EQ(ini.ReadInteger("S", "NoValue", 99), 99);
+    EXPECT_EQ(ini.ReadInteger("S", "Missing", 99), 99);
+    EXPECT_EQ(ini.ReadInteger("Other", "K0", 99), 99);
+
+    ASSERT_TRUE(ini.WriteInteger("S", "Written", -12345));
+    EXPECT_EQ(TMemIniFile::FromBytes(fileBytes(path())).ReadString("S", "Written"), "-12345");
+}
+
+TEST_F(IniFileTest, BooleansAreAnyNonZeroIntegerAndWrittenAsOneOrZero)
+{
+    struct Case
+    {
+        const char* text; // nullptr: key missing
+        bool defaultValue;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"1", false, true},   {"0", true, false},     {"2", false, true},    {"-1", false, true},
+        {"$0", true, false},  {"0x10", false, true},  {"True", false, false}, {"yes", true, true},
+        {"", true, true},     {nullptr, true, true},  {nullptr, false, false},
+    };
+    QByteArray text = "[S]\n";
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        if (cases[i].text)
+            text += "B" + QByteArray::number(i) + "=" + cases[i].text + "\n";
+    }
+    writeBytes(path(), text);
+    TIniFile ini(path());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].text ? cases[i].text : "(missing)");
+        EXPECT_EQ(ini.ReadBool("S", "B" + QString::number(i), cases[i].defaultValue), cases[i].expected);
+    }
+
+    ASSERT_TRUE(ini.WriteBool("W", "On", true));
+    ASSERT_TRUE(ini.WriteBool("W", "Off", false));
+    EXPECT_EQ(fileBytes(path()), text + "[W]\nOn=1\nOff=0\n");
+}
+
+TEST_F(IniFileTest, DayCountsRoundTripWithTheTimeOfDayWhateverTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QDateTime moments[] = {
+        QDateTime(QDate(2024, 3, 15), QTime(13, 45, 30, 123)),
+        QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59, 999)),
+        QDateTime(QDate(1999, 12, 31), QTime(0, 0, 0, 1)),
+        QDateTime(QDate(1899, 12, 30), QTime(6, 0)),
+        QDateTime(QDate(1850, 6, 1), QTime(18, 0)),
+        wx::zeroDateTime(),
+    };
+    TIniFile ini(path());
+    for (const QDateTime& moment : moments) {
+        SCOPED_TRACE(moment.toString(Qt::ISODateWithMs).toStdString());
+        ASSERT_TRUE(ini.WriteFloat("D", "When", wx::toDayCount(moment)));
+        const QString written = *ini.ReadValue("D", "When");
+        EXPECT_FALSE(written.contains(QLatin1Char(','))) << written.toStdString();
+        EXPECT_EQ(wx::fromDayCount(ini.ReadFloat("D", "When", -1)), moment);
+    }
+    ASSERT_TRUE(ini.WriteFloat("D", "Half", 45366.5));
+    EXPECT_EQ(ini.ReadString("D", "Half", {}), "45366.5");
+    // Fifteen significant digits: the sixteenth is rounded away.
+    ASSERT_TRUE(ini.WriteFloat("D", "Long", 45366.123456789876));
+    EXPECT_EQ(ini.ReadString("D", "Long", {}), "45366.1234567899");
+    QLocale::setDefault(saved);
+}
+
+TEST_F(IniFileTest, FloatsThatAreNotNumbersGiveTheDefault)
+{
+    writeBytes(path(), "[D]\nA=45366,5\nB=abc\nC=inf\nD=nan\nE=\nF= 1.25 \nG=-3e2\n");
+    const TIniFile ini(path());
+    EXPECT_EQ(ini.ReadFloat("D", "A", -1), -1);
+    EXPECT_EQ(ini.ReadFloat("D", "B", -1), -1);
+    EXPECT_EQ(ini.ReadFloat("D", "C", -1), -1);
+    EXPECT_EQ(ini.ReadFloat("D", "D", -1), -1);
+    EXPECT_EQ(ini.ReadFloat("D", "E", -1), -1);
+    EXPECT_EQ(ini.ReadFloat("D", "F", -1), 1.25);
+    EXPECT_EQ(ini.ReadFloat("D", "G", -1), -300);
+    EXPECT_EQ(ini.ReadFloat("D", "Missing", -1), -1);
+}
+
+TEST_F(IniFileTest, WritesTouchOnlyTheirLinesAndKeepEverythingElseInPlace)
+{
+    const QByteArray before = "; written by hand\n"
+                              "Stray=before any section\n"
+                              "[Grid-Track]\n"
+                              "Col1=120\n"
+                              "  ; a note about widths\n"
+                              "Col2=80\n"
+                              "\n"
+                              "; the main section follows\n"
+                              "[Main-005]\n"
+                              "LaunchCount=3\n"
+                              "Unknown=keep me\n"
+                              "LaunchCount=4\n"
+                              "//Old=1\n"
+                              "\n"
+                              "[Other]\n"
+                              "A=1\n"
+                              "[main-005]\n"
+                              "LastModuleID=2\n"
+                              "; trailing comment\n";
+    writeBytes(path(), before);
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteInteger("MAIN-005", "launchcount", 5)); // the last line, the file's spelling
+    ASSERT_TRUE(ini.WriteString("Main-005", "LastModuleID", "9"));
+    ASSERT_TRUE(ini.WriteString("Main-005", "InstallDateTime", "45000.25")); // after the section's last key
+    ASSERT_TRUE(ini.WriteString("Grid-Track", "Col3", "60"));
+    ASSERT_TRUE(ini.WriteString("New", "X", "1"));
+    ASSERT_TRUE(ini.DeleteKey("Other", "A"));
+    ASSERT_TRUE(ini.DeleteKey("Nowhere", "A")); // nothing to do is no failure
+    EXPECT_FALSE(ini.WriteFailed());
+    EXPECT_EQ(fileBytes(path()), QByteArray("; written by hand\n"
+                                            "Stray=before any section\n"
+                                            "[Grid-Track]\n"
+                                            "Col1=120\n"
+                                            "  ; a note about widths\n"
+                                            "Col2=80\n"
+                                            "Col3=60\n"
+                                            "\n"
+                                            "; the main section follows\n"
+                                            "[Main-005]\n"
+                                            "LaunchCount=3\n"
+                                            "Unknown=keep me\n"
+                                            "LaunchCount=5\n"
+                                            "//Old=1\n"
+                                            "\n"
+                                            "[Other]\n"
+                                            "[main-005]\n"
+                                            "LastModuleID=9\n"
+                                            "InstallDateTime=45000.25\n"
+                                            "; trailing comment\n"
+                                            "[New]\n"
+                                            "X=1\n"));
+    EXPECT_EQ(ini.ReadInteger("Main-005", "LaunchCount", 0), 5);
+    EXPECT_EQ(ini.ReadString("Main-005", "Unknown", {}), "keep me");
+}
+
+TEST_F(IniFileTest, DeleteAndEraseRemoveEveryLineOfTheirKeyOrSection)
+{
+    writeBytes(path(), "[A]\nK=1\n;about A\nK=2\nL=3\n[B]\nK=4\n[a]\nK=5\nM=6\n[C]\n");
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.DeleteKey("a", "k"));
+    EXPECT_FALSE(ini.ValueExists("A", "K"));
+    EXPECT_EQ(fileBytes(path()), "[A]\n;about A\nL=3\n[B]\nK=4\n[a]\nM=6\n[C]\n");
+    ASSERT_TRUE(ini.EraseSection("A"));
+    EXPECT_FALSE(ini.SectionExists("A"));
+    EXPECT_EQ(fileBytes(path()), "[B]\nK=4\n[C]\n");
+}
+
+TEST_F(IniFileTest, SectionListings)
+{
+    writeBytes(path(), "[S]\nA=1\nb = 2\nA=3\nBare\n;c=9\n[T]\n[s]\nC=\n");
+    const TIniFile ini(path());
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"S", "T"}));
+    EXPECT_EQ(ini.ReadSection("S"), (QStringList{"A", "b", "Bare", "C"}));
+    EXPECT_EQ(ini.ReadSectionValues("s"), (QStringList{"A=1", "b=2", "A=3", "Bare", "C="}));
+    EXPECT_TRUE(ini.SectionExists("T"));
+    EXPECT_TRUE(ini.ReadSection("T").isEmpty());
+    EXPECT_TRUE(ini.ReadSection("U").isEmpty());
+}
+
+TEST_F(IniFileTest, FileKeepsItsLineEndsAndByteOrderMark)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QStringEncoder utf16Again(QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const Case cases[] = {
+        {"CR LF", "[S]\r\nA=1\r\n", "[S]\r\nA=1\r\nB=\xe5\x8f\x91\r\n"},
+        {"UTF-8 with BOM", "\xef\xbb\xbf[S]\nA=1\n", "\xef\xbb\xbf[S]\nA=1\nB=\xe5\x8f\x91\n"},
+        {"no final line end", "[S]\nA=1", "[S]\nA=1\nB=\xe5\x8f\x91"},
+        {"UTF-16 with BOM", utf16.encode(u"[S]\r\nA=1\r\n"), utf16Again.encode(u"[S]\r\nA=1\r\nB=\u53d1\r\n")},
+        {"new file", QByteArray(), "[S]\nB=\xe5\x8f\x91\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name) + ".ini");
+        if (!c.before.isNull())
+            writeBytes(file, c.before);
+        TIniFile ini(file);
+        ASSERT_TRUE(ini.WriteString("S", "B", QStringLiteral("发")));
+        EXPECT_EQ(fileBytes(file), c.after);
+        EXPECT_EQ(ini.ReadString("S", "B", {}), QStringLiteral("发"));
+    }
+}
+
+TEST_F(IniFileTest, ValueIsKeptOnOneLine)
+{
+    TIniFile ini(path());
+    ASSERT_TRUE(ini.WriteString("S", "A", "one\r\ntwo\nthree"));
+    ASSERT_TRUE(ini.WriteString("S", "B", "after"));
+    EXPECT_EQ(ini.ReadString("S", "A", {}), "one two three");
+    EXPECT_EQ(ini.ReadSection("S"), (QStringList{"A", "B"}));
+}
+
+TEST_F(IniFileTest, WriteCreatesTheFolderChainAndLeavesNoTemporaryFiles)
+{
+    const QString file = m_dir.filePath("a/b/c/Options.ini");
+    TIniFile ini(file);
+    EXPECT_FALSE(ini.FileExists());
+    EXPECT_EQ(ini.ReadString("S", "A", "none"), "none");
+    ASSERT_TRUE(ini.DeleteKey("S", "A"));
+    EXPECT_FALSE(ini.FileExists()); // nothing to delete creates nothing
+    ASSERT_TRUE(ini.WriteString("S", "A", "1"));
+    ASSERT_TRUE(ini.WriteString("S", "B", "2"));
+    ASSERT_TRUE(ini.WriteString("S", "B", "2")); // unchanged
+    EXPECT_TRUE(ini.FileExists());
+    EXPECT_EQ(QDir(m_dir.filePath("a/b/c")).entryList(QDir::Files | QDir::Hidden), QStringList{"Options.ini"});
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    const QString folder = m_dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/Options.ini";
+    const QByteArray before = "; keep\n[S]\nA=1\n";
+    writeBytes(file, before);
+    const auto writable = QFile::permissions(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    TIniFile ini(file);
+    EXPECT_FALSE(ini.WriteString("S", "A", "2"));
+    EXPECT_FALSE(ini.WriteString("T", "B", "3"));
+    EXPECT_FALSE(ini.EraseSection("S"));
+    EXPECT_TRUE(ini.WriteFailed());
+    EXPECT_FALSE(TIniFile(folder + "/sub/New.ini").WriteString("S", "A", "1"));
+    EXPECT_EQ(fileBytes(file), before);
+    EXPECT_EQ(ini.ReadString("S", "A", {}), "1");
+
+    QFile::setPermissions(folder, writable);
+}
+
+TEST_F(IniFileTest, OneCallOperationsOnAMissingFile)
+{
+    const QString file = path("Missing.ini");
+    EXPECT_EQ(TxIniFile::ReadString(file, "S", "A"), QString());
+    EXPECT_EQ(TxIniFile::ReadInteger(file, "S", "A"), 0);
+    EXPECT_EQ(TxIniFile::ReadOneSectionStringsText(file, "S"), QString());
+    EXPECT_FALSE(TxIniFile::WriteOneSectionStringsText(file, "S", "A=1"));
+    EXPECT_FALSE(QFile::exists(file));
+
+    EXPECT_TRUE(TxIniFile::WriteInteger(file, "S", "A", 12));
+    EXPECT_EQ(TxIniFile::ReadInteger(file, "S", "A"), 12);
+    EXPECT_TRUE(TxIniFile::WriteString(file, "S", "B", "x"));
+    EXPECT_TRUE(TxIniFile::EraseNameValue(file, "S", "A"));
+    EXPECT_EQ(TxIniFile::ReadOneSectionStringsText(file, "S"), "B=x");
+    EXPECT_TRUE(TxIniFile::EraseSection(file, "S"));
+    EXPECT_EQ(TxIniFile::ReadString(file, "S", "B"), QString());
+}
+
+TEST_F(IniFileTest, OneSectionTextReplacesTheSectionOfAnExistingFile)
+{
+    const QString file = path();
+    writeBytes(file, "\xef\xbb\xbf[Grid]\r\nOld=1\r\n[Keep]\r\nK=v\r\n");
+    const QString text = QStringLiteral(" Width = 120 \r\nno equals sign\r\n= nameless\r\n   =x\r\nOrder=a,b\nWidth=130\r\n");
+    ASSERT_TRUE(TxIniFile::WriteOneSectionStringsText(file, "grid", text));
+    EXPECT_EQ(fileBytes(file), "\xef\xbb\xbf[Keep]\r\nK=v\r\n[grid]\r\nWidth=130\r\nOrder=a,b\r\n");
+    EXPECT_EQ(TxIniFile::ReadOneSectionStringsText(file, "Grid"), "Width=130\r\nOrder=a,b");
+    EXPECT_EQ(TxIniFile::ReadString(file, "GRID", "width"), "130");
+
+    ASSERT_TRUE(TxIniFile::WriteOneSectionStringsText(file, "Grid", "no names here"));
+    EXPECT_FALSE(TIniFile(file).SectionExists("Grid"));
+    EXPECT_EQ(TxIniFile::ReadString(file, "Keep", "K"), "v");
+}
+
+TEST_F(IniFileTest, ForceDirectoriesCreatesTheFoldersOfTheFile)
+{
+    const QString file = m_dir.filePath("x/y/z/Options.ini");
+    EXPECT_TRUE(TxIniFile::TryForceDirectories_ByIniFilePath(file));
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("x/y/z")).isDir());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(TxIniFile::TryForceDirectories_ByIniFilePath(file)); // already there
+}
+
+} // namespace
