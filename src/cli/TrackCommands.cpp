@@ -155,7 +155,7 @@ int TTrackCommands::RunExport(const QStringList& args)
     const QString out = requiredValue(options, QStringLiteral("out"));
     TTableExport::Format format;
     if (!TTableExport::FormatOfFileName(out, format))
-        throw BadInput{QStringLiteral("不支持的导出格式（可用 .csv、.txt）：%1").arg(out)};
+        throw BadInput{QStringLiteral("不支持的导出格式（可用 .xlsx、.txt、.csv、.htm、.html、.rtf）：%1").arg(out)};
     const TDateTimeRange range = periodRange(options);
     auto database = openDatabase();
     QString error;

@@ -1,9 +1,16 @@
 #include "TableExport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <xlsxwriter.h>
+
+#include <memory>
+
 namespace {
+
+const QLatin1String kCrLf("\r\n");
 
 QString csvCell(const QString& cell)
 {
@@ -24,46 +31,293 @@ QString textCell(const QString& cell)
     return flat;
 }
 
+QString htmlCell(const QString& cell)
+{
+    QString escaped = cell.toHtmlEscaped();
+    escaped.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return escaped;
+}
+
+// RTF is 7-bit text: every UTF-16 unit beyond ASCII becomes \uN? with N the
+// unit as a signed 16-bit number (surrogate pairs as two units), "?" being
+// the one-character fallback of readers without Unicode (\uc1).
+QByteArray rtfText(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else if (u == '\n') {
+            out += "\\line ";
+        } else if (u == '\r') {
+            continue;
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else {
+            out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + '?';
+        }
+    }
+    return out;
+}
+
+// The text formats, written row by row.
+class TextWriter
+{
+public:
+    TextWriter(TTableExport::Format format, const QList<int>& widths) : m_format(format), m_widths(widths) {}
+
+    QByteArray Begin(const QStringList& captions)
+    {
+        switch (m_format) {
+        case TTableExport::Format::Csv:
+            return QByteArray("\xEF\xBB\xBF") + line(captions);
+        case TTableExport::Format::Html:
+            return QByteArray("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+                              "<title></title>\r\n</head>\r\n<body>\r\n"
+                              "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n") +
+                   htmlRow(captions, true);
+        case TTableExport::Format::Rtf:
+            m_columns = static_cast<int>(captions.size());
+            return QByteArray("{\\rtf1\\ansi\\deff0\\uc1{\\fonttbl{\\f0\\fnil SimSun;}}\r\n\\f0\\fs18\r\n") +
+                   rtfRow(captions, true);
+        default:
+            return line(captions);
+        }
+    }
+
+    QByteArray Row(const QStringList& cells)
+    {
+        switch (m_format) {
+        case TTableExport::Format::Html:
+            return htmlRow(cells, false);
+        case TTableExport::Format::Rtf:
+            return rtfRow(cells, false);
+        default:
+            return line(cells);
+        }
+    }
+
+    QByteArray End() const
+    {
+        switch (m_format) {
+        case TTableExport::Format::Html:
+            return "</table>\r\n</body>\r\n</html>\r\n";
+        case TTableExport::Format::Rtf:
+            return "\\pard\\par\r\n}\r\n";
+        default:
+            return {};
+        }
+    }
+
+private:
+    QByteArray line(const QStringList& cells) const
+    {
+        const bool csv = m_format == TTableExport::Format::Csv;
+        QStringList out;
+        out.reserve(cells.size());
+        for (const QString& cell : cells)
+            out.append(csv ? csvCell(cell) : textCell(cell));
+        return (out.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) + kCrLf).toUtf8();
+    }
+
+    static QByteArray htmlRow(const QStringList& cells, bool header)
+    {
+        const QString open = header ? QStringLiteral("<th>") : QStringLiteral("<td>");
+        const QString close = header ? QStringLiteral("</th>") : QStringLiteral("</td>");
+        QString row = QStringLiteral("<tr>");
+        for (const QString& cell : cells)
+            row += open + htmlCell(cell) + close;
+        return (row + QStringLiteral("</tr>") + kCrLf).toUtf8();
+    }
+
+    QByteArray rtfRow(const QStringList& cells, bool header) const
+    {
+        QByteArray row = "\\trowd\\trgaph60";
+        int right = 0;
+        for (int i = 0; i < m_columns; ++i) {
+            // About 120 twips per character of the column's width.
+            const int chars = i < m_widths.size() && m_widths.at(i) > 0 ? m_widths.at(i) : 12;
+            right += std::max(600, chars * 120);
+            row += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(right);
+        }
+        row += "\r\n";
+        for (int i = 0; i < m_columns; ++i) {
+            const QString cell = i < cells.size() ? cells.at(i) : QString();
+            row += "\\pard\\intbl ";
+            row += header ? "{\\b " + rtfText(cell) + "}" : rtfText(cell);
+            row += "\\cell\r\n";
+        }
+        return row + "\\row\r\n";
+    }
+
+    TTableExport::Format m_format;
+    QList<int> m_widths;
+    int m_columns = 0;
+};
+
+bool writeText(const QStringList& captions, const TTableExport::RowReader& rows, const QString& fileName,
+               TTableExport::Format format, const QList<int>& widths, QString* error)
+{
+    QSaveFile file(fileName);
+    TextWriter writer(format, widths);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(writer.Begin(captions)) >= 0;
+    QStringList cells;
+    while (ok && rows(cells)) {
+        ok = file.write(writer.Row(cells)) >= 0;
+        cells.clear();
+    }
+    ok = ok && file.write(writer.End()) >= 0 && file.commit();
+    if (!ok && error)
+        *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, file.errorString());
+    return ok;
+}
+
+struct WorkbookCloser
+{
+    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+};
+
+bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows, const QString& fileName,
+                const QList<int>& widths, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, reason);
+        return false;
+    };
+    const QByteArray path = QFile::encodeName(fileName);
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(path.constData()));
+    if (!workbook)
+        return fail(QStringLiteral("不能创建工作簿"));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
+    lxw_format* bold = workbook_add_format(workbook.get());
+    format_set_bold(bold);
+    if (!sheet || !bold)
+        return fail(QStringLiteral("不能创建工作表"));
+
+    for (int c = 0; c < captions.size(); ++c) {
+        if (c < widths.size() && widths.at(c) > 0)
+            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths.at(c), nullptr);
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), captions.at(c).toUtf8().constData(), bold);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+    lxw_row_t row = 1;
+    QStringList cells;
+    lxw_error status = LXW_NO_ERROR;
+    while (status == LXW_NO_ERROR && rows(cells)) {
+        if (row >= LXW_ROW_MAX)
+            return fail(QStringLiteral("行数超过 Excel 工作表的上限"));
+        for (int c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c) {
+            if (!cells.at(c).isEmpty())
+                status = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
+                                                cells.at(c).toUtf8().constData(), nullptr);
+        }
+        cells.clear();
+        ++row;
+    }
+    if (status != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(status)));
+    status = workbook_close(workbook.release());
+    if (status != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(status)));
+    return true;
+}
+
 } // namespace
 
 bool TTableExport::FormatOfFileName(const QString& fileName, Format& format)
 {
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("csv")) {
-        format = Format::Csv;
-        return true;
-    }
-    if (suffix == QLatin1String("txt")) {
-        format = Format::Text;
-        return true;
+    static const QList<QPair<QString, Format>> suffixes{
+        {QStringLiteral("xlsx"), Format::Excel}, {QStringLiteral("txt"), Format::Text},
+        {QStringLiteral("csv"), Format::Csv},    {QStringLiteral("htm"), Format::Html},
+        {QStringLiteral("html"), Format::Html},  {QStringLiteral("rtf"), Format::Rtf},
+    };
+    for (const auto& [name, f] : suffixes) {
+        if (suffix == name) {
+            format = f;
+            return true;
+        }
     }
     return false;
 }
 
+QString TTableExport::Extension(Format format)
+{
+    switch (format) {
+    case Format::Excel:
+        return QStringLiteral("xlsx");
+    case Format::Text:
+        return QStringLiteral("txt");
+    case Format::Csv:
+        return QStringLiteral("csv");
+    case Format::Html:
+        return QStringLiteral("htm");
+    case Format::Rtf:
+        return QStringLiteral("rtf");
+    }
+    return {};
+}
+
+QStringList TTableExport::DialogFilters()
+{
+    return {
+        QStringLiteral("Excel 文件 (*.xlsx)"),     QStringLiteral("纯文本文件(*.txt)"),
+        QStringLiteral("纯文本表格文件 (*.csv)"),  QStringLiteral("HTML网页格式文件(*.htm)"),
+        QStringLiteral("Word格式文件(*.rtf)"),
+    };
+}
+
+TTableExport::Format TTableExport::FormatOfFilterIndex(int filterIndex)
+{
+    static const Format formats[] = {Format::Excel, Format::Text, Format::Csv, Format::Html, Format::Rtf};
+    return filterIndex >= 0 && filterIndex < 5 ? formats[filterIndex] : Format::Excel;
+}
+
+QString TTableExport::FileNameForFormat(const QString& fileName, Format format)
+{
+    const QString name = fileName.trimmed();
+    const QString extension = Extension(format);
+    if (name.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0)
+        return name;
+    return name + QLatin1Char('.') + extension;
+}
+
 QByteArray TTableExport::Render(const TExportTable& table, Format format)
 {
-    const auto line = [format](const QStringList& cells) {
-        QStringList out;
-        for (const QString& cell : cells)
-            out.append(format == Format::Csv ? csvCell(cell) : textCell(cell));
-        return out.join(format == Format::Csv ? QLatin1Char(',') : QLatin1Char('\t')) + QStringLiteral("\r\n");
-    };
-    QString text = line(table.Captions);
+    if (format == Format::Excel)
+        return {};
+    TextWriter writer(format, {});
+    QByteArray bytes = writer.Begin(table.Captions);
     for (const QStringList& row : table.Rows)
-        text += line(row);
-    QByteArray bytes = text.toUtf8();
-    if (format == Format::Csv)
-        bytes.prepend("\xEF\xBB\xBF");
-    return bytes;
+        bytes += writer.Row(row);
+    return bytes + writer.End();
 }
 
 bool TTableExport::Write(const TExportTable& table, const QString& fileName, Format format, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Render(table, format)) < 0 || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, file.errorString());
-        return false;
-    }
-    return true;
+    size_t next = 0;
+    return Write(
+        table.Captions,
+        [&](QStringList& cells) {
+            if (next >= table.Rows.size())
+                return false;
+            cells = table.Rows[next++];
+            return true;
+        },
+        fileName, format, error);
+}
+
+bool TTableExport::Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,
+                         QString* error, const QList<int>& widths)
+{
+    if (format == Format::Excel)
+        return writeExcel(captions, rows, fileName, widths, error);
+    return writeText(captions, rows, fileName, format, widths, error);
 }

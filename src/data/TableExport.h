@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // A table as it is exported: captions and the rows' cell texts.
@@ -12,18 +13,43 @@ struct TExportTable
     std::vector<QStringList> Rows;
 };
 
+// The writers of exported lists: an Excel workbook (xlsx), text with tabs,
+// CSV, an HTML table and an RTF table. Every file is written in one go from
+// the captions and a reader that hands out the rows one at a time, so a list
+// is never held in memory whole.
 class TTableExport
 {
 public:
-    enum class Format { Text, Csv };
+    enum class Format { Excel, Text, Csv, Html, Rtf };
 
-    // The format of a file name's extension ("txt", "csv"); none when unknown.
+    // Hands out the next row's cells; false when there are no more rows.
+    using RowReader = std::function<bool(QStringList& cells)>;
+
+    // The format of a file name's extension (xlsx, txt, csv, htm, html, rtf,
+    // any case); false when unknown.
     static bool FormatOfFileName(const QString& fileName, Format& format);
-    // The file's bytes: UTF-8 with CR LF line ends; CSV starts with a
-    // byte-order mark so spreadsheet programs read Chinese, and quotes cells
-    // that hold commas, quotes or line breaks; text separates cells by tabs.
+    // The extension a format's files get ("xlsx", "txt", "csv", "htm", "rtf").
+    static QString Extension(Format format);
+
+    // The save dialog's filter entries, in the order of the formats, and the
+    // format of an entry (0-based); Excel for an unknown entry.
+    static QStringList DialogFilters();
+    static Format FormatOfFilterIndex(int filterIndex);
+    // The name a confirmed save dialog writes to: the trimmed name, with
+    // "." and the format's extension appended unless the name already ends
+    // with the extension (compared without regard to case).
+    static QString FileNameForFormat(const QString& fileName, Format format);
+
+    // The bytes of the text formats (text, CSV, HTML, RTF): UTF-8 with CR LF
+    // line ends; CSV starts with a byte-order mark so spreadsheet programs
+    // read Chinese and quotes cells that hold commas, quotes or line breaks;
+    // text separates cells by tabs; HTML declares UTF-8; RTF writes every
+    // character beyond ASCII as \uN?. Empty for Excel, which is not text.
     static QByteArray Render(const TExportTable& table, Format format);
-    // Writes the file whole (a temporary file renamed at the end); false with
-    // *error set when it cannot.
+
+    // Writes the file; false with *error set when it cannot. Widths are the
+    // columns' widths in characters (Excel only; may be empty).
     static bool Write(const TExportTable& table, const QString& fileName, Format format, QString* error);
+    static bool Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,
+                      QString* error, const QList<int>& widths = {});
 };

@@ -2,7 +2,9 @@
 
 #include "settings/Clock.h"
 
-void TxDateTime::MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QDateTime& s, QDateTime& e)
+namespace TxDateTime {
+
+void MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QDateTime& s, QDateTime& e)
 {
     const QDate d = now.date();
     const QDate m(d.year(), d.month(), 1);
@@ -66,14 +68,16 @@ void TxDateTime::MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QD
     }
 }
 
-void TxDateTime::MakeDateTimeRange(TDateRangeType type, QDateTime& s, QDateTime& e)
+void MakeDateTimeRange(TDateRangeType type, QDateTime& s, QDateTime& e)
 {
     MakeDateTimeRange(type, TClock::Now(), s, e);
 }
 
-TDateTimeRange TxDateTime::MakeDateTimeRange(TDateRangeType type, const QDateTime& now)
+TDateTimeRange MakeDateTimeRange(TDateRangeType type, const QDateTime& now)
 {
     TDateTimeRange range;
     MakeDateTimeRange(type, now, range.S_DateTime, range.E_DateTime);
     return range;
 }
+
+} // namespace TxDateTime

@@ -41,12 +41,16 @@ struct TDateTimeRange
     QDateTime E_DateTime;
 };
 
-class TxDateTime
-{
-public:
-    // The period of that type around the moment now; dtCustom and dtNull
-    // leave the range unchanged.
-    static void MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QDateTime& s, QDateTime& e);
-    static void MakeDateTimeRange(TDateRangeType type, QDateTime& s, QDateTime& e);
-    static TDateTimeRange MakeDateTimeRange(TDateRangeType type, const QDateTime& now);
-};
+// The period arithmetic. The entry points that let the user pick a range in a
+// dialog (SelectDateRange, SelectDateTimeRange) join this namespace in
+// ui/DlgSelectDateTimeRange.h, which keeps this library free of widgets.
+namespace TxDateTime {
+
+// The period of that type around the moment now; dtCustom and dtNull leave
+// the range unchanged.
+void MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QDateTime& s, QDateTime& e);
+// The same around the clock's current moment.
+void MakeDateTimeRange(TDateRangeType type, QDateTime& s, QDateTime& e);
+TDateTimeRange MakeDateTimeRange(TDateRangeType type, const QDateTime& now);
+
+} // namespace TxDateTime

@@ -175,8 +175,7 @@ private:
         return infos;
     }
 
-    template <class Pred>
-    bool removeWhere(Pred pred)
+    template <class Pred> bool removeWhere(Pred pred)
     {
         const QList<Info> infos = classify();
         QStringList kept;
@@ -204,8 +203,7 @@ bool TIniFile::FileExists() const
     return QFileInfo(m_fileName).isFile();
 }
 
-template <class Edit>
-bool TIniFile::modify(Edit edit)
+template <class Edit> bool TIniFile::modify(Edit edit)
 {
     const auto oldBytes = readBytes(m_fileName);
     if (!oldBytes && QFileInfo::exists(m_fileName)) {

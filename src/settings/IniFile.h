@@ -80,8 +80,7 @@ public:
 
 private:
     class Lines;
-    template <class Edit>
-    bool modify(Edit edit);
+    template <class Edit> bool modify(Edit edit);
 
     QString m_fileName;
     bool m_writeFailed = false;

@@ -36,8 +36,8 @@ public:
     static void AccessBool(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key, bool& field,
                            bool defaultValue);
     // Read: the key as boolean, or the field's current value. Write: always.
-    static void AccessBool_CurrentAsDefault(TIniFile& ini, TReadOrWrite rw, const QString& section,
-                                            const QString& key, bool& field);
+    static void AccessBool_CurrentAsDefault(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key,
+                                            bool& field);
     // Read: the key as integer, or the default. Write: always.
     static void AccessInteger_NoDelete(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key,
                                        int& field, int defaultValue);
@@ -52,8 +52,8 @@ public:
                                QDateTime& field);
     // Read: the key's text, or the default when missing.
     // Write: the key is deleted when the field equals the default.
-    static void AccessString(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key,
-                             QString& field, const QString& defaultValue);
+    static void AccessString(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key, QString& field,
+                             const QString& defaultValue);
     // Four integer keys: key + "_Left", "_Top", "_Width", "_Height", each read
     // with the field's current value as default. Write: always.
     static void AccessWect(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key, TWect& field);
@@ -68,8 +68,7 @@ public:
     TzIniOptions& operator=(const TzIniOptions&) = delete;
     virtual ~TzIniOptions() = default;
 
-    template <class T, class... Args>
-    T* CreateByClass_AsPointer(Args&&... args)
+    template <class T, class... Args> T* CreateByClass_AsPointer(Args&&... args)
     {
         auto section = std::make_unique<T>(std::forward<Args>(args)...);
         T* result = section.get();

@@ -52,8 +52,7 @@ std::optional<QRect> TOptions_MainFormPosition::RestorableRect(const TWect& wect
 {
     constexpr int kMinSide = 400;
     // 64-bit sums: values from the file may be anything an int holds.
-    const bool fits = wect.Left >= 0 && wect.Top >= 0 &&
-                      qint64(wect.Left) + wect.Width <= workAreaSize.width() &&
+    const bool fits = wect.Left >= 0 && wect.Top >= 0 && qint64(wect.Left) + wect.Width <= workAreaSize.width() &&
                       qint64(wect.Top) + wect.Height <= workAreaSize.height();
     if (!fits || wect.Width < kMinSide || wect.Height < kMinSide)
         return std::nullopt;
@@ -81,7 +80,8 @@ void TOptions_OtherMiniApp::AccessIni(TIniFile&, TReadOrWrite) {}
 TOptions::TOptions(int appID)
 {
     Main = CreateByClass_AsPointer<TOptions_Main>(paddedSectionName("Main-", appID));
-    MainFormPosition = CreateByClass_AsPointer<TOptions_MainFormPosition>(paddedSectionName("MainFormPosition-", appID));
+    MainFormPosition =
+        CreateByClass_AsPointer<TOptions_MainFormPosition>(paddedSectionName("MainFormPosition-", appID));
     DatabaseBackup = CreateByClass_AsPointer<TOptions_DatabaseBackup>();
     Sum = CreateByClass_AsPointer<TOptions_Sum>(appID);
     SayMoney = CreateByClass_AsPointer<TOptions_SayMoney>(appID);

@@ -34,4 +34,13 @@ QString leftCodePoints(const QString& text, int n)
     return text.left(units);
 }
 
+QString toCrLf(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    result.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return result;
+}
+
 } // namespace wx

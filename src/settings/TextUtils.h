@@ -14,4 +14,8 @@ QString trimBlanks(const QString& text);
 int codePointCount(const QString& text);
 QString leftCodePoints(const QString& text, int n);
 
+// Every line break (CR LF, a lone CR or LF) as CR LF, the form the
+// program's messages and stored texts use; text edits give LF only.
+QString toCrLf(const QString& text);
+
 } // namespace wx

@@ -15,8 +15,7 @@ int TxIniFile::ReadInteger(const QString& fileName, const QString& section, cons
     return TIniFile(fileName).ReadInteger(section, name, 0);
 }
 
-bool TxIniFile::WriteString(const QString& fileName, const QString& section, const QString& name,
-                            const QString& value)
+bool TxIniFile::WriteString(const QString& fileName, const QString& section, const QString& name, const QString& value)
 {
     return TIniFile(fileName).WriteString(section, name, value);
 }

@@ -11,8 +11,7 @@ public:
     static QString ReadString(const QString& fileName, const QString& section, const QString& name);
     static int ReadInteger(const QString& fileName, const QString& section, const QString& name);
     // The writes and deletes return whether the file now holds the change.
-    static bool WriteString(const QString& fileName, const QString& section, const QString& name,
-                            const QString& value);
+    static bool WriteString(const QString& fileName, const QString& section, const QString& name, const QString& value);
     static bool WriteInteger(const QString& fileName, const QString& section, const QString& name, int value);
     static bool EraseSection(const QString& fileName, const QString& section);
     static bool EraseNameValue(const QString& fileName, const QString& section, const QString& name);

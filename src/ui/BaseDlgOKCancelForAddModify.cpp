@@ -8,7 +8,7 @@
 TBaseDlgOKCancel_ForAddModify::TBaseDlgOKCancel_ForAddModify(QWidget* owner) : TBaseDlgOKCancel(owner) {}
 
 TBaseDlgOKCancel_ForAddModify::TCaption TBaseDlgOKCancel_ForAddModify::ResolveCaption(const QString& designedCaption,
-                                                                                        TEditMode mode)
+                                                                                      TEditMode mode)
 {
     TCaption result;
     QString caption = designedCaption.trimmed();

@@ -25,8 +25,8 @@ TDlgShowLargeMessage::TDlgShowLargeMessage(QWidget* owner) : QDialog(owner)
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->geometry();
-        move(area.topLeft() + QPoint(std::max(0, (area.width() - width()) / 2),
-                                     std::max(0, (area.height() - height()) / 2)));
+        move(area.topLeft() +
+             QPoint(std::max(0, (area.width() - width()) / 2), std::max(0, (area.height() - height()) / 2)));
     }
 }
 

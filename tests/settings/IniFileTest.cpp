@@ -95,9 +95,9 @@ TEST_F(IniFileTest, BooleansAreAnyNonZeroIntegerAndWrittenAsOneOrZero)
         bool expected;
     };
     const Case cases[] = {
-        {"1", false, true},   {"0", true, false},     {"2", false, true},    {"-1", false, true},
-        {"$0", true, false},  {"0x10", false, true},  {"True", false, false}, {"yes", true, true},
-        {"", true, true},     {nullptr, true, true},  {nullptr, false, false},
+        {"1", false, true},  {"0", true, false},    {"2", false, true},      {"-1", false, true},
+        {"$0", true, false}, {"0x10", false, true}, {"True", false, false},  {"yes", true, true},
+        {"", true, true},    {nullptr, true, true}, {nullptr, false, false},
     };
     QByteArray text = "[S]\n";
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -338,7 +338,8 @@ TEST_F(IniFileTest, OneSectionTextReplacesTheSectionOfAnExistingFile)
 {
     const QString file = path();
     writeBytes(file, "\xef\xbb\xbf[Grid]\r\nOld=1\r\n[Keep]\r\nK=v\r\n");
-    const QString text = QStringLiteral(" Width = 120 \r\nno equals sign\r\n= nameless\r\n   =x\r\nOrder=a,b\nWidth=130\r\n");
+    const QString text =
+        QStringLiteral(" Width = 120 \r\nno equals sign\r\n= nameless\r\n   =x\r\nOrder=a,b\nWidth=130\r\n");
     ASSERT_TRUE(TxIniFile::WriteOneSectionStringsText(file, "grid", text));
     EXPECT_EQ(fileBytes(file), "\xef\xbb\xbf[Keep]\r\nK=v\r\n[grid]\r\nWidth=130\r\nOrder=a,b\r\n");
     EXPECT_EQ(TxIniFile::ReadOneSectionStringsText(file, "Grid"), "Width=130\r\nOrder=a,b");

@@ -136,8 +136,9 @@ TEST(OptionsRestorableRect, OnlyARectangleInsideTheWorkAreaAndAtLeast400Square)
         SCOPED_TRACE(c.name);
         const auto rect = TOptions_MainFormPosition::RestorableRect(c.wect, workArea);
         ASSERT_EQ(rect.has_value(), c.restorable);
-        if (rect)
+        if (rect) {
             EXPECT_EQ(*rect, QRect(c.wect.Left, c.wect.Top, c.wect.Width, c.wect.Height));
+        }
     }
 }
 
@@ -235,8 +236,8 @@ TEST_F(OptionsTest, MiniAppsSharingAFolderKeepTheirSectionsApart)
     second.Main->LaunchCount = 8;
     ASSERT_TRUE(second.SaveToIni(iniPath()));
 
-    EXPECT_EQ(fileContent().SectionNames(), (QStringList{"Main-005", "MainFormPosition-005", "DatabaseBackup",
-                                                         "Main-012", "MainFormPosition-012"}));
+    EXPECT_EQ(fileContent().SectionNames(),
+              (QStringList{"Main-005", "MainFormPosition-005", "DatabaseBackup", "Main-012", "MainFormPosition-012"}));
     TOptions again(5);
     again.LoadFromIni(iniPath());
     EXPECT_EQ(again.Main->LaunchCount, 3);

@@ -85,8 +85,7 @@ TEST(DialogPlacement, ScalingRoundsHalfToEven)
         int expected;
     };
     const Case cases[] = {
-        {420, 96, 420}, {420, 120, 521}, {232, 120, 288}, {48, 120, 60},
-        {144, 120, 178}, {82, 144, 122}, {28, 120, 35},
+        {420, 96, 420}, {420, 120, 521}, {232, 120, 288}, {48, 120, 60}, {144, 120, 178}, {82, 144, 122}, {28, 120, 35},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.designed << " at " << c.pixelsPerInch);
@@ -185,15 +184,16 @@ TEST(BaseDialogs, EscCancelsAndEnterPressesOKUnlessTheControlUsesIt)
         TDlgSample dialog;
         dialog.Edit1->setText(QStringLiteral("SF1234567890"));
         showActive(dialog);
-        QWidget* target = c.target == Edit ? static_cast<QWidget*>(dialog.Edit1)
+        QWidget* target = c.target == Edit   ? static_cast<QWidget*>(dialog.Edit1)
                           : c.target == Memo ? static_cast<QWidget*>(dialog.Memo1)
                                              : static_cast<QWidget*>(dialog.btnCancel);
         target->setFocus();
         QTest::keyClick(target, c.key);
         EXPECT_EQ(dialog.isVisible(), c.stillOpen);
         EXPECT_EQ(dialog.ModalResult(), c.result);
-        if (c.target == Memo && c.stillOpen)
+        if (c.target == Memo && c.stillOpen) {
             EXPECT_EQ(dialog.Memo1->toPlainText(), QStringLiteral("\n"));
+        }
     }
 }
 

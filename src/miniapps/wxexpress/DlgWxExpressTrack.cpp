@@ -1,0 +1,263 @@
+#include "DlgWxExpressTrack.h"
+
+#include "miniapps/wxexpress/005WxExpressFillIn.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
+#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "settings/Clock.h"
+#include "settings/TextUtils.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+namespace {
+
+QLabel* rightLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return label;
+}
+
+QLabel* greenLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: green;"));
+    return label;
+}
+
+// Lets the hint paint before the dialog goes on.
+void pumpAndWait(int milliseconds)
+{
+    QCoreApplication::processEvents();
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+} // namespace
+
+TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
+{
+    SetDesignedClientSize(707, 413);
+    QWidget* client = ClientPanel();
+    auto* grid = new QGridLayout(client);
+    grid->setColumnMinimumWidth(0, 110);
+    grid->setHorizontalSpacing(4);
+
+    lblWaybillNo = rightLabel(QStringLiteral("快递单号"), client);
+    lblWaybillNo->setObjectName(QStringLiteral("lblWaybillNo"));
+    cboWaybillNo = new QComboBox(client);
+    cboWaybillNo->setObjectName(QStringLiteral("cboWaybillNo"));
+    cboWaybillNo->setEditable(true);
+    cboWaybillNo->setInsertPolicy(QComboBox::NoInsert);
+    cboWaybillNo->setCompleter(nullptr);
+    cboWaybillNo->setFixedWidth(205);
+    cboWaybillNo->addItem(QString());
+    QLineEdit* waybillEdit = cboWaybillNo->lineEdit();
+    waybillEdit->setMaxLength(T005WxExpressTrack::MaxWayBillNoLength);
+    // Keyboard-wedge scanners type into the box: an input method would
+    // swallow their keystrokes.
+    waybillEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    cboWaybillNo->setAttribute(Qt::WA_InputMethodEnabled, false);
+    waybillEdit->installEventFilter(this);
+    connect(waybillEdit, &QLineEdit::inputRejected, this, [this] {
+        TProcedure::ShowHintText(cboWaybillNo,
+                                 QStringLiteral("快递单号最多%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength),
+                                 48, 1500);
+    });
+
+    MemoReceiverAddress = new TLimitedTextEdit(client);
+    MemoReceiverAddress->setObjectName(QStringLiteral("MemoReceiverAddress"));
+    MemoReceiverAddress->SetMaxLength(T005WxExpressTrack::MaxReceiverAddressLength);
+    MemoReceiverAddress->setFixedSize(557, 81);
+    MemoReceiverAddress->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoReceiverAddress->setTabChangesFocus(true);
+
+    MemoWxCode = new TLimitedTextEdit(client);
+    MemoWxCode->setObjectName(QStringLiteral("MemoWxCode"));
+    MemoWxCode->setFixedSize(557, 145);
+    MemoWxCode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoWxCode->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoWxCode->SetSingleParagraphKeys(true);
+    MemoWxCode->setTabChangesFocus(true);
+    MemoWxCode->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(232, 255, 239); }"));
+
+    grid->addWidget(lblWaybillNo, 0, 0);
+    grid->addWidget(cboWaybillNo, 0, 1, Qt::AlignLeft);
+    grid->addWidget(rightLabel(QStringLiteral("收件人姓名地址电话"), client), 1, 0);
+    grid->addWidget(MemoReceiverAddress, 1, 1);
+    grid->addWidget(rightLabel(QStringLiteral("微信寄件信息"), client), 2, 0);
+    grid->addWidget(MemoWxCode, 2, 1);
+    grid->addWidget(greenLabel(QStringLiteral("1、请打开微信PC电脑版，将上述信息发送给【文件传输助手】。"
+                                              "发给微信好友、微信群同样有效。"),
+                               client),
+                    3, 1);
+    grid->addWidget(greenLabel(QStringLiteral("2、打开微信填单链接，粘贴收件人地址"), client), 4, 1);
+    grid->setRowStretch(5, 1);
+
+    btnOK->setText(QStringLiteral("确定，复制到剪贴板"));
+    btnOK->setFixedWidth(150);
+    // Enter never presses a button: a scanner ends every number with it.
+    btnOK->setDefault(false);
+    btnOK->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    if (pnlOKCancel)
+        pnlOKCancel->setFixedHeight(pnlOKCancel->sizeHint().height() + 6);
+
+    setTabOrder(btnOK, btnCancel);
+    setTabOrder(btnCancel, MemoReceiverAddress);
+    setTabOrder(MemoReceiverAddress, MemoWxCode);
+    setTabOrder(MemoWxCode, cboWaybillNo);
+    cboWaybillNo->setFocus();
+
+    TimerAfterSelectWaybillNo.setInterval(100);
+    TimerAfterSelectWaybillNo.setSingleShot(true);
+    connect(&TimerAfterSelectWaybillNo, &QTimer::timeout, this, &TDlgWxExpressTrack::SelectWaybillNoStars);
+    connect(cboWaybillNo, &QComboBox::editTextChanged, this, &TDlgWxExpressTrack::recompose);
+    connect(cboWaybillNo, &QComboBox::activated, this, &TDlgWxExpressTrack::restartSelectionTimer);
+    connect(MemoReceiverAddress, &QPlainTextEdit::textChanged, this, &TDlgWxExpressTrack::recompose);
+    Init_ByCompanyID(1);
+}
+
+QString TDlgWxExpressTrack::WaybillNo() const
+{
+    return T005WaybillNo::Normalise(cboWaybillNo->currentText());
+}
+
+bool TDlgWxExpressTrack::Init_ForAdd(int companyID)
+{
+    Init_ByCompanyID(companyID);
+    return true;
+}
+
+bool TDlgWxExpressTrack::Init_ForDuplication(int trackID)
+{
+    T005WxExpressTrack track;
+    if (!track.Load_ByID(trackID))
+        return false;
+    Init_ByCompanyID(track.CompanyID);
+    MemoReceiverAddress->setPlainText(track.ReceiverAddress);
+    return true;
+}
+
+void TDlgWxExpressTrack::Init_ByCompanyID(int companyID)
+{
+    FCompanyID = companyID;
+    setWindowTitle(T005WxExpressFillIn::Caption(companyID));
+    lblWaybillNo->setText(T005WxExpressFillIn::WaybillLabel(companyID));
+    T005WxExpressTrack last;
+    const QString lastNumber = last.Load_Last_ByCompanyID(companyID) ? last.WayBillNo : QString();
+    const QString typed = cboWaybillNo->currentText();
+    const QSignalBlocker blocker(cboWaybillNo);
+    cboWaybillNo->clear();
+    cboWaybillNo->addItems(T005WxExpressFillIn::WaybillListItems(lastNumber));
+    cboWaybillNo->setCurrentIndex(-1);
+    cboWaybillNo->setEditText(typed);
+}
+
+QString TDlgWxExpressTrack::MakeText_FromInputs() const
+{
+    return T005WxExpressFillIn::MakeText_FromInputs(FCompanyID, cboWaybillNo->currentText(),
+                                                    MemoReceiverAddress->toPlainText(), TClock::Now());
+}
+
+void TDlgWxExpressTrack::recompose()
+{
+    MemoWxCode->setPlainText(MakeText_FromInputs());
+}
+
+void TDlgWxExpressTrack::restartSelectionTimer()
+{
+    TimerAfterSelectWaybillNo.stop();
+    TimerAfterSelectWaybillNo.start();
+}
+
+void TDlgWxExpressTrack::SelectWaybillNoStars()
+{
+    TimerAfterSelectWaybillNo.stop();
+    QLineEdit* edit = cboWaybillNo->lineEdit();
+    const int stars = T005WxExpressFillIn::StarsToSelect(edit->text());
+    if (stars > 0)
+        edit->setSelection(static_cast<int>(edit->text().size()) - stars, stars);
+}
+
+bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cboWaybillNo->lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // A scanner's closing Enter: on to the receiver, nothing else.
+            MemoReceiverAddress->setFocus();
+            return true;
+        }
+    }
+    return TBaseDlgOKCancel::eventFilter(watched, event);
+}
+
+void TDlgWxExpressTrack::btnOKClick()
+{
+    TBaseDlgOKCancel::btnOKClick();
+    const QString number = WaybillNo();
+    switch (T005WxExpressFillIn::CheckOk(number, MemoWxCode->toPlainText())) {
+    case T005WxExpressFillIn::OkCheck::EmptyNumber:
+        TProcedure::ShowHintText(MemoWxCode, T005WxExpressFillIn::HintEmptyNumber, 16, 1500);
+        cboWaybillNo->setFocus();
+        SetModalResult(mrNone);
+        return;
+    case T005WxExpressFillIn::OkCheck::HasStars:
+        TProcedure::ShowHintText(MemoWxCode, T005WxExpressFillIn::HintStars, 16, 1500);
+        cboWaybillNo->setFocus();
+        restartSelectionTimer();
+        SetModalResult(mrNone);
+        return;
+    case T005WxExpressFillIn::OkCheck::EmptyMessage:
+        cboWaybillNo->setFocus();
+        SetModalResult(mrNone);
+        return;
+    case T005WxExpressFillIn::OkCheck::Ok:
+        break;
+    }
+    MemoWxCode->selectAll();
+    MemoWxCode->setFocus();
+    QGuiApplication::clipboard()->setText(wx::toCrLf(MemoWxCode->toPlainText()));
+    pumpAndWait(20);
+    TProcedure::ShowHintText(MemoWxCode, T005WxExpressFillIn::HintCopied, 64, 1500);
+    pumpAndWait(400);
+    FResult_TrackID = Sub_Save();
+    SetModalResult(mrOK);
+}
+
+int TDlgWxExpressTrack::Sub_Save()
+{
+    T005WxExpressTrack track;
+    track.CompanyID = FCompanyID;
+    track.WayBillNo = WaybillNo();
+    track.ReceiverAddress = wx::toCrLf(MemoReceiverAddress->toPlainText());
+    track.CreationDateTime = TClock::Now();
+    track.Freight = 0;
+    return track.DB_Insert() ? track.TrackID : 0;
+}
+
+int TDlgWxExpressTrack_UI::Show_ForAdd(QWidget* owner, int companyID)
+{
+    TDlgWxExpressTrack dialog(owner);
+    dialog.Init_ForAdd(companyID);
+    return TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0;
+}
+
+int TDlgWxExpressTrack_UI::Show_ForDuplication(QWidget* owner, int trackID)
+{
+    TDlgWxExpressTrack dialog(owner);
+    if (!dialog.Init_ForDuplication(trackID))
+        return 0;
+    return TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ui/BaseDlgOKCancel.h"
+
+#include <QTimer>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class TLimitedTextEdit;
+
+// The fill-in dialog: scan or type the waybill number, type the receiver,
+// watch the WeChat message grow; OK copies it to the clipboard and stores
+// the sending.
+class TDlgWxExpressTrack : public TBaseDlgOKCancel
+{
+    Q_OBJECT
+
+public:
+    explicit TDlgWxExpressTrack(QWidget* owner);
+
+    bool Init_ForAdd(int companyID);
+    // False when the earlier track no longer exists.
+    bool Init_ForDuplication(int trackID);
+    int Sub_Save();
+
+    // The number as typed, normalised.
+    QString WaybillNo() const;
+    int CompanyID() const { return FCompanyID; }
+    int Result_TrackID() const { return FResult_TrackID; }
+
+    QLabel* lblWaybillNo = nullptr;
+    QComboBox* cboWaybillNo = nullptr;
+    TLimitedTextEdit* MemoReceiverAddress = nullptr;
+    TLimitedTextEdit* MemoWxCode = nullptr;
+    QTimer TimerAfterSelectWaybillNo;
+
+protected:
+    void btnOKClick() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Init_ByCompanyID(int companyID);
+    QString MakeText_FromInputs() const;
+    void recompose();
+    void SelectWaybillNoStars();
+    void restartSelectionTimer();
+
+    int FCompanyID = 0;
+    int FResult_TrackID = 0;
+};
+
+class TDlgWxExpressTrack_UI
+{
+public:
+    // The new track's ID, or 0 when nothing was stored.
+    static int Show_ForAdd(QWidget* owner, int companyID);
+    static int Show_ForDuplication(QWidget* owner, int trackID);
+};

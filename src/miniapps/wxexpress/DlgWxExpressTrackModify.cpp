@@ -1,0 +1,107 @@
+#include "DlgWxExpressTrackModify.h"
+
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "settings/TextUtils.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+TDlgWxExpressTrackModify::TDlgWxExpressTrackModify(QWidget* owner) : TBaseDlgOKCancel(owner)
+{
+    setWindowTitle(QStringLiteral("修改"));
+    SetDesignedClientSize(643, 353);
+    btnOK->setDefault(false);
+    btnOK->setAutoDefault(false);
+
+    EditCompanyName = new QLineEdit(ClientPanel());
+    EditCompanyName->setReadOnly(true);
+    EditCompanyName->setFixedWidth(181);
+    DBEdit1 = new QLineEdit(ClientPanel());
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setFixedWidth(181);
+    DBEdit1->setMaxLength(T005WxExpressTrack::MaxWayBillNoLength);
+    DBEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
+    DBMemo1 = new TLimitedTextEdit(ClientPanel());
+    DBMemo1->SetMaxLength(T005WxExpressTrack::MaxReceiverAddressLength);
+    DBMemo1->setFixedSize(557, 89);
+    DBMemo1->setTabChangesFocus(true);
+    DBMemo2 = new TLimitedTextEdit(ClientPanel());
+    DBMemo2->SetMaxLength(T005WxExpressTrack::MaxRemarkLength);
+    DBMemo2->setFixedSize(557, 89);
+    DBMemo2->setTabChangesFocus(true);
+    DBEdit2 = new QLineEdit(ClientPanel());
+    DBEdit2->setReadOnly(true);
+    DBEdit2->setFixedWidth(180);
+
+    auto* form = new QFormLayout(ClientPanel());
+    form->setLabelAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("快递公司"), EditCompanyName);
+    form->addRow(QStringLiteral("快递单号"), DBEdit1);
+    form->addRow(QStringLiteral("收件信息"), DBMemo1);
+    form->addRow(QStringLiteral("备  注"), DBMemo2);
+    form->addRow(QStringLiteral("寄件时间"), DBEdit2);
+    DBEdit1->setFocus();
+}
+
+QString TDlgWxExpressTrackModify::CreationTimeText(const QDateTime& dateTime)
+{
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+bool TDlgWxExpressTrackModify::Init_ByTrackID(int trackID)
+{
+    TAnyDB* db = TAnyDB::Global();
+    if (!db)
+        return false;
+    db->ClearSqlTextAndParams();
+    if (!db->OpenDataSet_ByID(FDQuery1, T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(), trackID) ||
+        FDQuery1.IsEmpty())
+        return false;
+    m_trackID = trackID;
+    EditCompanyName->setText(
+        T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(FDQuery1.FieldValue(QStringLiteral("COMPANYID")).toInt()));
+    DBEdit1->setText(FDQuery1.FieldValue(QStringLiteral("WAYBILLNO")).toString());
+    DBMemo1->setPlainText(FDQuery1.FieldValue(QStringLiteral("RECEIVERADDRESS")).toString());
+    DBMemo2->setPlainText(FDQuery1.FieldValue(QStringLiteral("REMARK")).toString());
+    DBEdit2->setText(CreationTimeText(FDQuery1.FieldValue(QStringLiteral("CREATIONDATETIME")).toDateTime()));
+    return true;
+}
+
+void TDlgWxExpressTrackModify::btnOKClick()
+{
+    TBaseDlgOKCancel::btnOKClick();
+    TAnyDB* db = TAnyDB::Global();
+    bool posted = false;
+    if (db) {
+        db->ClearSqlTextAndParams();
+        db->AddInParam(QStringLiteral("WayBillNo"), DBEdit1->text());
+        db->AddInParam(QStringLiteral("ReceiverAddress"), wx::toCrLf(DBMemo1->toPlainText()));
+        db->AddInParam(QStringLiteral("Remark"), wx::toCrLf(DBMemo2->toPlainText()));
+        posted = db->DoUpdate(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(), m_trackID) &&
+                 db->LastUpdateRowCount > 0;
+    }
+    if (!posted) {
+        const QString error = db ? (db->LastExceptionMessage.isEmpty() ? QStringLiteral("记录已不存在")
+                                                                        : db->LastExceptionMessage)
+                                 : QStringLiteral("数据库未连接");
+        QWidget* owner = window() ? window() : QApplication::focusWidget();
+        TProcedure::MsgBox(owner, QStringLiteral("出现错误提示，内容如下：\r\n%1\r\n").arg(error),
+                           QStringLiteral("错误提示"), TProcedure::MB_ICONERROR);
+    }
+    SetModalResult(mrOK);
+}
+
+bool TDlgWxExpressTrackModify_UI::Show(QWidget* owner, int trackID)
+{
+    TDlgWxExpressTrackModify dialog(owner);
+    if (!dialog.Init_ByTrackID(trackID))
+        return false;
+    return TxModalDialog::Exec(dialog) == TBaseDialog::mrOK;
+}
