@@ -1,6 +1,6 @@
 #include "BaseChildForm.h"
 
-#include "app/LayoutUtils.h"
+#include "ui/LayoutUtils.h"
 
 #include <QKeyEvent>
 #include <QMdiSubWindow>

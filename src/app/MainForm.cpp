@@ -5,7 +5,7 @@
 #include "app/AppGlobals.h"
 #include "app/Copyright.h"
 #include "app/FrameTabs.h"
-#include "app/LayoutUtils.h"
+#include "ui/LayoutUtils.h"
 #include "app/MainFormInstance.h"
 #include "app/MdiHost.h"
 #include "app/MiniAppConfigList.h"

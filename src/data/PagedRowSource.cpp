@@ -136,10 +136,9 @@ bool TPagedRowSource::Reopen()
     m_rowCount = wx::db::variantToInt(count->Record().value(0));
     count.reset();
 
-    auto first = select(
-        wrapped(QStringLiteral("first (:%1) q.*").arg(kFirst)) + QStringLiteral(" order by ") + keyColumn() +
-            direction(true),
-        {{kFirst, m_pageSize}});
+    auto first = select(wrapped(QStringLiteral("first (:%1) q.*").arg(kFirst)) + QStringLiteral(" order by ") +
+                            keyColumn() + direction(true),
+                        {{kFirst, m_pageSize}});
     if (!first->Active())
         return false;
     m_columns = first->Query().record();
@@ -183,9 +182,8 @@ bool TPagedRowSource::fetchByKeyRange(const std::vector<QVariant>& keys, std::ve
     const bool ascending = m_query.Order == Qt::AscendingOrder;
     const QVariant low = ascending ? keys.front() : keys.back();
     const QVariant high = ascending ? keys.back() : keys.front();
-    auto dataSet = select(wrapped(QStringLiteral("q.*")) +
-                              QStringLiteral(" where %1 between :%2 and :%3 order by %1%4")
-                                  .arg(keyColumn(), kKeyLow, kKeyHigh, direction(true)),
+    auto dataSet = select(wrapped(QStringLiteral("q.*")) + QStringLiteral(" where %1 between :%2 and :%3 order by %1%4")
+                                                               .arg(keyColumn(), kKeyLow, kKeyHigh, direction(true)),
                           {{kKeyLow, low}, {kKeyHigh, high}});
     return readRows(*dataSet, rows, false);
 }
@@ -294,9 +292,9 @@ int TPagedRowSource::IndexOfKey(const QVariant& key)
     if (!exists->Active() || wx::db::variantToInt(exists->Record().value(0)) < 1)
         return -1;
     const QString before = m_query.Order == Qt::AscendingOrder ? QStringLiteral("<") : QStringLiteral(">");
-    auto position = select(wrapped(QStringLiteral("count(*)")) +
-                               QStringLiteral(" where %1 %2 :%3").arg(keyColumn(), before, kKey),
-                           {{kKey, key}});
+    auto position =
+        select(wrapped(QStringLiteral("count(*)")) + QStringLiteral(" where %1 %2 :%3").arg(keyColumn(), before, kKey),
+               {{kKey, key}});
     if (!position->Active())
         return -1;
     const int row = wx::db::variantToInt(position->Record().value(0));
@@ -347,8 +345,8 @@ QVariant TPagedRowSource::AggregateOf(Aggregate aggregate, const QString& fieldN
     if (!m_open || m_columns.indexOf(fieldName) < 0 || !isIdentifier(fieldName))
         return {};
     static const char* const functions[] = {"sum", "min", "max", "count"};
-    const QString column = QStringLiteral("%1(q.%2)")
-                               .arg(QLatin1String(functions[static_cast<int>(aggregate)]), fieldName);
+    const QString column =
+        QStringLiteral("%1(q.%2)").arg(QLatin1String(functions[static_cast<int>(aggregate)]), fieldName);
     auto dataSet = select(wrapped(column), {});
     if (!dataSet->Active() || dataSet->IsEmpty())
         return {};

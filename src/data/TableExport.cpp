@@ -144,7 +144,8 @@ private:
             // About 120 twips per character of the column's width.
             const int chars = i < m_widths.size() && m_widths.at(i) > 0 ? m_widths.at(i) : 12;
             right += std::max(600, chars * 120);
-            row += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(right);
+            row +=
+                "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(right);
         }
         row += "\r\n";
         for (int i = 0; i < m_columns; ++i) {
@@ -215,8 +216,8 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
             return fail(QStringLiteral("行数超过 Excel 工作表的上限"));
         for (int c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c) {
             if (!cells.at(c).isEmpty())
-                status = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c),
-                                                cells.at(c).toUtf8().constData(), nullptr);
+                status = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), cells.at(c).toUtf8().constData(),
+                                                nullptr);
         }
         cells.clear();
         ++row;
@@ -268,8 +269,8 @@ QString TTableExport::Extension(Format format)
 QStringList TTableExport::DialogFilters()
 {
     return {
-        QStringLiteral("Excel 文件 (*.xlsx)"),     QStringLiteral("纯文本文件(*.txt)"),
-        QStringLiteral("纯文本表格文件 (*.csv)"),  QStringLiteral("HTML网页格式文件(*.htm)"),
+        QStringLiteral("Excel 文件 (*.xlsx)"),    QStringLiteral("纯文本文件(*.txt)"),
+        QStringLiteral("纯文本表格文件 (*.csv)"), QStringLiteral("HTML网页格式文件(*.htm)"),
         QStringLiteral("Word格式文件(*.rtf)"),
     };
 }

@@ -1,5 +1,6 @@
 #include "BaseDlgTopBar.h"
 
+#include "ui/LayoutUtils.h"
 #include "ui/ResourceImage.h"
 
 #include <QFrame>
@@ -7,16 +8,6 @@
 #include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-TBaseDlgTopBar::ToolBarStyler& masterToolBarStyler()
-{
-    static TBaseDlgTopBar::ToolBarStyler styler = nullptr;
-    return styler;
-}
-
-} // namespace
 
 TBaseDlgTopBar::TBaseDlgTopBar(QWidget* owner) : TBaseDialog(owner)
 {
@@ -54,23 +45,11 @@ TBaseDlgTopBar::TBaseDlgTopBar(QWidget* owner) : TBaseDialog(owner)
     SetDesignedClientSize(619, 390);
 }
 
-void TBaseDlgTopBar::SetMasterToolBarStyler(ToolBarStyler styler)
-{
-    masterToolBarStyler() = styler;
-}
-
 void TBaseDlgTopBar::UnifyFormStyles_TopBar()
 {
     for (const char* name : {"pnlToolbar", "pnlSpace", "pnlBack"}) {
-        auto* panel = findChild<QFrame*>(QLatin1String(name));
-        if (!panel)
-            continue;
-        if (ToolBarStyler styler = masterToolBarStyler()) {
-            styler(panel);
-        } else {
-            panel->setFrameShape(QFrame::NoFrame);
-            panel->setFixedHeight(34);
-        }
+        if (auto* panel = findChild<QFrame*>(QLatin1String(name)))
+            TLayoutUtils::SetToolBarAsMaster(panel);
     }
 }
 

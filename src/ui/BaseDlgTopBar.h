@@ -25,12 +25,6 @@ public:
     // exist as master toolbars.
     void UnifyFormStyles_TopBar();
 
-    // The master toolbar styling lives with the shell's layout rules, which
-    // build on this library; the shell hands it over at start-up. Without it
-    // a toolbar only loses its frame and takes the master height of 34.
-    using ToolBarStyler = void (*)(QWidget* panel);
-    static void SetMasterToolBarStyler(ToolBarStyler styler);
-
 protected:
     virtual void btnCloseClick();
     void keyPressEvent(QKeyEvent* event) override;

@@ -63,7 +63,7 @@ QString displayText(const QVariant& value, const TFieldDisplay& field)
 
 } // namespace
 
-TDataGridModel::TDataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+TDataGridModel::TDataGridModel(QObject* parent, TAnyDB* db) : QAbstractTableModel(parent), m_source(db) {}
 
 void TDataGridModel::SetFields(const TDataSetFields& fields)
 {
@@ -85,6 +85,7 @@ void TDataGridModel::rebuildColumns()
 bool TDataGridModel::Open(const TRowSourceQuery& query)
 {
     beginResetModel();
+    m_checked.clear();
     const bool ok = m_source.Open(query);
     computeFooters();
     endResetModel();
@@ -95,6 +96,7 @@ bool TDataGridModel::Open(const TRowSourceQuery& query)
 bool TDataGridModel::Reopen()
 {
     beginResetModel();
+    m_checked.clear();
     const bool ok = m_source.Reopen();
     computeFooters();
     endResetModel();

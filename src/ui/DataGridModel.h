@@ -26,7 +26,8 @@ public:
 
     static const QString CheckedFieldName; // "Calc_Checked"
 
-    explicit TDataGridModel(QObject* parent = nullptr);
+    // Rows come from the database object given, or from the global one.
+    explicit TDataGridModel(QObject* parent = nullptr, TAnyDB* db = nullptr);
 
     TPagedRowSource& Source() { return m_source; }
     const TPagedRowSource& Source() const { return m_source; }

@@ -56,8 +56,7 @@ public:
     // the offset added to the start's and the end's day; none for a caption
     // that is no preset (a month caption without a positive month number).
     // "全部" takes no offset.
-    static std::optional<TDateTimeRange> PresetRange(const QString& caption, const QDateTime& now,
-                                                     const QTime& offset);
+    static std::optional<TDateTimeRange> PresetRange(const QString& caption, const QDateTime& now, const QTime& offset);
     // The month number before "月" in a caption, or 0.
     static int MonthOfCaption(const QString& caption);
 

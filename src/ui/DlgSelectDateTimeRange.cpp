@@ -94,7 +94,7 @@ void TDlgSelectDateTimeRange::createTop()
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
         picker->setFont(boldFont(font()));
-        picker->setFixedWidth(Scaled(kDateWidth));
+        picker->setFixedWidth(dateWidth(picker));
         return picker;
     };
     const auto makeTime = [this](const char* name) {
@@ -205,15 +205,15 @@ void TDlgSelectDateTimeRange::createPresetButtons()
         int row;
     };
     static const Preset presets[] = {
-        {"今天", "btnDay0", 0, 0},          {"昨天", "btnDay1", 1, 0},         {"最近10天", "btnDay9", 2, 0},
-        {"最近30天", "btnDay30", 3, 0},     {"本月", "btnThisMonth", 4, 0},    {"今年", "btnYear0", 5, 0},
-        {"1月", "btnMonth1", 0, 1},         {"2月", "btnMonth2", 1, 1},        {"3月", "btnMonth3", 2, 1},
-        {"4月", "btnMonth4", 3, 1},         {"上月", "btnPreMonth", 4, 1},     {"去年", "btnYear_1", 5, 1},
-        {"5月", "btnMonth5", 0, 2},         {"6月", "btnMonth6", 1, 2},        {"7月", "btnMonth7", 2, 2},
-        {"8月", "btnMonth8", 3, 2},         {"前年", "btnYear_2", 5, 2},       {"9月", "btnMonth9", 0, 3},
-        {"10月", "btnMonth10", 1, 3},       {"11月", "btnMonth11", 2, 3},      {"12月", "btnMonth12", 3, 3},
-        {"1月-3月", "btnQuarter1", 0, 4},   {"4月-6月", "btnQuarter2", 1, 4},  {"7月-9月", "btnQuarter3", 2, 4},
-        {"10月-12月", "btnQuarter4", 3, 4}, {"全部", "btnAll", 5, 4},          {"前天", "btnDay2", 4, 4},
+        {"今天", "btnDay0", 0, 0},          {"昨天", "btnDay1", 1, 0},        {"最近10天", "btnDay9", 2, 0},
+        {"最近30天", "btnDay30", 3, 0},     {"本月", "btnThisMonth", 4, 0},   {"今年", "btnYear0", 5, 0},
+        {"1月", "btnMonth1", 0, 1},         {"2月", "btnMonth2", 1, 1},       {"3月", "btnMonth3", 2, 1},
+        {"4月", "btnMonth4", 3, 1},         {"上月", "btnPreMonth", 4, 1},    {"去年", "btnYear_1", 5, 1},
+        {"5月", "btnMonth5", 0, 2},         {"6月", "btnMonth6", 1, 2},       {"7月", "btnMonth7", 2, 2},
+        {"8月", "btnMonth8", 3, 2},         {"前年", "btnYear_2", 5, 2},      {"9月", "btnMonth9", 0, 3},
+        {"10月", "btnMonth10", 1, 3},       {"11月", "btnMonth11", 2, 3},     {"12月", "btnMonth12", 3, 3},
+        {"1月-3月", "btnQuarter1", 0, 4},   {"4月-6月", "btnQuarter2", 1, 4}, {"7月-9月", "btnQuarter3", 2, 4},
+        {"10月-12月", "btnQuarter4", 3, 4}, {"全部", "btnAll", 5, 4},         {"前天", "btnDay2", 4, 4},
     };
     for (const Preset& preset : presets) {
         const QString caption = QString::fromUtf8(preset.caption);
@@ -249,6 +249,13 @@ void TDlgSelectDateTimeRange::createYearMenu()
     fillMenu(PopupMenuYear, TxDateTimeRangeForm::YearMenu(TClock::Now()), yearClick);
 }
 
+int TDlgSelectDateTimeRange::dateWidth(const QDateEdit* picker) const
+{
+    // The designed width, unless the style's drop-down button leaves too
+    // little room for the whole date.
+    return qMax(Scaled(kDateWidth), picker->sizeHint().width());
+}
+
 void TDlgSelectDateTimeRange::SetIsDateOnly(bool value)
 {
     FIsDateOnley = value;
@@ -256,8 +263,8 @@ void TDlgSelectDateTimeRange::SetIsDateOnly(bool value)
         return;
     dtpBeginTime->hide();
     dtpEndTime->hide();
-    dtpBeginDate->setFixedWidth(Scaled(kDateWidth) * 2);
-    dtpEndDate->setFixedWidth(Scaled(kDateWidth) * 2);
+    dtpBeginDate->setFixedWidth(dateWidth(dtpBeginDate) * 2);
+    dtpEndDate->setFixedWidth(dateWidth(dtpBeginDate) * 2);
 }
 
 QDateTime TDlgSelectDateTimeRange::S_DateTime() const
@@ -310,9 +317,8 @@ void TDlgSelectDateTimeRange::confirm(const TDateTimeRange& range, const QString
 
 void TDlgSelectDateTimeRange::btnOneMonthClick()
 {
-    fillSubMenus(PopupMenuOneMonth, TxDateTimeRangeForm::OneMonthMenu(TClock::Now()), [this](const QDate& day) {
-        confirm(TxDateTimeRangeForm::OneMonthItemRange(day), QString());
-    });
+    fillSubMenus(PopupMenuOneMonth, TxDateTimeRangeForm::OneMonthMenu(TClock::Now()),
+                 [this](const QDate& day) { confirm(TxDateTimeRangeForm::OneMonthItemRange(day), QString()); });
     popupBelow(PopupMenuOneMonth, btnOneMonth);
 }
 
@@ -418,8 +424,7 @@ bool SelectDateRange(QWidget* AOwner, QDateTime& AS_Date, QDateTime& AE_Date)
     return SelectDateRange(AOwner, AS_Date, AE_Date, rangeName);
 }
 
-bool SelectDateTimeRange(QDateTime& AS_DateTime, QDateTime& AE_DateTime, QString& ARangeName,
-                         const QTime& AOffsetTime)
+bool SelectDateTimeRange(QDateTime& AS_DateTime, QDateTime& AE_DateTime, QString& ARangeName, const QTime& AOffsetTime)
 {
     TDlgSelectDateTimeRange dialog(nullptr);
     dialog.SetS_DateTime(AS_DateTime);

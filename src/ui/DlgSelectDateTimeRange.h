@@ -72,6 +72,7 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    int dateWidth(const QDateEdit* picker) const;
     void createTop();
     void createPresetButtons();
     void createYearMenu();
@@ -95,8 +96,7 @@ class TDlgSelectDateTimeRange_UI
 public:
     // Whole days; the end is the day after the last day chosen.
     static bool Show_ForDate(QWidget* AOwner, QDateTime& AS_DateTime, QDateTime& AE_DateTime, QString& ARangeName);
-    static bool Show_ForDateTime(QWidget* AOwner, QDateTime& AS_DateTime, QDateTime& AE_DateTime,
-                                 QString& ARangeName);
+    static bool Show_ForDateTime(QWidget* AOwner, QDateTime& AS_DateTime, QDateTime& AE_DateTime, QString& ARangeName);
 
 private:
     static bool show(QWidget* owner, QDateTime& start, QDateTime& end, QString& rangeName, bool dateOnly);
@@ -108,8 +108,7 @@ bool SelectDateRange(QWidget* AOwner, QDateTime& AS_Date, QDateTime& AE_Date, QS
 bool SelectDateRange(QWidget* AOwner, QDateTime& AS_Date, QDateTime& AE_Date);
 // Date-time mode with the time of day AOffsetTime added to the presets; no
 // owner and nothing remembered.
-bool SelectDateTimeRange(QDateTime& AS_DateTime, QDateTime& AE_DateTime, QString& ARangeName,
-                         const QTime& AOffsetTime);
+bool SelectDateTimeRange(QDateTime& AS_DateTime, QDateTime& AE_DateTime, QString& ARangeName, const QTime& AOffsetTime);
 bool SelectDateTimeRange(QDateTime& AS_DateTime, QDateTime& AE_DateTime, const QTime& AOffsetTime);
 
 } // namespace TxDateTime

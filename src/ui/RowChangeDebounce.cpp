@@ -2,8 +2,7 @@
 
 #include <QTimer>
 
-TRowChangeDebounce::TRowChangeDebounce(QObject* parent, int milliseconds)
-    : QObject(parent), m_timer(new QTimer(this))
+TRowChangeDebounce::TRowChangeDebounce(QObject* parent, int milliseconds) : QObject(parent), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     m_timer->setInterval(milliseconds);

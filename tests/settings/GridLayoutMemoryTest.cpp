@@ -392,8 +392,9 @@ TEST_F(GridLayoutMemoryTest, ResetCommandsAndTheirHints)
         EXPECT_EQ(hint.IconIndex, c.changed ? 64 : 48);
         EXPECT_EQ(fieldOrder(columns), c.orderAfter);
         EXPECT_EQ(widthOf(columns, "Receiver"), c.receiverWidthAfter);
-        if (!c.changed)
+        if (!c.changed) {
             EXPECT_EQ(columns, before);
+        }
     }
     EXPECT_EQ(TGridResetHint::HintMilliseconds, 1500);
 }

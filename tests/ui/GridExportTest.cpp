@@ -1,0 +1,169 @@
+#include "GridTestDatabase.h"
+
+#include "data/TableExport.h"
+#include "settings/Clock.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QProcess>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One member of a zip file, through the system's unzip.
+QByteArray unzipMember(const QString& zipPath, const QString& member)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zipPath, member});
+    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
+// Answers the save dialog: picks the filter entry and types the name.
+void answerSaveDialog(int filterIndex, const QString& typedName)
+{
+    TxModalDialog::SetNextHandler([filterIndex, typedName](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        dialog.selectNameFilter(dialog.nameFilters().at(filterIndex));
+        dialog.selectFile(typedName);
+        return int(QDialog::Accepted);
+    });
+}
+
+using GridExport = GridTestDatabase;
+
+} // namespace
+
+TEST(TableExport, FileNameGetsTheChosenFormatsExtensionUnlessItEndsWithIt)
+{
+    using F = TTableExport::Format;
+    struct Case
+    {
+        const char* typed;
+        F format;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"list", F::Csv, "list.csv"},         {" list.CSV ", F::Csv, "list.CSV"}, {"listcsv", F::Csv, "listcsv"},
+        {"list.txt", F::Csv, "list.txt.csv"}, {"list", F::Excel, "list.xlsx"},    {"list.XLSX", F::Excel, "list.XLSX"},
+        {"list", F::Text, "list.txt"},        {"list", F::Html, "list.htm"},      {"list.rtf", F::Rtf, "list.rtf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(TTableExport::FileNameForFormat(QString::fromUtf8(c.typed), c.format), QString::fromUtf8(c.written));
+    }
+    const QStringList filters = TTableExport::DialogFilters();
+    ASSERT_EQ(filters.size(), 5);
+    EXPECT_EQ(filters.first(), QStringLiteral("Excel 文件 (*.xlsx)"));
+    EXPECT_EQ(TTableExport::FormatOfFilterIndex(2), F::Csv);
+}
+
+TEST(TableExport, EachFormatReadsBackWithChineseTextIntact)
+{
+    QTemporaryDir dir;
+    TExportTable table;
+    table.Captions = {QStringLiteral("快递单号"), QStringLiteral("备注")};
+    table.Rows = {{QStringLiteral("SF1"), QStringLiteral("易碎, \"小心\"")}, {QStringLiteral("SF<2>"), QString()}};
+    const auto write = [&](TTableExport::Format format, const QString& name) {
+        const QString path = dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(TTableExport::Write(table, path, format, &error)) << error.toStdString();
+        return path;
+    };
+
+    const QByteArray text = readAll(write(TTableExport::Format::Text, QStringLiteral("a.txt")));
+    EXPECT_EQ(text, QStringLiteral("快递单号\t备注\r\nSF1\t易碎, \"小心\"\r\nSF<2>\t\r\n").toUtf8());
+
+    const QByteArray csv = readAll(write(TTableExport::Format::Csv, QStringLiteral("a.csv")));
+    EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF") +
+                       QStringLiteral("快递单号,备注\r\nSF1,\"易碎, \"\"小心\"\"\"\r\nSF<2>,\r\n").toUtf8());
+
+    const QString html = QString::fromUtf8(readAll(write(TTableExport::Format::Html, QStringLiteral("a.htm"))));
+    EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr><th>快递单号</th><th>备注</th></tr>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>SF&lt;2&gt;</td>")));
+
+    const QByteArray rtf = readAll(write(TTableExport::Format::Rtf, QStringLiteral("a.rtf")));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    // 快 is U+5FEB (24555); 递 U+9012 (36882) is negative as a signed 16-bit number.
+    EXPECT_TRUE(rtf.contains("\\u24555?\\u-28654?")) << rtf.constData();
+    EXPECT_EQ(rtf.count("\\row"), 3);
+    for (char c : rtf)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+
+    const QString xlsx = write(TTableExport::Format::Excel, QStringLiteral("a.xlsx"));
+    const QString strings = QString::fromUtf8(unzipMember(xlsx, QStringLiteral("xl/sharedStrings.xml")));
+    for (const QString& s : {QStringLiteral("快递单号"), QStringLiteral("备注"), QStringLiteral("SF1"),
+                             QStringLiteral("易碎, &quot;小心&quot;"), QStringLiteral("SF&lt;2&gt;")})
+        EXPECT_TRUE(strings.contains(s) || strings.contains(QString(s).replace(QStringLiteral("&quot;"), "\"")))
+            << s.toStdString();
+}
+
+TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenFormat)
+{
+    AddTracks(1500);
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OpenQuery(TrackQuery()));
+    TClock::SetFixed(QDateTime(QDate(2026, 3, 2), QTime(9, 30, 5)));
+    const QString folder = temp.Dir();
+
+    struct Case
+    {
+        int filter;
+        QString typed;
+        QString written;
+    };
+    const QList<Case> cases{
+        {2, QStringLiteral("无扩展名"), QStringLiteral("无扩展名.csv")},
+        {2, QStringLiteral("大写.CSV"), QStringLiteral("大写.CSV")},
+        {0, QStringLiteral("表"), QStringLiteral("表.xlsx")},
+        {1, QStringLiteral("文本"), QStringLiteral("文本.txt")},
+        {3, QStringLiteral("网页"), QStringLiteral("网页.htm")},
+        {4, QStringLiteral("文档"), QStringLiteral("文档.rtf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        answerSaveDialog(c.filter, QDir(folder).filePath(c.typed));
+        TProcedure::SetNextAnswer(TProcedure::IDNO);
+        EXPECT_TRUE(frame->Sub_ExportToFile_ByModuleName({}));
+        const QString path = QDir(folder).filePath(c.written);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("导出成功！"));
+        EXPECT_EQ(TProcedure::LastText(), QStringLiteral("导出成功！目标文件：%1\r\n\r\n立即打开查看吗？").arg(path));
+    }
+    EXPECT_EQ(TxModalDialog::PendingAnswers(), 0);
+
+    const QStringList csvLines =
+        QString::fromUtf8(readAll(QDir(folder).filePath(QStringLiteral("无扩展名.csv"))).mid(3))
+            .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(csvLines.size(), 1501);
+    EXPECT_EQ(csvLines.first(), QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,备注"));
+    EXPECT_TRUE(csvLines.last().endsWith(QStringLiteral(",SF1500,备注1500"))) << csvLines.last().toStdString();
+    EXPECT_FALSE(csvLines.join(QString()).contains(QStringLiteral("12.5"))) << "no hidden column";
+
+    const QString strings =
+        QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/sharedStrings.xml"));
+    for (const char* s : {"寄件时间", "收件人地址", "快递公司", "快递单号", "备注", "SF1500", "收件人777", "备注1"})
+        EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
+
+    // The preset name and the dialog's first filter.
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<QFileDialog&>(d);
+        EXPECT_EQ(dialog.selectedNameFilter(), QStringLiteral("Excel 文件 (*.xlsx)"));
+        EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("xlsx"));
+        EXPECT_TRUE(dialog.selectedFiles().value(0).endsWith(QStringLiteral("导出记录_20260302_093005.xlsx")))
+            << dialog.selectedFiles().value(0).toStdString();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(frame->Sub_ExportToFile_ByModuleName({}));
+    TClock::Reset();
+}
