@@ -27,18 +27,30 @@ void TLimitedTextEdit::enforceLimit()
     if (m_enforcing)
         return;
     const QString text = toPlainText();
-    if (m_maxLength <= 0 || wx::codePointCount(text) <= m_maxLength) {
+    const int excess = m_maxLength > 0 ? wx::codePointCount(text) - m_maxLength : 0;
+    if (excess <= 0) {
         m_accepted = text;
         return;
     }
-    // Back to the last accepted text, caret where the refused input began.
+    // Typed or pasted text ends at the caret: what does not fit is taken off
+    // there, and the rest of the text stays. A text set as a whole is cut at
+    // its end.
     m_enforcing = true;
-    const int caret = std::min<int>(textCursor().position(), static_cast<int>(m_accepted.size()));
-    const QString kept = wx::codePointCount(m_accepted) <= m_maxLength ? m_accepted
-                                                                        : wx::leftCodePoints(text, m_maxLength);
+    const int caret = textCursor().position();
+    QString kept;
+    int newCaret = 0;
+    if (caret >= excess && text.size() > m_accepted.size()) {
+        kept = text.left(caret - excess) + text.mid(caret);
+        newCaret = caret - excess;
+    } else {
+        kept = wx::leftCodePoints(text, m_maxLength);
+        newCaret = static_cast<int>(kept.size());
+    }
+    if (wx::codePointCount(kept) > m_maxLength)
+        kept = wx::leftCodePoints(kept, m_maxLength);
     setPlainText(kept);
     QTextCursor cursor = textCursor();
-    cursor.setPosition(std::min<int>(caret, static_cast<int>(kept.size())));
+    cursor.setPosition(std::min<int>(newCaret, static_cast<int>(kept.size())));
     setTextCursor(cursor);
     m_accepted = kept;
     m_enforcing = false;

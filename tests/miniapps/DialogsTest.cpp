@@ -1,0 +1,256 @@
+#include "support/TempDatabase.h"
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressFillIn.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/DlgWaitingForDup.h"
+#include "miniapps/wxexpress/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
+#include "miniapps/wxexpress/DlgWxExpressTrackView.h"
+#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "ui/HintPanel.h"
+#include "ui/ModalDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+TEST(FillIn, CaptionLabelListAndChecks)
+{
+    TWxExpressModule::Initialise();
+    EXPECT_EQ(T005WxExpressFillIn::Caption(1), QStringLiteral("顺丰微信填单 （微信PC电脑版）"));
+    EXPECT_EQ(T005WxExpressFillIn::WaybillLabel(2), QStringLiteral("德邦快递单号"));
+    EXPECT_EQ(T005WxExpressFillIn::WaybillListItems("SF1234567890123"),
+              (QStringList{"", "SF123456789****", "", "SF1234567890***"}));
+    EXPECT_EQ(T005WxExpressFillIn::WaybillListItems("123456"), QStringList{""});
+    EXPECT_EQ(T005WxExpressFillIn::WaybillListItems(""), QStringList{""});
+
+    const QDateTime now(QDate(2024, 5, 6), QTime(9, 0));
+    const QString typed = QStringLiteral("  SF 123 ４５６ ");
+    EXPECT_TRUE(T005WxExpressFillIn::MakeText_FromInputs(1, typed, "", now).contains(QStringLiteral("单号：SF123456\r\n")));
+    EXPECT_EQ(T005WxExpressFillIn::MakeText_FromInputs(1, " ", QStringLiteral("王五"), now), "")
+        << "a receiver alone composes nothing";
+
+    using Check = T005WxExpressFillIn::OkCheck;
+    EXPECT_EQ(T005WxExpressFillIn::CheckOk("", "x"), Check::EmptyNumber);
+    EXPECT_EQ(T005WxExpressFillIn::CheckOk("SF123456789***", "x"), Check::HasStars);
+    EXPECT_EQ(T005WxExpressFillIn::CheckOk("SF1", " \r\n"), Check::EmptyMessage);
+    EXPECT_EQ(T005WxExpressFillIn::CheckOk("SF1", "x"), Check::Ok);
+    EXPECT_EQ(T005WxExpressFillIn::StarsToSelect("SF1****"), 4);
+    EXPECT_EQ(T005WxExpressFillIn::StarsToSelect("SF1***"), 3);
+    EXPECT_EQ(T005WxExpressFillIn::StarsToSelect("SF1**"), 0);
+}
+
+namespace {
+
+// A program folder with the track table, its database the process-wide one.
+class TrackDialogs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TWxExpressModule::Initialise(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.IsReady());
+        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
+        ASSERT_TRUE(db.OpenConnection(false));
+        TAnyDB::SetGlobal(&db);
+        TMiniAppInterface_005_WxExpress().AlterDatabaseStruct();
+        db.ReopenConnection();
+        TxModalDialog::ClearAnswers();
+    }
+    void TearDown() override
+    {
+        TxModalDialog::ClearAnswers();
+        TAnyDB::SetGlobal(nullptr);
+    }
+
+    int store(int company, const QString& number, const QString& receiver = {}, const QString& remark = {})
+    {
+        T005WxExpressTrack t;
+        t.CompanyID = company;
+        t.WayBillNo = number;
+        t.ReceiverAddress = receiver;
+        t.CreationDateTime = QDateTime(QDate(2024, 5, 6), QTime(14, 5, 30));
+        t.Remark = remark;
+        EXPECT_TRUE(t.DB_Insert());
+        return t.TrackID;
+    }
+
+    static QString hintOver(QWidget* w)
+    {
+        THintPanel* panel = TxHintPanel::FindHintPanel(w);
+        return panel ? panel->Text() : QString();
+    }
+
+    TTempDatabase temp;
+    TAnyDB_QtSql_Firebird db;
+};
+
+} // namespace
+
+TEST_F(TrackDialogs, OkCopiesTheMessageAndStoresTheInputs)
+{
+    const QString receiver = QStringLiteral(" 王五\n某路8号\n电话一二三 ");
+    QString message;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        auto& dialog = static_cast<TDlgWxExpressTrack&>(d);
+        dialog.cboWaybillNo->setEditText("SF1234567890123");
+        dialog.MemoReceiverAddress->setPlainText(receiver);
+        message = dialog.MemoWxCode->toPlainText();
+        dialog.btnOK->click();
+        return dialog.ModalResult();
+    });
+    const int id = TDlgWxExpressTrack_UI::Show_ForAdd(nullptr, 1);
+    ASSERT_EQ(id, 1);
+    const QString clip = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(clip.startsWith(QStringLiteral("【Quorvel - 顺丰微信填单】\r\n\r\n王五，某路8号，电话一二三\r\n")));
+    EXPECT_TRUE(clip.endsWith("\r\n"));
+    EXPECT_EQ(clip, QString(message).replace("\n", "\r\n")) << "exactly the message edit's text, with CR LF";
+
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_ByID(id));
+    EXPECT_EQ(stored.WayBillNo, "SF1234567890123");
+    EXPECT_EQ(stored.ReceiverAddress, QStringLiteral(" 王五\r\n某路8号\r\n电话一二三 ")) << "untrimmed, line breaks kept";
+}
+
+TEST_F(TrackDialogs, OkRefusals)
+{
+    store(1, "SF1234567890123");
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.show();
+
+    EXPECT_EQ(dialog.cboWaybillNo->count(), 4);
+    EXPECT_EQ(dialog.cboWaybillNo->itemText(1), "SF123456789****");
+
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(hintOver(dialog.MemoWxCode), T005WxExpressFillIn::HintEmptyNumber);
+
+    dialog.cboWaybillNo->setCurrentIndex(1);
+    Q_EMIT dialog.cboWaybillNo->activated(1);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.cboWaybillNo->lineEdit()->selectedText(), QString("****"), 2000);
+
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(hintOver(dialog.MemoWxCode), T005WxExpressFillIn::HintStars);
+
+    dialog.cboWaybillNo->setEditText("SF1234567890999");
+    dialog.MemoWxCode->clear();
+    TxHintPanel::CloseHintPanel(dialog.MemoWxCode);
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible()) << "an emptied message keeps the dialog open";
+    EXPECT_EQ(dialog.Result_TrackID(), 0);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1) << "nothing stored";
+}
+
+TEST_F(TrackDialogs, ScannerEnterMovesOnWithoutClosing)
+{
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(2);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.cboWaybillNo->setFocus();
+    QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), "DP12345");
+    QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.cboWaybillNo->count(), 1) << "Enter adds no list item";
+    EXPECT_EQ(QApplication::focusWidget(), dialog.MemoReceiverAddress);
+    EXPECT_FALSE(dialog.cboWaybillNo->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
+
+    QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), QString(40, 'A'));
+    EXPECT_EQ(dialog.WaybillNo().size(), 30) << "the box holds what the column holds";
+    dialog.MemoReceiverAddress->setPlainText(QString(201, QChar(0x738B)));
+    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QString(200, QChar(0x738B)));
+    dialog.MemoReceiverAddress->setPlainText(QString(199, 'a') + "z");
+    QTextCursor cursor = dialog.MemoReceiverAddress->textCursor();
+    cursor.setPosition(1);
+    dialog.MemoReceiverAddress->setTextCursor(cursor);
+    QTest::keyClicks(dialog.MemoReceiverAddress, "XY");
+    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QString(199, 'a') + "z") << "typing past the limit is refused";
+    EXPECT_FALSE(hintOver(dialog.MemoReceiverAddress).isEmpty()) << "and the refusal is shown";
+}
+
+TEST_F(TrackDialogs, Duplication)
+{
+    const int id = store(2, "DP1", QStringLiteral("甲\r\n乙\r\n丙"));
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<TDlgWxExpressTrack&>(d);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("德邦微信填单 （微信PC电脑版）"));
+        EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QStringLiteral("甲\n乙\n丙"));
+        EXPECT_EQ(dialog.cboWaybillNo->currentText(), "");
+        EXPECT_EQ(dialog.MemoWxCode->toPlainText(), "");
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgWxExpressTrack_UI::Show_ForDuplication(nullptr, id), 0);
+    EXPECT_EQ(TxModalDialog::PendingAnswers(), 0);
+
+    TxModalDialog::SetNextAnswer(TBaseDialog::mrOK);
+    EXPECT_EQ(TDlgWxExpressTrack_UI::Show_ForDuplication(nullptr, 99), 0);
+    EXPECT_EQ(TxModalDialog::PendingAnswers(), 1) << "a missing track shows no dialog";
+}
+
+TEST_F(TrackDialogs, ViewCopyAndModify)
+{
+    const int id = store(1, "SF1234567890123", QStringLiteral("王五"));
+    TDlgWxExpressTrackView view(nullptr);
+    view.Init_ByTrackID(id);
+    const QString shown = view.Memo1->toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("\n【Quorvel")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("备注")));
+    view.btnCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(shown).replace("\n", "\r\n"));
+
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        auto& modify = static_cast<TDlgWxExpressTrackModify&>(d);
+        EXPECT_EQ(modify.EditCompanyName->text(), QStringLiteral("顺丰快递"));
+        EXPECT_EQ(modify.DBEdit2->text(), "2024-05-06 14:05");
+        EXPECT_TRUE(modify.DBEdit2->isReadOnly());
+        modify.DBMemo2->setPlainText(QStringLiteral("甲"));
+        modify.btnOK->click();
+        return modify.ModalResult();
+    });
+    view.btnModifyClick();
+    EXPECT_TRUE(view.Result_IsModified());
+    EXPECT_TRUE(view.Memo1->toPlainText().endsWith(QStringLiteral("\n备注：甲\n")));
+
+    TxModalDialog::SetNextAnswer(TBaseDialog::mrCancel);
+    EXPECT_TRUE(TDlgWxExpressTrackView_UI::Show(nullptr, id) == false) << "closing without a change reports none";
+    TxModalDialog::SetNextAnswer(TBaseDialog::mrOK);
+    EXPECT_FALSE(TDlgWxExpressTrackModify_UI::Show(nullptr, 99));
+    EXPECT_EQ(TxModalDialog::PendingAnswers(), 1) << "no modify dialog for a missing track";
+}
+
+TEST_F(TrackDialogs, ModifyCancelKeepsTheRow)
+{
+    const int id = store(2, "DP1", QStringLiteral("甲"));
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        auto& modify = static_cast<TDlgWxExpressTrackModify&>(d);
+        modify.DBEdit1->setText("DP2");
+        modify.btnCancel->click();
+        return modify.result();
+    });
+    EXPECT_FALSE(TDlgWxExpressTrackModify_UI::Show(nullptr, id));
+    T005WxExpressTrack t;
+    ASSERT_TRUE(t.Load_ByID(id));
+    EXPECT_EQ(t.WayBillNo, "DP1");
+}
+
+TEST(WaitingDialog, ClosesByItself)
+{
+    TDlgWaitingForDup dialog(nullptr);
+    dialog.Init_(QStringLiteral("正在读取旧数据..."), 300);
+    EXPECT_FALSE(dialog.btnOK->isVisible());
+    EXPECT_EQ(dialog.exec(), int(TBaseDialog::mrCancel)) << "the dialog ends itself";
+    EXPECT_EQ(dialog.lblWaiting->text(), QStringLiteral("正在读取旧数据..."));
+}
