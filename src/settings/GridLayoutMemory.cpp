@@ -123,7 +123,7 @@ void TGridLayoutMemory::ApplyColumnOrdersText(TGridColumns& columns, const QStri
     for (qsizetype i = 0; i < names.size(); ++i) {
         const qsizetype from = indexOfField(columns, names[i]);
         if (from >= 0)
-            columns.move(from, std::min(i, columns.size() - 1)); else --i;
+            columns.move(from, std::min(i, columns.size() - 1));
     }
 }
 
@@ -166,7 +166,7 @@ QString TGridLayoutMemory::GetComfortableColumnWidthsStringsText(const TGridColu
         const TOriginalColumnWidth* original = FOriginalWidths.Find_ByFieldName(column.FieldName);
         if (!original || original->Width <= 0)
             continue;
-        if (std::abs(column.Width - original->Width) > 4 && !IsOutOfMaxWidth(column.Width, original->Width))
+        if (std::abs(column.Width - original->Width) > 5 && !IsOutOfMaxWidth(column.Width, original->Width))
             lines.append(column.FieldName + QLatin1Char('=') + QString::number(column.Width));
     }
     return lines.join(kCrLf);
