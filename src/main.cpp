@@ -5,6 +5,7 @@
 #include "data/AnyDB.h"
 #include "data/DatabaseFile.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/WxExpressWindows.h"
 #include "ui/Procedure.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     QApplication::setFont(QFont(QStringLiteral("SimSun"), 9));
     takeHomeOption(QCoreApplication::arguments());
     TWxExpressModule::Initialise();
+    TWxExpressWindows::Register();
     TAnyDB::SetMessageSink([](const QString& text, const QString& caption, int flag) {
         TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
     });

@@ -4,6 +4,7 @@
 #include "app/MdiHost.h"
 
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QHash>
 #include <QMouseEvent>
 #include <QScreen>
@@ -200,8 +201,8 @@ bool TFrameTabs::eventFilter(QObject* watched, QEvent* event)
         const TTabModule* module = m_modules->Find_ByModuleID(moduleIDAt(index));
         if (index > 0 && m_tabBar->tabAt(mouse->position().toPoint()) == index && module &&
             module->AllowCloseDblClick) {
-            QWidget* top = window();
-            top->setUpdatesEnabled(false);
+            QWidget* area = TMdiHost::MdiArea() ? static_cast<QWidget*>(TMdiHost::MdiArea()) : window();
+            area->setUpdatesEnabled(false);
             TMdiHost::CloseActiveMdiChild();
             DeleteActiveTab();
             {
@@ -209,7 +210,7 @@ bool TFrameTabs::eventFilter(QObject* watched, QEvent* event)
                 m_tabBar->setCurrentIndex(index - 1);
             }
             onCurrentChanged(index - 1);
-            top->setUpdatesEnabled(true);
+            area->setUpdatesEnabled(true);
         }
         return true;
     }

@@ -46,9 +46,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 TMainForm::~TMainForm()
 {
     // Module windows close first, while everything they use still exists.
-    setUpdatesEnabled(false);
     TMdiHost::CloseAll();
-    setUpdatesEnabled(true);
     TMdiHost::SetMdiArea(nullptr);
     if (IsStartupSuccess && TAppGlobals::Options) {
         TAppGlobals::Options->Main->TerminatedDateTime = TClock::Now();
@@ -273,9 +271,12 @@ void TMainForm::firstActivation()
         frmTabs->SetAcitveTabModuleID(TTabModuleList::ChooseFirstModuleID(
             modules, main.LaunchCount, main.LastModuleID, [this](int id) { return frmTabs->IsExistModuleID(id); }));
     }
-    setUpdatesEnabled(false);
+    // Drawn once, with every child in place. Updates are held on the
+    // window's contents: held on a top-level window, the platform window
+    // stays unpainted.
+    centralWidget()->setUpdatesEnabled(false);
     QCoreApplication::processEvents();
-    setUpdatesEnabled(true);
+    centralWidget()->setUpdatesEnabled(true);
     update();
     m_timerCheckNewVersion->start();
 }

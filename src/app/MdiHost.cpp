@@ -50,8 +50,7 @@ QWidget* TMdiHost::ShowMdiChildForm(const QString& formClass)
     QMdiArea* area = mdiArea();
     if (!area)
         return nullptr;
-    QWidget* top = area->window();
-    top->setUpdatesEnabled(false);
+    area->setUpdatesEnabled(false);
     QWidget* form = FindMdiChildForm(formClass);
     QMdiSubWindow* sub = nullptr;
     if (form) {
@@ -71,8 +70,8 @@ QWidget* TMdiHost::ShowMdiChildForm(const QString& formClass)
         if (TApp* app = TApp::Global())
             app->LastModuleForm = form;
     }
-    top->setUpdatesEnabled(true);
-    top->update();
+    area->setUpdatesEnabled(true);
+    area->update();
     return form;
 }
 

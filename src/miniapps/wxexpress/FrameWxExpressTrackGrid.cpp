@@ -1,0 +1,159 @@
+#include "FrameWxExpressTrackGrid.h"
+
+#include "data/AnyDB.h"
+#include "data/DataSetTranslator.h"
+#include "data/PagedRowSource.h"
+#include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
+#include "miniapps/wxexpress/005WxExpressTrackList.h"
+#include "miniapps/wxexpress/DlgWaitingForDup.h"
+#include "miniapps/wxexpress/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
+#include "miniapps/wxexpress/DlgWxExpressTrackView.h"
+#include "ui/Procedure.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+
+TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrameDataGrid(parent)
+{
+    DataSetTranslator1 = new TDataSetTranslator(this);
+    DataSetTranslator1->LangStrings1 = T005WxExpressTrackList::TranslatorLines();
+    SetCalcFields({{QStringLiteral("Calc_CompanyName"), QMetaType(QMetaType::QString)},
+                   {QStringLiteral("Calc_ReceiverAddress"), QMetaType(QMetaType::QString)},
+                   {QStringLiteral("Calc_CreationDateTime"), QMetaType(QMetaType::QString)}},
+                  [](const QString& field, const QSqlRecord& row) {
+                      return T005WxExpressTrackDataSet::CalcValue(field, row);
+                  });
+    SetDesignSelect(QStringLiteral("select * from T_005_WxExpress_Track"));
+    F_TableName = T005WxExpressTrack::TableName();
+    F_KeyFieldName = T005WxExpressTrack::KeyFieldName();
+
+    btnAddTrack_1 = AddToolBarButton(QStringLiteral("btnAddTrack_1"), QStringLiteral("顺丰微信填单"));
+    btnAddTrack_2 = AddToolBarButton(QStringLiteral("btnAddTrack_2"), QStringLiteral("德邦微信填单"));
+    btnAddTrack_More = AddToolBarButton(QStringLiteral("btnAddTrack_More"), QStringLiteral("其它快递"));
+    btnView = AddToolBarButton(QStringLiteral("btnView"), QStringLiteral("查看"));
+    btnModify = AddToolBarButton(QStringLiteral("btnModify"), QStringLiteral("修改"));
+    btnAddTrack_Dup = AddToolBarButton(QStringLiteral("btnAddTrack_Dup"), QStringLiteral("重复寄件"));
+    btnDelete = AddToolBarButton(QStringLiteral("btnDelete"), QStringLiteral("删除"));
+    if (btnBaseRefresh)
+        InsertToolBarButton(btnBaseRefresh);
+    if (btnBaseSearch)
+        btnBaseSearch->hide();
+    if (btnBaseToolsBox)
+        btnBaseToolsBox->hide();
+    F_DoubleClickButton = btnView;
+
+    PopupMenuMoreExpress = new QMenu(this);
+    QAction* none = PopupMenuMoreExpress->addAction(QStringLiteral("暂无其它快递，请联系Quorvel添加"));
+    none->setEnabled(false);
+
+    connect(btnAddTrack_1, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnAddTrack_1Click);
+    connect(btnAddTrack_2, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnAddTrack_2Click);
+    connect(btnAddTrack_More, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnAddTrack_MoreClick);
+    connect(btnView, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnViewClick);
+    connect(btnModify, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnModifyClick);
+    connect(btnAddTrack_Dup, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnAddTrack_DupClick);
+    connect(btnDelete, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnDeleteClick);
+    AfterConstruction();
+}
+
+void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
+{
+    ClearLastWhereAndTextColor();
+    FLastWhere.SetAll();
+    TRowSourceQuery query;
+    query.SelectText = QStringLiteral("select * from t_005_WxExpress_Track");
+    if (ss && ee) {
+        query.SelectText += QStringLiteral("\r\nwhere CreationDateTime>=:SS and CreationDateTime<:EE");
+        query.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("SS"), *ss);
+        query.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("EE"), *ee);
+    }
+    // Ordered by TrackID: the paged source adds the order by its key.
+    query.KeyFieldName = F_KeyFieldName;
+    query.Order = Qt::AscendingOrder;
+    OpenQuery(query);
+    MoveToLast();
+}
+
+void TFrameWxExpressTrackGrid::LoadRecords_All()
+{
+    load(nullptr, nullptr);
+}
+
+void TFrameWxExpressTrackGrid::LoadRecords_ByDateRange(const QDateTime& ss, const QDateTime& ee)
+{
+    load(&ss, &ee);
+}
+
+void TFrameWxExpressTrackGrid::addTrack(int companyID)
+{
+    const int id = TDlgWxExpressTrack_UI::Show_ForAdd(this, companyID);
+    if (id > 0)
+        RefreshAllRecords_LocateNew(id);
+}
+
+void TFrameWxExpressTrackGrid::btnAddTrack_MoreClick()
+{
+    const QPoint lowerLeft = btnAddTrack_More->mapToGlobal(QPoint(0, btnAddTrack_More->height()));
+    QPoint at = lowerLeft;
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s && s->geometry().width() < lowerLeft.x() + btnAddTrack_More->width() + 50)
+        at = btnAddTrack_More->mapToGlobal(QPoint(btnAddTrack_More->width(), btnAddTrack_More->height()));
+    PopupMenuMoreExpress->popup(at);
+}
+
+void TFrameWxExpressTrackGrid::btnViewClick()
+{
+    if (Check_IsNoRecords())
+        return;
+    const int id = CurrentTrackID();
+    if (id > 0 && TDlgWxExpressTrackView_UI::Show(this, id))
+        RefreshAllRecords_HoldOld();
+}
+
+void TFrameWxExpressTrackGrid::btnModifyClick()
+{
+    if (TDlgWxExpressTrackModify_UI::Show(this, CurrentTrackID()))
+        RefreshAllRecords_HoldOld();
+}
+
+void TFrameWxExpressTrackGrid::btnAddTrack_DupClick()
+{
+    if (Check_IsNoRecords())
+        return;
+    TDlgWaitingForDup_UI::Show(this, QStringLiteral("正在读取旧数据..."), 800);
+    const int id = TDlgWxExpressTrack_UI::Show_ForDuplication(this, CurrentTrackID());
+    if (id > 0)
+        RefreshAllRecords_LocateNew(id);
+}
+
+QString TFrameWxExpressTrackGrid::DeleteQuestion(int companyID, const QString& waybillNo,
+                                                 const QString& receiverAddress)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("真的要删除当前微信填单记录吗？") + crlf + crlf +
+           QStringLiteral("%1：%2").arg(T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(companyID),
+                                       waybillNo) +
+           crlf + QStringLiteral("收件地址：") + receiverAddress + crlf;
+}
+
+void TFrameWxExpressTrackGrid::btnDeleteClick()
+{
+    if (Check_IsNoRecords())
+        return;
+    const QString question = DeleteQuestion(CurrentInteger(QStringLiteral("CompanyID")),
+                                            CurrentString(QStringLiteral("WayBillNo")),
+                                            CurrentString(QStringLiteral("ReceiverAddress")));
+    if (TProcedure::MsgBox(this, question, QStringLiteral("删除确认"),
+                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO) == TProcedure::IDYES) {
+        DB().ClearSqlTextAndParams();
+        if (DB().DoDelete(F_TableName, F_KeyFieldName, CurrentTrackID()))
+            RefreshAllRecords_HoldOld();
+    }
+    Grid1->setFocus();
+}

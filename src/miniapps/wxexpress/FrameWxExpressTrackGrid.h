@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/BaseFrameDataGrid.h"
+
+#include <QDateTime>
+
+class QMenu;
+class QToolButton;
+
+// The list of stored tracks with the toolbar of the WeChat express window.
+class TFrameWxExpressTrackGrid : public TBaseFrameDataGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameWxExpressTrackGrid(QWidget* parent = nullptr);
+
+    void LoadRecords_All();
+    void LoadRecords_ByDateRange(const QDateTime& ss, const QDateTime& ee);
+
+    // The question before a track is deleted.
+    static QString DeleteQuestion(int companyID, const QString& waybillNo, const QString& receiverAddress);
+
+    void btnAddTrack_1Click() { addTrack(1); }
+    void btnAddTrack_2Click() { addTrack(2); }
+    void btnAddTrack_MoreClick();
+    void btnViewClick();
+    void btnModifyClick();
+    void btnAddTrack_DupClick();
+    void btnDeleteClick();
+
+    QToolButton* btnAddTrack_1 = nullptr;
+    QToolButton* btnAddTrack_2 = nullptr;
+    QToolButton* btnAddTrack_More = nullptr;
+    QToolButton* btnView = nullptr;
+    QToolButton* btnModify = nullptr;
+    QToolButton* btnAddTrack_Dup = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QMenu* PopupMenuMoreExpress = nullptr;
+
+private:
+    void addTrack(int companyID);
+    void load(const QDateTime* ss, const QDateTime* ee);
+};
