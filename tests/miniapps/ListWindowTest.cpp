@@ -1,0 +1,150 @@
+#include "support/TempDatabase.h"
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressPeriods.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/FrameGeneralMenuTree.h"
+#include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
+#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/WxExpressMainForm.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "settings/Clock.h"
+#include "ui/DlgSelectDateTimeRange.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+TEST(Periods, ItemNameEndings)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<TDateRangeType> type;
+    };
+    const Case cases[] = {
+        {"menuTrack_Today", dtToday},           {"menuTrack_Yesterday", dtYesterday},
+        {"menuTrack_Yesterday2", dtBeforeYesterday}, {"x_BEFOREYESTERDAY", dtBeforeYesterday},
+        {"menuTrack_10Days", dtRecent10Days},   {"menuTrack_30days", dtRecent30Days},
+        {"menuTrack_ThisMonth", dtThisMonth},   {"menuTrack_PreMonth", dtPreMonth},
+        {"menuTrack_OtherDays", dtCustom},      {"menuTrack_AllDays", dtAllDays},
+        {"menuTrack_All", std::nullopt},        {"menuAllTrack", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(T005WxExpressPeriods::PeriodOfItemName(QString::fromLatin1(c.name)), c.type);
+    }
+}
+
+TEST(Periods, RangesAtTheEdgeOfAMonthAndInJanuary)
+{
+    const auto range = [](const char* name, const QDateTime& now) {
+        TClock::SetFixed(now);
+        QAction item(QString::fromLatin1(name));
+        item.setObjectName(QString::fromLatin1(name));
+        QDateTime ss, ee;
+        EXPECT_TRUE(TFrameGeneralMenuTree::Get_SS_EE(&item, ss, ee));
+        TClock::Reset();
+        return std::make_pair(ss, ee);
+    };
+    const QDateTime lastMinute(QDate(2026, 4, 30), QTime(23, 59));
+    EXPECT_EQ(range("menuTrack_ThisMonth", lastMinute),
+              std::make_pair(QDateTime(QDate(2026, 4, 1), QTime(0, 0)), QDateTime(QDate(2026, 5, 1), QTime(0, 0))));
+    EXPECT_EQ(range("menuTrack_10Days", lastMinute),
+              std::make_pair(QDateTime(QDate(2026, 4, 21), QTime(0, 0)), QDateTime(QDate(2026, 5, 1), QTime(0, 0))));
+    EXPECT_EQ(range("menuTrack_PreMonth", QDateTime(QDate(2026, 1, 10), QTime(8, 0))),
+              std::make_pair(QDateTime(QDate(2025, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
+}
+
+TEST(Periods, OtherDaysAsksAndCancelLoadsNothing)
+{
+    QAction item("其它时段");
+    item.setObjectName("menuTrack_OtherDays");
+    QDateTime ss, ee;
+    TxModalDialog::ClearAnswers();
+    TxModalDialog::SetNextAnswer(TBaseDialog::mrCancel);
+    EXPECT_FALSE(TFrameGeneralMenuTree::Get_SS_EE(&item, ss, ee));
+    EXPECT_EQ(TxModalDialog::PendingAnswers(), 0) << "the range dialog was asked";
+    QAction none("x");
+    EXPECT_FALSE(TFrameGeneralMenuTree::Get_SS_EE(&none, ss, ee));
+    EXPECT_FALSE(TFrameGeneralMenuTree::Get_SS_EE(nullptr, ss, ee));
+}
+
+TEST(ListWindow, DeleteQuestion)
+{
+    TWxExpressModule::Initialise();
+    EXPECT_EQ(TFrameWxExpressTrackGrid::DeleteQuestion(2, "12345678", QStringLiteral("甲")),
+              QStringLiteral("真的要删除当前微信填单记录吗？\r\n\r\n德邦快递：12345678\r\n收件地址：甲\r\n"));
+}
+
+namespace {
+
+class ListWindowOnFile : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TWxExpressModule::Initialise(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.IsReady());
+        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
+        ASSERT_TRUE(db.OpenConnection(false));
+        TAnyDB::SetGlobal(&db);
+        TMiniAppInterface_005_WxExpress().AlterDatabaseStruct();
+        db.ReopenConnection();
+        TxModalDialog::ClearAnswers();
+    }
+    void TearDown() override
+    {
+        TClock::Reset();
+        TAnyDB::SetGlobal(nullptr);
+    }
+    int store(int company, const QString& number, const QDateTime& at)
+    {
+        T005WxExpressTrack t;
+        t.CompanyID = company;
+        t.WayBillNo = number;
+        t.ReceiverAddress = QStringLiteral("甲");
+        t.CreationDateTime = at;
+        EXPECT_TRUE(t.DB_Insert());
+        return t.TrackID;
+    }
+
+    TTempDatabase temp;
+    TAnyDB_QtSql_Firebird db;
+};
+
+} // namespace
+
+TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+    TClock::SetFixed(now);
+    store(1, "OLD", now.addDays(-1));
+    store(1, "A", now.addSecs(-3600));
+    store(2, "B", now.addSecs(-60));
+    store(1, "TOMORROW", QDateTime(QDate(2026, 3, 16), QTime(0, 0)));
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    EXPECT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_Today);
+    EXPECT_EQ(form.frmTree->NodeOf(form.menuTrack_Yesterday2), nullptr) << "the hidden item has no node";
+    EXPECT_EQ(form.frmGrid->RecordCount(), 2) << "00:00 of tomorrow is not today";
+    EXPECT_EQ(form.frmGrid->CurrentTrackID(), 3);
+    EXPECT_EQ(form.frmGrid->VisibleColumnNames(),
+              (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress", "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
+
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    form.frmGrid->btnDeleteClick();
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("德邦快递：B")));
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("删除确认"));
+    EXPECT_EQ(form.frmGrid->RecordCount(), 2) << "No deletes nothing";
+    TProcedure::SetNextAnswer(TProcedure::IDYES);
+    form.frmGrid->btnDeleteClick();
+    EXPECT_EQ(form.frmGrid->RecordCount(), 1);
+
+    form.menuTrack_All->trigger();
+    EXPECT_EQ(form.frmGrid->RecordCount(), 3);
+}
