@@ -79,15 +79,15 @@ bool makeDatabase(Fixture& f)
         return false;
     f.db.ReopenConnection();
     QSqlQuery query(f.db.Connection());
-    const QString block = QStringLiteral(
-                              "execute block as declare variable i integer = 1; begin "
-                              "while (i <= %1) do begin "
-                              "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, "
-                              "Freight, CreationDateTime, Remark) values (:i, mod(:i, 2) + 1, 'SF' || (1000000 + :i), "
-                              "'张三' || ascii_char(13) || ascii_char(10) || '北京市朝阳区某某路' || :i || '号', 12.5, "
-                              "dateadd(:i minute to timestamp '2025-01-01 08:00:00'), '备注' || :i); "
-                              "i = i + 1; end end")
-                              .arg(kTracks);
+    const QString block =
+        QStringLiteral("execute block as declare variable i integer = 1; begin "
+                       "while (i <= %1) do begin "
+                       "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, "
+                       "Freight, CreationDateTime, Remark) values (:i, mod(:i, 2) + 1, 'SF' || (1000000 + :i), "
+                       "'张三' || ascii_char(13) || ascii_char(10) || '北京市朝阳区某某路' || :i || '号', 12.5, "
+                       "dateadd(:i minute to timestamp '2025-01-01 08:00:00'), '备注' || :i); "
+                       "i = i + 1; end end")
+            .arg(kTracks);
     if (!query.exec(block)) {
         std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
         return false;
@@ -161,6 +161,7 @@ void BM_OpenTrackList(benchmark::State& state)
     }
     fixture->db.OpenConnection(false);
     ListView list;
+    int pagesAfterOpen = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -169,11 +170,12 @@ void BM_OpenTrackList(benchmark::State& state)
         ++openTotals.runs;
         benchmark::DoNotOptimize(list.model.rowCount());
         state.PauseTiming();
+        pagesAfterOpen = list.model.Source().CachedPageCount();
         list.model.Close();
         state.ResumeTiming();
     }
     state.counters["rows"] = kTracks;
-    state.counters["pages_cached"] = list.model.Source().CachedPageCount();
+    state.counters["pages_cached"] = pagesAfterOpen;
 }
 
 void BM_IsqlReadsSameRows(benchmark::State& state)
@@ -190,9 +192,9 @@ void BM_IsqlReadsSameRows(benchmark::State& state)
         QProcess isql;
         isql.setStandardOutputFile(QProcess::nullDevice());
         isql.setStandardErrorFile(QProcess::nullDevice());
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                              QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"),
-                                              fixture->isqlScript, fixture->temp.FdbPath()});
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                    QStringLiteral("UTF8"), QStringLiteral("-i"), fixture->isqlScript, fixture->temp.FdbPath()});
         if (!isql.waitForFinished(600000) || isql.exitCode() != 0) {
             state.SkipWithError("isql-fb failed");
             break;
@@ -240,8 +242,8 @@ BENCHMARK(BM_ScrollWholeList)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     TTempDatabase::PrepareEnvironment();

@@ -249,12 +249,13 @@ bool TBaseFrameDataGrid::Chk_SetAllChecked(bool checked)
 {
     if (RecordCount() < 1 || !DataSource1->HasCheckField())
         return false;
-    DataSource1->ClearChecked();
+    QSet<qint64> keys;
     if (checked)
-        DataSource1->ForEachRecord([this](const QSqlRecord& row) {
-            DataSource1->SetCheckedKey(row.value(F_KeyFieldName), true);
+        DataSource1->ForEachRecord([&](const QSqlRecord& row) {
+            keys.insert(row.value(F_KeyFieldName).toLongLong());
             return true;
         });
+    DataSource1->SetCheckedKeys(std::move(keys));
     rowsChanged();
     return true;
 }
@@ -263,11 +264,14 @@ bool TBaseFrameDataGrid::Chk_ReverseChecked()
 {
     if (RecordCount() < 1 || !DataSource1->HasCheckField())
         return false;
-    DataSource1->ForEachRecord([this](const QSqlRecord& row) {
-        const QVariant key = row.value(F_KeyFieldName);
-        DataSource1->SetCheckedKey(key, !DataSource1->IsCheckedKey(key));
+    QSet<qint64> keys;
+    DataSource1->ForEachRecord([&](const QSqlRecord& row) {
+        const qint64 key = row.value(F_KeyFieldName).toLongLong();
+        if (!DataSource1->CheckedKeys().contains(key))
+            keys.insert(key);
         return true;
     });
+    DataSource1->SetCheckedKeys(std::move(keys));
     rowsChanged();
     return true;
 }
@@ -295,15 +299,16 @@ bool TBaseFrameDataGrid::Chk_SetCheckedByFieldName(const QString& fieldName, con
     if (RecordCount() < 1 || !DataSource1->HasCheckField())
         return false;
     const bool byInteger = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong;
-    DataSource1->ClearChecked();
+    QSet<qint64> keys;
     DataSource1->ForEachRecord([&](const QSqlRecord& row) {
         const QVariant cell = DataSource1->FieldValueOf(row, fieldName);
         const bool match = byInteger ? wx::db::variantToInt(cell) == value.toInt()
                                      : cell.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
         if (match)
-            DataSource1->SetCheckedKey(row.value(F_KeyFieldName), true);
+            keys.insert(row.value(F_KeyFieldName).toLongLong());
         return true;
     });
+    DataSource1->SetCheckedKeys(std::move(keys));
     rowsChanged();
     return true;
 }

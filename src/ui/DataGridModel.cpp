@@ -239,7 +239,12 @@ void TDataGridModel::SetCheckedKey(const QVariant& key, bool checked)
 
 void TDataGridModel::ClearChecked()
 {
-    m_checked.clear();
+    SetCheckedKeys({});
+}
+
+void TDataGridModel::SetCheckedKeys(QSet<qint64> keys)
+{
+    m_checked = std::move(keys);
     const int column = ColumnOfField(CheckedFieldName);
     if (column >= 0 && rowCount() > 0)
         Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::CheckStateRole});

@@ -73,6 +73,9 @@ public:
     bool HasCheckField() const;
     bool IsCheckedKey(const QVariant& key) const { return m_checked.contains(key.toLongLong()); }
     void SetCheckedKey(const QVariant& key, bool checked);
+    // Replaces all ticks at once (walks over every row).
+    void SetCheckedKeys(QSet<qint64> keys);
+    const QSet<qint64>& CheckedKeys() const { return m_checked; }
     void ClearChecked();
     int CheckedCount() const { return static_cast<int>(m_checked.size()); }
 

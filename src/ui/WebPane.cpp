@@ -82,8 +82,8 @@ void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
     const QString html = QString::fromUtf8(reply->readAll());
     m_currentUrl = url;
     m_newWindowLinks.clear();
-    static const QRegularExpression newWindowAnchor(
-        QStringLiteral(R"(<a\b[^>]*\btarget\s*=\s*["']?_blank["']?[^>]*>)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression newWindowAnchor(QStringLiteral(R"(<a\b[^>]*\btarget\s*=\s*["']?_blank["']?[^>]*>)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression href(QStringLiteral(R"(\bhref\s*=\s*["']([^"']*)["'])"),
                                          QRegularExpression::CaseInsensitiveOption);
     for (auto it = newWindowAnchor.globalMatch(html); it.hasNext();) {

@@ -99,19 +99,19 @@ TEST_F(GridFrame, LocateNewFindsTheRowOrStaysOnTheLastOne)
         EXPECT_EQ(frame->CurrentTrackID(), c.expectedTrackID);
         EXPECT_EQ(frame->CurrentKeyID(), c.expectedTrackID);
     }
-    // Of company 2 only even IDs are listed: an odd one is not there.
+    // Company 2 has the odd IDs only: an even one is not listed.
     ASSERT_TRUE(frame->OpenQuery(TrackQuery(2)));
-    frame->RefreshAllRecords_LocateNew(121);
-    EXPECT_EQ(frame->CurrentRow(), 174);
-    EXPECT_EQ(frame->CurrentTrackID(), 350);
     frame->RefreshAllRecords_LocateNew(122);
+    EXPECT_EQ(frame->CurrentRow(), 174);
+    EXPECT_EQ(frame->CurrentTrackID(), 349);
+    frame->RefreshAllRecords_LocateNew(121);
     EXPECT_EQ(frame->CurrentRow(), 60);
 
     // Holding the old row over a reload that brings a new one.
     QSqlQuery insert(db.Connection());
     ASSERT_TRUE(insert.exec(QStringLiteral("insert into t_005_WxExpress_Track (TrackID, CompanyID) values (352, 2)")));
     frame->RefreshAllRecords_HoldOld();
-    EXPECT_EQ(frame->CurrentTrackID(), 122);
+    EXPECT_EQ(frame->CurrentTrackID(), 121);
     EXPECT_EQ(frame->RecordCount(), 176);
     frame->RefreshAllRecords_Manual();
     EXPECT_EQ(frame->CurrentTrackID(), 352);
@@ -146,11 +146,11 @@ TEST_F(GridFrame, CurrentKeyIsZeroOnClosedOrEmptyListsAndRowCommandsStopWithTheH
     frame->RefreshAllRecords_Last();
     EXPECT_EQ(frame->CurrentTrackID(), 4);
     EXPECT_FALSE(frame->Check_IsNoRecords());
-    doubleClick();
-    EXPECT_EQ(clicks, 1);
     EXPECT_EQ(frame->CurrentString(QStringLiteral("WAYBILLNO")), QStringLiteral("SF4"));
     EXPECT_EQ(frame->CurrentInteger(QStringLiteral("CompanyID")), 1);
     EXPECT_DOUBLE_EQ(frame->CurrentFloat(QStringLiteral("Freight")), 12.5);
+    doubleClick();
+    EXPECT_EQ(clicks, 1);
 
     frame->CloseDataSetAndDelay100ms();
     EXPECT_FALSE(frame->IsQueryOpen());

@@ -138,7 +138,9 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
         const QString path = QDir(folder).filePath(c.written);
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("导出成功！"));
-        EXPECT_EQ(TProcedure::LastText(), QStringLiteral("导出成功！目标文件：%1\r\n\r\n立即打开查看吗？").arg(path));
+        // The message box keeps line breaks as plain "\n".
+        EXPECT_EQ(TProcedure::LastText().toStdString(),
+                  QStringLiteral("导出成功！目标文件：%1\n\n立即打开查看吗？").arg(path).toStdString());
     }
     EXPECT_EQ(TxModalDialog::PendingAnswers(), 0);
 

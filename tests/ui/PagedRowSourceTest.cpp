@@ -65,7 +65,7 @@ TEST_F(Paging, WhereParametersAreBoundAndCountedAlike)
     source.SetPageSize(40);
     ASSERT_TRUE(source.Open(TrackQuery(2)));
     EXPECT_EQ(source.RowCount(), 150);
-    EXPECT_EQ(source.Key(149).toInt(), 300);
+    EXPECT_EQ(source.Key(149).toInt(), 299) << "company 2 has the odd IDs";
     EXPECT_EQ(source.AggregateOf(TPagedRowSource::Aggregate::Sum, QStringLiteral("FREIGHT")).toDouble(), 150 * 12.5);
     int walked = 0;
     EXPECT_TRUE(source.ForEachRow(
@@ -89,5 +89,5 @@ TEST_F(Paging, WhereParametersAreBoundAndCountedAlike)
     db.AddWhereParam(QStringLiteral("CompanyID"), 1);
     ASSERT_TRUE(source.Open(TRowSourceQuery::FromBuffer(db, QStringLiteral("TrackID"))));
     EXPECT_EQ(source.RowCount(), 150);
-    EXPECT_EQ(source.Key(0).toInt(), 1);
+    EXPECT_EQ(source.Key(0).toInt(), 2);
 }

@@ -57,11 +57,10 @@ TEST_F(WebPaneRules, InsideTheBaseStaysElsewhereOpensOutside)
 
 TEST_F(WebPaneRules, LinksAndNewWindowsAndRedirects)
 {
-    const QByteArray page =
-        "<html><body><p>帮助</p>"
-        "<a href=\"next\">inside</a> "
-        "<a href=\"https://www.example.org/far\">outside</a> "
-        "<a href=\"popup\" target=\"_blank\">new window</a></body></html>";
+    const QByteArray page = "<html><body><p>帮助</p>"
+                            "<a href=\"next\">inside</a> "
+                            "<a href=\"https://www.example.org/far\">outside</a> "
+                            "<a href=\"popup\" target=\"_blank\">new window</a></body></html>";
     server.SetAnswer("/client/help", TLocalHttpServer::Answer::Page(page));
     server.SetAnswer("/client/next", TLocalHttpServer::Answer::Page("<p>第二页</p>"));
     server.SetAnswer("/client/jump", TLocalHttpServer::Answer::Redirect(server.Url("/elsewhere").toEncoded()));
