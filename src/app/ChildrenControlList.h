@@ -15,8 +15,7 @@ public:
     // The same without descending.
     void GetChildControls(QWidget* container, const char* className = nullptr);
     bool IsExistControlByClassName(const char* className) const;
-    template <class T>
-    bool IsExistControlByClass() const
+    template <class T> bool IsExistControlByClass() const
     {
         for (QWidget* w : *this) {
             if (qobject_cast<T*>(w))

@@ -13,8 +13,7 @@ class TFrameFactory
 public:
     enum class Align { None, Top, Bottom, Client };
 
-    template <class TFrame>
-    static TFrame* CreateAndShow(QWidget* parent, Align align)
+    template <class TFrame> static TFrame* CreateAndShow(QWidget* parent, Align align)
     {
         TFrame* frame = create<TFrame>(parent, align);
         if (frame)
@@ -22,8 +21,7 @@ public:
         return frame;
     }
 
-    template <class TFrame>
-    static TFrame* CreateAndHide(QWidget* parent, Align align)
+    template <class TFrame> static TFrame* CreateAndHide(QWidget* parent, Align align)
     {
         TFrame* frame = create<TFrame>(parent, align);
         if (frame)
@@ -31,8 +29,7 @@ public:
         return frame;
     }
 
-    template <class TFrame>
-    static TFrame* CreateAndShow(QWidget* parent, const QRect& geometry)
+    template <class TFrame> static TFrame* CreateAndShow(QWidget* parent, const QRect& geometry)
     {
         TFrame* frame = create<TFrame>(parent, Align::None);
         if (frame) {
@@ -52,8 +49,7 @@ public:
     }
 
 private:
-    template <class TFrame>
-    static TFrame* create(QWidget* parent, Align align)
+    template <class TFrame> static TFrame* create(QWidget* parent, Align align)
     {
         if (!parent)
             return nullptr;

@@ -216,8 +216,8 @@ QString TMainForm::MakeCaption()
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
     const TCopyright& maker = TCopyright::Global();
     return QStringLiteral("%1 V%2  %3网址：%4 ")
-        .arg(config ? config->GetSoftwareNameWithDot() : QString(), config ? config->Version : QString(),
-             maker.Quorvel, maker.CompanyWebsite);
+        .arg(config ? config->GetSoftwareNameWithDot() : QString(), config ? config->Version : QString(), maker.Quorvel,
+             maker.CompanyWebsite);
 }
 
 QSize TMainForm::MinimumSizeOf(const QString& minSize)

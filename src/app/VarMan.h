@@ -17,8 +17,7 @@ public:
 
     // Stores the object into the reference; a null object leaves the
     // reference null and is not remembered.
-    template <class T>
-    void AddObject(std::unique_ptr<T> object, T*& reference)
+    template <class T> void AddObject(std::unique_ptr<T> object, T*& reference)
     {
         reference = object.release();
         if (!reference)

@@ -98,7 +98,8 @@ TEST_F(MainFormRun, FirstRunMakesTheDatabaseAndRecordsTheRun)
     EXPECT_EQ(ini.ReadString("Main-005", "LaunchCount"), "1");
     for (const char* key : {"InstallDateTime", "TerminatedDateTime", "LastModuleID"})
         EXPECT_TRUE(ini.ValueExists("Main-005", key)) << key;
-    for (const char* key : {"IsMaximized", "NormalWect_Left", "NormalWect_Top", "NormalWect_Width", "NormalWect_Height"})
+    for (const char* key :
+         {"IsMaximized", "NormalWect_Left", "NormalWect_Top", "NormalWect_Width", "NormalWect_Height"})
         EXPECT_TRUE(ini.ValueExists("MainFormPosition-005", key)) << key;
     EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
     EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height"), "680");

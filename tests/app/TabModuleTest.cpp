@@ -82,8 +82,8 @@ TEST(TabModuleList, BuiltInModulesAndFirstModule)
         int expected;
     };
     const Case cases[] = {
-        {0, 2, 1}, {1, 2, 1}, {2, 2, 1}, {3, 2, 2}, {9, 2, 2}, {10, 2, 801}, {11, 2, 2},
-        {20, 2, 801}, {25, 809, 809}, {5, 7, 1}, {5, 0, 1},
+        {0, 2, 1},  {1, 2, 1},    {2, 2, 1},      {3, 2, 2}, {9, 2, 2}, {10, 2, 801},
+        {11, 2, 2}, {20, 2, 801}, {25, 809, 809}, {5, 7, 1}, {5, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.launchCount);
@@ -105,9 +105,15 @@ TEST(FrameTabs, ColoursAndSizes)
     };
     const QColor orange(255, 175, 96);
     const Case cases[] = {
-        {"", orange},           {"clSkyBlue", QColor(0xA6, 0xCA, 0xF0)}, {"CLRED", QColor(255, 0, 0)},
-        {"F0E6D2", QColor(0xD2, 0xE6, 0xF0)}, {"$F0E6D2", QColor(0xD2, 0xE6, 0xF0)}, {"$$0000FF", QColor(255, 0, 0)},
-        {"clNoSuch", orange},   {"000000", orange},                     {"clBlack", orange},
+        {"", orange},
+        {"clSkyBlue", QColor(0xA6, 0xCA, 0xF0)},
+        {"CLRED", QColor(255, 0, 0)},
+        {"F0E6D2", QColor(0xD2, 0xE6, 0xF0)},
+        {"$F0E6D2", QColor(0xD2, 0xE6, 0xF0)},
+        {"$$0000FF", QColor(255, 0, 0)},
+        {"clNoSuch", orange},
+        {"000000", orange},
+        {"clBlack", orange},
         {"xyz", orange},
     };
     for (const Case& c : cases) {
@@ -158,21 +164,26 @@ TEST(RightTimer, FiresOncePerWholeHourMidnightIncluded)
 {
     TRightTimer timer;
     QList<QDateTime> fired;
-    QObject::connect(&timer, &TRightTimer::OnRightTimer,
-                     [&](QObject*, const QDateTime& at) { fired.append(at); });
+    QObject::connect(&timer, &TRightTimer::OnRightTimer, [&](QObject*, const QDateTime& at) { fired.append(at); });
     const QDate day(2026, 12, 31);
     const QList<QDateTime> ticks{
-        {day, QTime(22, 59, 59, 800)}, {day, QTime(23, 0, 0, 100)}, {day, QTime(23, 0, 0, 400)},
-        {day, QTime(23, 0, 59)},       {day, QTime(23, 1, 0)},      {day, QTime(23, 59, 59, 900)},
-        {day.addDays(1), QTime(0, 0, 0, 200)}, {day.addDays(1), QTime(0, 0, 30)}, {day.addDays(1), QTime(1, 0, 0)},
+        {day, QTime(22, 59, 59, 800)},
+        {day, QTime(23, 0, 0, 100)},
+        {day, QTime(23, 0, 0, 400)},
+        {day, QTime(23, 0, 59)},
+        {day, QTime(23, 1, 0)},
+        {day, QTime(23, 59, 59, 900)},
+        {day.addDays(1), QTime(0, 0, 0, 200)},
+        {day.addDays(1), QTime(0, 0, 30)},
+        {day.addDays(1), QTime(1, 0, 0)},
     };
     for (const QDateTime& now : ticks) {
         TClock::SetFixed(now);
         timer.Tick();
     }
     TClock::Reset();
-    EXPECT_EQ(fired, (QList<QDateTime>{{day, QTime(23, 0)}, {day.addDays(1), QTime(0, 0)},
-                                       {day.addDays(1), QTime(1, 0)}}));
+    EXPECT_EQ(fired,
+              (QList<QDateTime>{{day, QTime(23, 0)}, {day.addDays(1), QTime(0, 0)}, {day.addDays(1), QTime(1, 0)}}));
 
     timer.SetIntervalMinutes(0);
     TClock::SetFixed({day, QTime(2, 0)});
@@ -190,12 +201,9 @@ TEST(MainForm, InitialGeometry)
         QRect expected;
     };
     const Case cases[] = {
-        {"1200x680", QRect(100, 88, 1200, 680)},
-        {"Tiled", QRect(5, 4, 1390, 890)},
-        {"tile", QRect(5, 4, 1390, 890)},
-        {"", QRect(5, 4, 1390, 890)},
-        {"400x800", QRect(5, 4, 1390, 890)},
-        {"401x401", QRect(500, 200, 401, 401)},
+        {"1200x680", QRect(100, 88, 1200, 680)}, {"Tiled", QRect(5, 4, 1390, 890)},
+        {"tile", QRect(5, 4, 1390, 890)},        {"", QRect(5, 4, 1390, 890)},
+        {"400x800", QRect(5, 4, 1390, 890)},     {"401x401", QRect(500, 200, 401, 401)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

@@ -1,4 +1,4 @@
-#include "support/TempDatabase.h"
+#include "TrackDatabaseFixture.h"
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
@@ -35,7 +35,8 @@ TEST(FillIn, CaptionLabelListAndChecks)
 
     const QDateTime now(QDate(2024, 5, 6), QTime(9, 0));
     const QString typed = QStringLiteral("  SF 123 ４５６ ");
-    EXPECT_TRUE(T005WxExpressFillIn::MakeText_FromInputs(1, typed, "", now).contains(QStringLiteral("单号：SF123456\r\n")));
+    EXPECT_TRUE(
+        T005WxExpressFillIn::MakeText_FromInputs(1, typed, "", now).contains(QStringLiteral("单号：SF123456\r\n")));
     EXPECT_EQ(T005WxExpressFillIn::MakeText_FromInputs(1, " ", QStringLiteral("王五"), now), "")
         << "a receiver alone composes nothing";
 
@@ -51,38 +52,12 @@ TEST(FillIn, CaptionLabelListAndChecks)
 
 namespace {
 
-// A program folder with the track table, its database the process-wide one.
-class TrackDialogs : public ::testing::Test
+class TrackDialogs : public TTrackDatabaseTest
 {
 protected:
-    static void SetUpTestSuite() { TWxExpressModule::Initialise(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp.IsReady());
-        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
-        ASSERT_TRUE(db.OpenConnection(false));
-        TAnyDB::SetGlobal(&db);
-        TMiniAppInterface_005_WxExpress().AlterDatabaseStruct();
-        db.ReopenConnection();
-        TxModalDialog::ClearAnswers();
-    }
-    void TearDown() override
-    {
-        TxModalDialog::ClearAnswers();
-        TAnyDB::SetGlobal(nullptr);
-    }
-
     int store(int company, const QString& number, const QString& receiver = {}, const QString& remark = {})
     {
-        T005WxExpressTrack t;
-        t.CompanyID = company;
-        t.WayBillNo = number;
-        t.ReceiverAddress = receiver;
-        t.CreationDateTime = QDateTime(QDate(2024, 5, 6), QTime(14, 5, 30));
-        t.Remark = remark;
-        EXPECT_TRUE(t.DB_Insert());
-        return t.TrackID;
+        return storeTrack(company, number, receiver, QDateTime(QDate(2024, 5, 6), QTime(14, 5, 30)), remark);
     }
 
     static QString hintOver(QWidget* w)
@@ -90,9 +65,6 @@ protected:
         THintPanel* panel = TxHintPanel::FindHintPanel(w);
         return panel ? panel->Text() : QString();
     }
-
-    TTempDatabase temp;
-    TAnyDB_QtSql_Firebird db;
 };
 
 } // namespace
@@ -119,7 +91,8 @@ TEST_F(TrackDialogs, OkCopiesTheMessageAndStoresTheInputs)
     T005WxExpressTrack stored;
     ASSERT_TRUE(stored.Load_ByID(id));
     EXPECT_EQ(stored.WayBillNo, "SF1234567890123");
-    EXPECT_EQ(stored.ReceiverAddress, QStringLiteral(" 王五\r\n某路8号\r\n电话一二三 ")) << "untrimmed, line breaks kept";
+    EXPECT_EQ(stored.ReceiverAddress, QStringLiteral(" 王五\r\n某路8号\r\n电话一二三 "))
+        << "untrimmed, line breaks kept";
 }
 
 TEST_F(TrackDialogs, OkRefusals)

@@ -1,4 +1,4 @@
-#include "support/TempDatabase.h"
+#include "TrackDatabaseFixture.h"
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressPeriods.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
@@ -26,12 +26,18 @@ TEST(Periods, ItemNameEndings)
         std::optional<TDateRangeType> type;
     };
     const Case cases[] = {
-        {"menuTrack_Today", dtToday},           {"menuTrack_Yesterday", dtYesterday},
-        {"menuTrack_Yesterday2", dtBeforeYesterday}, {"x_BEFOREYESTERDAY", dtBeforeYesterday},
-        {"menuTrack_10Days", dtRecent10Days},   {"menuTrack_30days", dtRecent30Days},
-        {"menuTrack_ThisMonth", dtThisMonth},   {"menuTrack_PreMonth", dtPreMonth},
-        {"menuTrack_OtherDays", dtCustom},      {"menuTrack_AllDays", dtAllDays},
-        {"menuTrack_All", std::nullopt},        {"menuAllTrack", std::nullopt},
+        {"menuTrack_Today", dtToday},
+        {"menuTrack_Yesterday", dtYesterday},
+        {"menuTrack_Yesterday2", dtBeforeYesterday},
+        {"x_BEFOREYESTERDAY", dtBeforeYesterday},
+        {"menuTrack_10Days", dtRecent10Days},
+        {"menuTrack_30days", dtRecent30Days},
+        {"menuTrack_ThisMonth", dtThisMonth},
+        {"menuTrack_PreMonth", dtPreMonth},
+        {"menuTrack_OtherDays", dtCustom},
+        {"menuTrack_AllDays", dtAllDays},
+        {"menuTrack_All", std::nullopt},
+        {"menuAllTrack", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,38 +88,13 @@ TEST(ListWindow, DeleteQuestion)
 
 namespace {
 
-class ListWindowOnFile : public ::testing::Test
+class ListWindowOnFile : public TTrackDatabaseTest
 {
 protected:
-    static void SetUpTestSuite() { TWxExpressModule::Initialise(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp.IsReady());
-        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
-        ASSERT_TRUE(db.OpenConnection(false));
-        TAnyDB::SetGlobal(&db);
-        TMiniAppInterface_005_WxExpress().AlterDatabaseStruct();
-        db.ReopenConnection();
-        TxModalDialog::ClearAnswers();
-    }
-    void TearDown() override
-    {
-        TClock::Reset();
-        TAnyDB::SetGlobal(nullptr);
-    }
     int store(int company, const QString& number, const QDateTime& at)
     {
-        T005WxExpressTrack t;
-        t.CompanyID = company;
-        t.WayBillNo = number;
-        t.ReceiverAddress = QStringLiteral("甲");
-        t.CreationDateTime = at;
-        EXPECT_TRUE(t.DB_Insert());
-        return t.TrackID;
+        return storeTrack(company, number, QStringLiteral("甲"), at);
     }
-
-    TTempDatabase temp;
-    TAnyDB_QtSql_Firebird db;
 };
 
 } // namespace
@@ -133,8 +114,8 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
     EXPECT_EQ(form.frmTree->NodeOf(form.menuTrack_Yesterday2), nullptr) << "the hidden item has no node";
     EXPECT_EQ(form.frmGrid->RecordCount(), 2) << "00:00 of tomorrow is not today";
     EXPECT_EQ(form.frmGrid->CurrentTrackID(), 3);
-    EXPECT_EQ(form.frmGrid->VisibleColumnNames(),
-              (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress", "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
+    EXPECT_EQ(form.frmGrid->VisibleColumnNames(), (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress",
+                                                               "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
 
     TProcedure::SetNextAnswer(TProcedure::IDNO);
     form.frmGrid->btnDeleteClick();

@@ -1,4 +1,4 @@
-#include "support/TempDatabase.h"
+#include "TrackDatabaseFixture.h"
 #include "app/MiniAppInterface.h"
 #include "data/AnyDB.h"
 #include "data/FdConnectionUtils.h"
@@ -16,47 +16,13 @@
 
 namespace {
 
-// A program folder with its database open as the process-wide one and the
-// track table made by the mini-app's hook.
-class TrackDatabase : public ::testing::Test
+class TrackDatabase : public TTrackDatabaseTest
 {
 protected:
-    static void SetUpTestSuite() { TWxExpressModule::Initialise(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp.IsReady()) << temp.ErrorText().toStdString();
-        db.SetConnectionParams_Local_UTF8(temp.FdbPath());
-        ASSERT_TRUE(db.OpenConnection(false)) << db.LastConnectionErrorText().toStdString();
-        TAnyDB::SetGlobal(&db);
-        ASSERT_TRUE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct());
-        db.ReopenConnection();
-    }
-    void TearDown() override
-    {
-        TAnyDB::SetGlobal(nullptr);
-        TClock::Reset();
-    }
-
-    static T005WxExpressTrack track(int company, const QString& number, const QDateTime& at)
-    {
-        T005WxExpressTrack t;
-        t.CompanyID = company;
-        t.WayBillNo = number;
-        t.ReceiverAddress = QStringLiteral("王五\r\n某路8号");
-        t.CreationDateTime = at;
-        return t;
-    }
-
     int insert(int company, const QString& number, const QDateTime& at = QDateTime(QDate(2026, 3, 15), QTime(10, 0)))
     {
-        T005WxExpressTrack t = track(company, number, at);
-        EXPECT_TRUE(t.DB_Insert()) << db.LastExceptionMessage.toStdString();
-        return t.TrackID;
+        return storeTrack(company, number, QStringLiteral("王五\r\n某路8号"), at);
     }
-
-    TTempDatabase temp;
-    TAnyDB_QtSql_Firebird db;
 };
 
 } // namespace

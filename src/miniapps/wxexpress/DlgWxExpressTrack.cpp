@@ -70,9 +70,8 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     cboWaybillNo->setAttribute(Qt::WA_InputMethodEnabled, false);
     waybillEdit->installEventFilter(this);
     connect(waybillEdit, &QLineEdit::inputRejected, this, [this] {
-        TProcedure::ShowHintText(cboWaybillNo,
-                                 QStringLiteral("快递单号最多%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength),
-                                 48, 1500);
+        TProcedure::ShowHintText(
+            cboWaybillNo, QStringLiteral("快递单号最多%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength), 48, 1500);
     });
 
     MemoReceiverAddress = new TLimitedTextEdit(client);

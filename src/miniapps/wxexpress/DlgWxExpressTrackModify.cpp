@@ -65,8 +65,8 @@ bool TDlgWxExpressTrackModify::Init_ByTrackID(int trackID)
         FDQuery1.IsEmpty())
         return false;
     m_trackID = trackID;
-    EditCompanyName->setText(
-        T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(FDQuery1.FieldValue(QStringLiteral("COMPANYID")).toInt()));
+    EditCompanyName->setText(T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(
+        FDQuery1.FieldValue(QStringLiteral("COMPANYID")).toInt()));
     DBEdit1->setText(FDQuery1.FieldValue(QStringLiteral("WAYBILLNO")).toString());
     DBMemo1->setPlainText(FDQuery1.FieldValue(QStringLiteral("RECEIVERADDRESS")).toString());
     DBMemo2->setPlainText(FDQuery1.FieldValue(QStringLiteral("REMARK")).toString());
@@ -88,9 +88,9 @@ void TDlgWxExpressTrackModify::btnOKClick()
                  db->LastUpdateRowCount > 0;
     }
     if (!posted) {
-        const QString error = db ? (db->LastExceptionMessage.isEmpty() ? QStringLiteral("记录已不存在")
-                                                                        : db->LastExceptionMessage)
-                                 : QStringLiteral("数据库未连接");
+        const QString error =
+            db ? (db->LastExceptionMessage.isEmpty() ? QStringLiteral("记录已不存在") : db->LastExceptionMessage)
+               : QStringLiteral("数据库未连接");
         QWidget* owner = window() ? window() : QApplication::focusWidget();
         TProcedure::MsgBox(owner, QStringLiteral("出现错误提示，内容如下：\r\n%1\r\n").arg(error),
                            QStringLiteral("错误提示"), TProcedure::MB_ICONERROR);

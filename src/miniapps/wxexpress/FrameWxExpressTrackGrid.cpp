@@ -23,12 +23,11 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
 {
     DataSetTranslator1 = new TDataSetTranslator(this);
     DataSetTranslator1->LangStrings1 = T005WxExpressTrackList::TranslatorLines();
-    SetCalcFields({{QStringLiteral("Calc_CompanyName"), QMetaType(QMetaType::QString)},
-                   {QStringLiteral("Calc_ReceiverAddress"), QMetaType(QMetaType::QString)},
-                   {QStringLiteral("Calc_CreationDateTime"), QMetaType(QMetaType::QString)}},
-                  [](const QString& field, const QSqlRecord& row) {
-                      return T005WxExpressTrackDataSet::CalcValue(field, row);
-                  });
+    SetCalcFields(
+        {{QStringLiteral("Calc_CompanyName"), QMetaType(QMetaType::QString)},
+         {QStringLiteral("Calc_ReceiverAddress"), QMetaType(QMetaType::QString)},
+         {QStringLiteral("Calc_CreationDateTime"), QMetaType(QMetaType::QString)}},
+        [](const QString& field, const QSqlRecord& row) { return T005WxExpressTrackDataSet::CalcValue(field, row); });
     SetDesignSelect(QStringLiteral("select * from T_005_WxExpress_Track"));
     F_TableName = T005WxExpressTrack::TableName();
     F_KeyFieldName = T005WxExpressTrack::KeyFieldName();
@@ -138,7 +137,7 @@ QString TFrameWxExpressTrackGrid::DeleteQuestion(int companyID, const QString& w
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("真的要删除当前微信填单记录吗？") + crlf + crlf +
            QStringLiteral("%1：%2").arg(T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(companyID),
-                                       waybillNo) +
+                                        waybillNo) +
            crlf + QStringLiteral("收件地址：") + receiverAddress + crlf;
 }
 
@@ -146,9 +145,9 @@ void TFrameWxExpressTrackGrid::btnDeleteClick()
 {
     if (Check_IsNoRecords())
         return;
-    const QString question = DeleteQuestion(CurrentInteger(QStringLiteral("CompanyID")),
-                                            CurrentString(QStringLiteral("WayBillNo")),
-                                            CurrentString(QStringLiteral("ReceiverAddress")));
+    const QString question =
+        DeleteQuestion(CurrentInteger(QStringLiteral("CompanyID")), CurrentString(QStringLiteral("WayBillNo")),
+                       CurrentString(QStringLiteral("ReceiverAddress")));
     if (TProcedure::MsgBox(this, question, QStringLiteral("删除确认"),
                            TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO) == TProcedure::IDYES) {
         DB().ClearSqlTextAndParams();

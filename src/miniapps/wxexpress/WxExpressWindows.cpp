@@ -5,8 +5,7 @@
 
 void TWxExpressWindows::Register()
 {
-    TFormRegistry::Register(QStringLiteral("TWxExpressMainForm"),
-                            [](QWidget* parent) -> std::unique_ptr<QWidget> {
-                                return std::make_unique<TWxExpressMainForm>(parent);
-                            });
+    TFormRegistry::Register(QStringLiteral("TWxExpressMainForm"), [](QWidget* parent) -> std::unique_ptr<QWidget> {
+        return std::make_unique<TWxExpressMainForm>(parent);
+    });
 }
