@@ -139,6 +139,10 @@ TEST_F(TrackDialogs, ScannerEnterMovesOnWithoutClosing)
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(dialog.cboWaybillNo->count(), 1) << "Enter adds no list item";
     EXPECT_EQ(QApplication::focusWidget(), dialog.MemoReceiverAddress);
+    dialog.cboWaybillNo->setFocus();
+    QTest::keyClick(dialog.cboWaybillNo, Qt::Key_Enter);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.MemoReceiverAddress) << "also when the key reaches the combo box";
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.cboWaybillNo->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
 
     QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), QString(40, 'A'));

@@ -68,7 +68,10 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     // swallow their keystrokes.
     waybillEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
     cboWaybillNo->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Keys reach the combo box or its edit, depending on where the
+    // platform delivers them; both are watched.
     waybillEdit->installEventFilter(this);
+    cboWaybillNo->installEventFilter(this);
     connect(waybillEdit, &QLineEdit::inputRejected, this, [this] {
         TProcedure::ShowHintText(
             cboWaybillNo, QStringLiteral("快递单号最多%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength), 48, 1500);
@@ -191,7 +194,7 @@ void TDlgWxExpressTrack::SelectWaybillNoStars()
 
 bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cboWaybillNo->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == cboWaybillNo || watched == cboWaybillNo->lineEdit()) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // A scanner's closing Enter: on to the receiver, nothing else.
