@@ -13,6 +13,7 @@
 #include "app/MiniAppUtils.h"
 #include "app/RightTimer.h"
 #include "data/Sys.h"
+#include "platform/Platform.h"
 #include "settings/Clock.h"
 #include "settings/Options.h"
 #include "ui/Procedure.h"
@@ -327,6 +328,7 @@ void TMainForm::Run()
     TMainForm form;
     if (!form.IsStartupSuccess)
         return;
+    wx::platform::installTerminationHandler([&form] { form.close(); });
     form.show();
     QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // The few operating-system services the program needs, one backend per OS.
@@ -30,6 +31,12 @@ QStringList missingDatabaseClientParts();
 
 // The suffix of executable files ("" here, ".exe" on Windows).
 QString executableSuffix();
+
+// Runs the function on the main thread when the system asks the program to
+// end (a logout, "kill"), so that it can close as if the user closed it.
+// Installed after the database is open: the database engine puts handlers of
+// its own in place when it starts.
+void installTerminationHandler(std::function<void()> onTerminate);
 
 // Native path separator used when paths are shown or compared by suffix.
 QChar pathSeparator();

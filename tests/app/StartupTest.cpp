@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,4 +134,23 @@ TEST(AppStartupCode, SecondStartFromTheSameFolderEndsSilently)
     RunningProgram other(homeB.path());
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeB.path())); }));
     EXPECT_EQ(other.process.state(), QProcess::Running) << "another folder runs side by side";
+}
+
+TEST(AppStartupCode, TerminationRequestClosesTheWindowNormally)
+{
+    QTemporaryDir home;
+    RunningProgram program(home.path());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(QDir(home.path()).filePath("mini005.fdb")); }));
+    // The request is repeated: one that comes while the window is still being
+    // made is not seen by it.
+    QThread::msleep(1500);
+    for (int i = 0; i < 20 && program.process.state() != QProcess::NotRunning; ++i) {
+        program.process.terminate();
+        program.process.waitForFinished(1000);
+    }
+    ASSERT_EQ(program.process.state(), QProcess::NotRunning) << "the program ends on SIGTERM";
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    QFile options(QDir(home.path()).filePath("Options.ini"));
+    ASSERT_TRUE(options.open(QIODevice::ReadOnly)) << "the options were written as at a normal close";
+    EXPECT_TRUE(options.readAll().contains("LaunchCount=1"));
 }
