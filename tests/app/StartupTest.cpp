@@ -125,7 +125,9 @@ TEST(AppStartupCode, SecondStartFromTheSameFolderEndsSilently)
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeA.path())); }));
 
     RunningProgram second(homeA.path());
-    ASSERT_TRUE(second.process.waitForFinished(20000)) << "the second start must end by itself";
+    ASSERT_TRUE(second.process.waitForFinished(20000))
+        << "the second start must end by itself; first instance state " << int(first.process.state())
+        << ", its output: " << first.process.readAllStandardError().toStdString();
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_TRUE(second.process.readAllStandardOutput().isEmpty());
     EXPECT_EQ(second.process.readAllStandardError().trimmed(), "");
