@@ -1,11 +1,13 @@
 #include "app/App.h"
 #include "app/AppStartupCode.h"
+#include "app/AppTermination.h"
 #include "app/MainForm.h"
 #include "cli/CommandLine.h"
 #include "data/AnyDB.h"
-#include "data/DatabaseFile.h"
+#include "data/EngineWatchdog.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "miniapps/wxexpress/WxExpressWindows.h"
+#include "platform/Platform.h"
 #include "ui/Procedure.h"
 
 #include <QApplication>
@@ -36,22 +38,27 @@ QStringList takeHomeOption(QStringList args)
 
 int main(int argc, char* argv[])
 {
-    // The engine reads its lock folder once, when the client library starts.
-    TDatabaseFile::PrepareFirebirdEnvironment();
+    // Before any thread exists, so that every thread inherits the mask and
+    // only the program's own watcher takes these signals.
+    wx::platform::blockTerminationSignals();
 
     if (argc > 1 && TCommandLine::IsCommand(QString::fromLocal8Bit(argv[1]))) {
         QCoreApplication app(argc, argv);
         const QStringList args = takeHomeOption(QCoreApplication::arguments());
         TWxExpressModule::Initialise();
-        return TCommandLine::Run(args.mid(1));
+        wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);
+        const int code = TCommandLine::Run(args.mid(1));
+        // The engine shuts down after main returns; that must not hang either.
+        TEngineWatchdog::ArmUntilExit(code);
+        return code;
     }
 
     QApplication app(argc, argv);
     // The windows are designed for "SimSun" 9 pt; the installed CJK fonts
     // stand in for it.
-    QFont::insertSubstitutions(QStringLiteral("SimSun"), {QStringLiteral("Noto Sans CJK SC"),
-                                                          QStringLiteral("Noto Serif CJK SC"),
-                                                          QStringLiteral("WenQuanYi Micro Hei")});
+    QFont::insertSubstitutions(QStringLiteral("SimSun"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+                                QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(QFont(QStringLiteral("SimSun"), 9));
     takeHomeOption(QCoreApplication::arguments());
     TWxExpressModule::Initialise();
@@ -60,6 +67,8 @@ int main(int argc, char* argv[])
         TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
     });
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
+    TAppTermination::Start();
     TAppStartupCode::Sub_Run();
+    TEngineWatchdog::ArmUntilExit(0);
     return 0;
 }

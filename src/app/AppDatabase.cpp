@@ -5,6 +5,54 @@
 #include "app/MiniAppInterface.h"
 #include "data/AnyDB.h"
 #include "data/DatabaseFile.h"
+#include "data/EngineWatchdog.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+QString templateName()
+{
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    return (config && !config->FdbResName.isEmpty()) ? config->FdbResName : QStringLiteral("MINI_EMPTY_FDB");
+}
+
+QString currentFdbPath()
+{
+    TApp app;
+    app.Init_FdbFilePath();
+    return app.fdbFilePath;
+}
+
+bool& enginePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+
+// The pending file this process made for a database path, if any.
+QString& pendingFor(const QString& fdbPath)
+{
+    static QString path;
+    static QString pending;
+    if (path != fdbPath) {
+        path = fdbPath;
+        pending.clear();
+    }
+    return pending;
+}
+
+void writeGiveUpAndEnd(const QString& message)
+{
+    const QByteArray line = "wxexpress: " + message.toUtf8() + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), line.size());
+}
+
+} // namespace
 
 TAppDatabase::TAppDatabase() : m_db(std::make_unique<TAnyDB_QtSql_Firebird>())
 {
@@ -17,35 +65,108 @@ TAppDatabase::~TAppDatabase()
         TAnyDB::SetGlobal(nullptr);
 }
 
+bool TAppDatabase::IsHeldByAnotherProcess(const QString& engineError)
+{
+    return engineError.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive) ||
+           engineError.contains(QLatin1String("already opened"), Qt::CaseInsensitive);
+}
+
+bool TAppDatabase::PrepareEngine(QString* blocked)
+{
+    const QString fdbPath = currentFdbPath();
+    TDatabaseFile::RemoveAbandonedPending(fdbPath);
+    QString& pending = pendingFor(fdbPath);
+    QString existing = fdbPath;
+    if (!QFileInfo::exists(fdbPath)) {
+        // A failure here is reported by OpenDatabase, which tries again.
+        const QString candidate = TDatabaseFile::PendingPathFor(fdbPath);
+        if (TDatabaseFile::CreateFromTemplateIfMissing(candidate, templateName())) {
+            pending = candidate;
+            existing = candidate;
+        }
+    }
+    enginePrepared() = true;
+    QString blockedText;
+    const QString folder = TDatabaseFile::PrepareFirebirdEnvironment(existing, &blockedText);
+    TEngineWatchdog::Start(folder, writeGiveUpAndEnd);
+    if (!blockedText.isEmpty()) {
+        if (blocked)
+            *blocked = blockedText;
+        return false;
+    }
+    return true;
+}
+
+bool TAppDatabase::connect(const QString& path, bool showError)
+{
+    m_db->SetConnectionParams_Local_UTF8(path);
+    const bool open = m_db->OpenConnection(showError);
+    if (!open) {
+        m_error = m_db->LastConnectionErrorText();
+        m_busy = IsHeldByAnotherProcess(m_error);
+    }
+    return open;
+}
+
 TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInterface* hook)
 {
-    TDatabaseFile::PrepareFirebirdEnvironment();
-    TApp app;
-    app.Init_FdbFilePath();
-    m_path = app.fdbFilePath;
+    m_path = currentFdbPath();
+    m_busy = false;
+    m_error.clear();
+    QString& pending = pendingFor(m_path);
+    if (!enginePrepared() && !PrepareEngine(&m_error))
+        return OpenResult::Busy;
 
-    const TMiniAppConfig* config = TMiniAppConfigList::Current();
-    const QString templateName =
-        (config && !config->FdbResName.isEmpty()) ? config->FdbResName : QStringLiteral("MINI_EMPTY_FDB");
-    if (!TDatabaseFile::CreateFromTemplateIfMissing(m_path, templateName, &m_error))
-        return OpenResult::NoDatabaseFile;
-
-    m_db->SetConnectionParams_Local_UTF8(m_path);
-    if (!m_db->OpenConnection(showError)) {
-        m_error = m_db->LastConnectionErrorText();
-        return OpenResult::NotConnected;
+    // A database made by this process is completed under its pending name.
+    QString openPath = m_path;
+    if (QFileInfo::exists(m_path)) {
+        if (!pending.isEmpty()) {
+            QFile::remove(pending);
+            pending.clear();
+        }
+    } else {
+        if (pending.isEmpty() || !QFileInfo::exists(pending)) {
+            pending = TDatabaseFile::PendingPathFor(m_path);
+            if (!TDatabaseFile::CreateFromTemplateIfMissing(pending, templateName(), &m_error)) {
+                pending.clear();
+                return OpenResult::NoDatabaseFile;
+            }
+        }
+        openPath = pending;
     }
+
+    if (!connect(openPath, showError))
+        return m_busy ? OpenResult::Busy : OpenResult::NotConnected;
     std::unique_ptr<TMiniAppInterface> ownHook;
     if (!hook) {
         ownHook = TMiniAppInterfaceFactory::CreateOneInstance();
         hook = ownHook.get();
     }
-    if (hook->AlterDatabaseStruct()) {
+    const bool changed = hook->AlterDatabaseStruct();
+    if (openPath != m_path) {
         m_db->CloseConnection();
-        if (!m_db->OpenConnection(false)) {
-            m_error = m_db->LastConnectionErrorText();
-            return OpenResult::NotConnected;
-        }
+        const bool published = TDatabaseFile::PublishPending(openPath, m_path, &m_error);
+        pending.clear();
+        if (!published)
+            return OpenResult::NoDatabaseFile;
+        return connect(m_path, showError) ? OpenResult::Ok : (m_busy ? OpenResult::Busy : OpenResult::NotConnected);
+    }
+    if (changed) {
+        m_db->CloseConnection();
+        if (!connect(m_path, false))
+            return m_busy ? OpenResult::Busy : OpenResult::NotConnected;
     }
     return OpenResult::Ok;
+}
+
+TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(bool showError, TMiniAppInterface* hook, int busyWaitMs)
+{
+    QDeadlineTimer deadline(busyWaitMs);
+    for (;;) {
+        const bool last = deadline.hasExpired();
+        const OpenResult result = OpenDatabase(showError && last, hook);
+        if (result != OpenResult::Busy || last)
+            return result;
+        QThread::msleep(100);
+    }
 }

@@ -17,19 +17,38 @@ public:
     TAppDatabase();
     ~TAppDatabase();
 
-    enum class OpenResult { Ok, NoDatabaseFile, NotConnected };
+    enum class OpenResult { Ok, NoDatabaseFile, NotConnected, Busy };
+
+    // Before the database client is first used in the process: a missing
+    // database file is written from the template under a pending name (its
+    // device and inode name the engine's lock folder, and a rename keeps
+    // them), the lock folder is chosen and cleared of dead holders, and the
+    // engine's watchdog is started. False with *blocked when a dead holder
+    // could not be cleared; the engine must not be used then.
+    static bool PrepareEngine(QString* blocked = nullptr);
 
     // Ok, or why the database cannot be used, with ErrorText() set. With
     // showError the database layer shows its own box for a failed connection.
     // The hook is the mini-app's hook object; none makes one for this call.
+    // A new database gets its schema under its pending name and is published
+    // only when complete. Busy: another process holds the database file.
     OpenResult OpenDatabase(bool showError, TMiniAppInterface* hook = nullptr);
+    // The same, trying again while another process holds the database (a
+    // command holds it for a moment), up to busyWaitMs.
+    OpenResult OpenDatabaseWaiting(bool showError, TMiniAppInterface* hook, int busyWaitMs);
     bool Open(bool showError) { return OpenDatabase(showError) == OpenResult::Ok; }
     QString ErrorText() const { return m_error; }
     QString FdbFilePath() const { return m_path; }
     TAnyDB_QtSql_Firebird& DB() { return *m_db; }
 
+    // True when an engine error says that another process holds the file.
+    static bool IsHeldByAnotherProcess(const QString& engineError);
+
 private:
+    bool connect(const QString& path, bool showError);
+
     std::unique_ptr<TAnyDB_QtSql_Firebird> m_db;
     QString m_path;
     QString m_error;
+    bool m_busy = false;
 };

@@ -1,6 +1,8 @@
 #include "AppStartupCode.h"
 
 #include "app/App.h"
+#include "app/AppDatabase.h"
+#include "app/AppTermination.h"
 #include "app/CommonUtils.h"
 #include "app/Copyright.h"
 #include "app/FlashUpdateForCommon.h"
@@ -112,13 +114,26 @@ bool TAppStartupCode::Sub_Run()
             return true;
     }
 
+    // The database file and the engine's lock folder, before the client
+    // library is first used: the engine reads its lock folder only once.
+    if (current->UseFdb) {
+        QString blocked;
+        if (!TAppDatabase::PrepareEngine(&blocked)) {
+            TProcedure::MsgBox(nullptr, blocked, QString(), TProcedure::MB_ICONERROR);
+            return true;
+        }
+    }
+
     // 5. The embedded database needs its client library and engine.
     const QStringList missing = wx::platform::missingDatabaseClientParts();
     if (!missing.isEmpty()) {
         TProcedure::MsgBox(nullptr, MissingClientMessage(missing), QString(), TProcedure::MB_ICONERROR);
-        QDesktopServices::openUrl(QUrl(TCopyright::Global().CompanyWebsite));
+        if (!TAppTermination::Requested())
+            QDesktopServices::openUrl(QUrl(TCopyright::Global().CompanyWebsite));
         return true;
     }
+    if (TAppTermination::Requested())
+        return true;
 
     // 6. The main window.
     if (mainWindowRunner())

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "app/App.h"
+#include "app/AppTermination.h"
 #include "app/AppDatabase.h"
 #include "app/AppGlobals.h"
 #include "app/Copyright.h"
@@ -134,7 +135,8 @@ void TMainForm::createSequence()
     // 6. The database: made from the template when missing, opened, and
     // brought up to date by the mini-app.
     if (config && config->UseFdb) {
-        switch (TAppGlobals::Database->OpenDatabase(true, TAppGlobals::MiniAppHook)) {
+        // A command holds the database only for a moment.
+        switch (TAppGlobals::Database->OpenDatabaseWaiting(true, TAppGlobals::MiniAppHook, 5000)) {
         case TAppDatabase::OpenResult::Ok:
             break;
         case TAppDatabase::OpenResult::NoDatabaseFile:
@@ -145,6 +147,7 @@ void TMainForm::createSequence()
                                QString(), TProcedure::MB_ICONERROR);
             return endProgram();
         case TAppDatabase::OpenResult::NotConnected:
+        case TAppDatabase::OpenResult::Busy:
             return endProgram();
         }
     }
@@ -326,9 +329,10 @@ void TMainForm::onDeleteUpdateTempFilesTick()
 void TMainForm::Run()
 {
     TMainForm form;
-    if (!form.IsStartupSuccess)
+    if (!form.IsStartupSuccess || TAppTermination::Requested())
         return;
-    wx::platform::installTerminationHandler([&form] { form.close(); });
+    TAppTermination::SetMainWindowCloser([&form] { form.close(); });
     form.show();
     QApplication::exec();
+    TAppTermination::SetMainWindowCloser({});
 }

@@ -11,6 +11,10 @@
 
 #include <QDate>
 
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 using namespace wx::cli;
@@ -63,5 +67,18 @@ int TCommandLine::Run(const QStringList& args)
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);
         return ExitBadInput;
+    } catch (const Busy& busy) {
+        wx::cli::writeErrorLine(busy.message);
+        return ExitBusy;
+    } catch (const Stopped& stopped) {
+        return 128 + stopped.signalNumber;
     }
+}
+
+void TCommandLine::RequestStop(int signalNumber)
+{
+    if (!wx::cli::requestStop(signalNumber))
+        return;
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ::_exit(128 + signalNumber);
 }

@@ -2,7 +2,39 @@
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 
+#include <atomic>
+
 namespace wx::cli {
+
+namespace {
+
+std::atomic<int> g_stopSignal{0};
+
+} // namespace
+
+bool requestStop(int signalNumber)
+{
+    int none = 0;
+    return g_stopSignal.compare_exchange_strong(none, signalNumber);
+}
+
+void throwIfStopRequested()
+{
+    if (const int signalNumber = g_stopSignal.load())
+        throw Stopped{signalNumber};
+}
+
+int waitMilliseconds(const TCommandOptions& options)
+{
+    const auto text = options.Value(QStringLiteral("wait"));
+    if (!text)
+        return 5000;
+    bool ok = false;
+    const double seconds = text->trimmed().toDouble(&ok);
+    if (!ok || seconds < 0 || seconds > 3600)
+        throw BadInput{QStringLiteral("等待时间无效（应为 0 到 3600 秒）：%1").arg(*text)};
+    return static_cast<int>(seconds * 1000);
+}
 
 TCommandOptions parseOptions(const QStringList& args, QSet<QString> valueOptions, QSet<QString> flagOptions,
                              int allowedPositional)

@@ -16,6 +16,27 @@ struct BadInput
     QString message;
 };
 
+// The database is busy: the command ends with exit status 75 and this line.
+struct Busy
+{
+    QString message;
+};
+
+// A termination signal arrived: the command ends with 128 + its number.
+struct Stopped
+{
+    int signalNumber;
+};
+
+// Records a termination signal; true for the first one.
+bool requestStop(int signalNumber);
+// Throws Stopped when a termination signal has arrived.
+void throwIfStopRequested();
+
+// --wait SECONDS (default 5): how long to wait for a database that another
+// command holds.
+int waitMilliseconds(const TCommandOptions& options);
+
 // Parses the command's options (args start with the command's name); no
 // positional arguments unless allowed.
 TCommandOptions parseOptions(const QStringList& args, QSet<QString> valueOptions, QSet<QString> flagOptions = {},

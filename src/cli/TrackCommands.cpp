@@ -2,9 +2,12 @@
 
 #include "app/AppDatabase.h"
 #include "app/MiniAppConfigList.h"
+#include "cli/CommandLine.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
 #include "data/AnyDB.h"
+#include "data/EngineWatchdog.h"
+#include "data/FirebirdLockFolder.h"
 #include "data/TableExport.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
@@ -13,22 +16,76 @@
 #include "settings/DateTimeRange.h"
 #include "settings/TextUtils.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+
 namespace {
 
 using namespace wx::cli;
 
-// Opens the database of the program folder; a failure is bad input of the
-// command (a folder that cannot be written, a database held by a window).
-std::unique_ptr<TAppDatabase> openDatabase()
+// The processes other than this one that use the database's lock folder,
+// the window among them when there is one.
+struct Holders
 {
-    TMiniAppConfigList::LoadGlobalAndSelectCurrent();
-    auto database = std::make_unique<TAppDatabase>();
-    if (!database->Open(false)) {
-        QString error = database->ErrorText();
-        error.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        throw BadInput{error};
+    QList<TFirebirdLockFolder::Process> all;
+    QList<TFirebirdLockFolder::Process> windows;
+};
+
+Holders databaseHolders()
+{
+    Holders holders;
+    const QString folder = TEngineWatchdog::LockFolder();
+    if (folder.isEmpty())
+        return holders;
+    holders.all = TFirebirdLockFolder::ProcessesUsing(folder);
+    for (const TFirebirdLockFolder::Process& process : holders.all) {
+        // A window is the program started without a command word.
+        const QStringList words = process.CommandLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty() && words.first().endsWith(QLatin1String("wxexpress")) &&
+            !TCommandLine::IsCommand(words.value(1)))
+            holders.windows.append(process);
     }
-    return database;
+    return holders;
+}
+
+// Opens the database of the program folder. A database that another
+// command holds is tried again until --wait runs out; one held by a window
+// is busy at once (a window keeps it until it is closed).
+std::unique_ptr<TAppDatabase> openDatabase(const TCommandOptions& options)
+{
+    const int waitMs = waitMilliseconds(options);
+    throwIfStopRequested();
+    TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+    QString blocked;
+    if (!TAppDatabase::PrepareEngine(&blocked))
+        throw Busy{blocked};
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        throwIfStopRequested();
+        auto database = std::make_unique<TAppDatabase>();
+        const TAppDatabase::OpenResult result = database->OpenDatabase(false);
+        if (result == TAppDatabase::OpenResult::Ok)
+            return database;
+        if (result != TAppDatabase::OpenResult::Busy) {
+            QString error = database->ErrorText();
+            error.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            throw BadInput{error};
+        }
+        const Holders holders = databaseHolders();
+        if (!holders.windows.isEmpty()) {
+            throw Busy{QStringLiteral("数据库正被程序窗口使用（%1），请关闭窗口后重试")
+                           .arg(TFirebirdLockFolder::DescribeProcesses(holders.windows))};
+        }
+        if (deadline.hasExpired()) {
+            const QString who = holders.all.isEmpty() ? QStringLiteral("另一个进程")
+                                                      : TFirebirdLockFolder::DescribeProcesses(holders.all);
+            throw Busy{QStringLiteral("数据库正被使用（%1），等待 %2 秒后仍未释放").arg(who).arg(waitMs / 1000.0)};
+        }
+        database.reset();
+        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+    }
 }
 
 TDateTimeRange periodRange(const TCommandOptions& options)
@@ -80,7 +137,10 @@ TExportTable periodTable(TAppDatabase& database, const TDateTimeRange& range, bo
     if (dataSet->IsEmpty())
         return table;
     dataSet->First();
+    int rowsRead = 0;
     do {
+        if (++rowsRead % 1000 == 0)
+            throwIfStopRequested();
         const QSqlRecord row = dataSet->Record();
         QStringList cells;
         if (withTrackID)
@@ -96,8 +156,9 @@ TExportTable periodTable(TAppDatabase& database, const TDateTimeRange& range, bo
 
 int TTrackCommands::RunAdd(const QStringList& args)
 {
-    const TCommandOptions options = parseOptions(
-        args, {QStringLiteral("company"), QStringLiteral("waybill"), QStringLiteral("receiver"), QStringLiteral("at")});
+    const TCommandOptions options =
+        parseOptions(args, {QStringLiteral("company"), QStringLiteral("waybill"), QStringLiteral("receiver"),
+                            QStringLiteral("at"), QStringLiteral("wait")});
     T005WxExpressTrack track;
     track.CompanyID = parseCompanyID(requiredValue(options, QStringLiteral("company")));
     track.WayBillNo = T005WaybillNo::Normalise(requiredValue(options, QStringLiteral("waybill")));
@@ -112,7 +173,10 @@ int TTrackCommands::RunAdd(const QStringList& args)
     if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
         throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
 
-    auto database = openDatabase();
+    auto database = openDatabase(options);
+    // The last point where a signal stops the command: once the insert has
+    // begun, its result is reported.
+    throwIfStopRequested();
     if (!track.DB_Insert())
         throw BadInput{QStringLiteral("保存寄件记录失败：%1").arg(database->DB().LastExceptionMessage)};
     writeOut(QString::number(track.TrackID) + QLatin1Char('\n'));
@@ -122,9 +186,10 @@ int TTrackCommands::RunAdd(const QStringList& args)
 int TTrackCommands::RunList(const QStringList& args)
 {
     const TCommandOptions options = parseOptions(
-        args, {QStringLiteral("period"), QStringLiteral("from"), QStringLiteral("to")}, {QStringLiteral("csv")});
+        args, {QStringLiteral("period"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("wait")},
+        {QStringLiteral("csv")});
     const TDateTimeRange range = periodRange(options);
-    auto database = openDatabase();
+    auto database = openDatabase(options);
     const TExportTable table = periodTable(*database, range, true);
     const auto format = options.Has(QStringLiteral("csv")) ? TTableExport::Format::Csv : TTableExport::Format::Text;
     QByteArray bytes = TTableExport::Render(table, format);
@@ -136,11 +201,11 @@ int TTrackCommands::RunList(const QStringList& args)
 
 int TTrackCommands::RunShow(const QStringList& args)
 {
-    const TCommandOptions options = parseOptions(args, {}, {}, 1);
+    const TCommandOptions options = parseOptions(args, {QStringLiteral("wait")}, {}, 1);
     if (options.Positional().isEmpty())
         throw BadInput{QStringLiteral("缺少寄件记录编号")};
     const int trackID = parsePositiveInt(options.Positional().first(), QStringLiteral("寄件记录编号"));
-    auto database = openDatabase();
+    auto database = openDatabase(options);
     T005WxExpressTrack track;
     if (!track.Load_ByID(trackID))
         throw BadInput{QStringLiteral("没有编号为%1的寄件记录").arg(trackID)};
@@ -150,14 +215,15 @@ int TTrackCommands::RunShow(const QStringList& args)
 
 int TTrackCommands::RunExport(const QStringList& args)
 {
-    const TCommandOptions options = parseOptions(
-        args, {QStringLiteral("out"), QStringLiteral("period"), QStringLiteral("from"), QStringLiteral("to")});
+    const TCommandOptions options =
+        parseOptions(args, {QStringLiteral("out"), QStringLiteral("period"), QStringLiteral("from"),
+                            QStringLiteral("to"), QStringLiteral("wait")});
     const QString out = requiredValue(options, QStringLiteral("out"));
     TTableExport::Format format;
     if (!TTableExport::FormatOfFileName(out, format))
         throw BadInput{QStringLiteral("不支持的导出格式（可用 .xlsx、.txt、.csv、.htm、.html、.rtf）：%1").arg(out)};
     const TDateTimeRange range = periodRange(options);
-    auto database = openDatabase();
+    auto database = openDatabase(options);
     QString error;
     if (!TTableExport::Write(periodTable(*database, range, false), out, format, &error))
         throw BadInput{error};

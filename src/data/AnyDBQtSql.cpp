@@ -1,4 +1,6 @@
 #include "data/AnyDB.h"
+#include "data/DatabaseFile.h"
+#include "data/EngineWatchdog.h"
 #include "settings/DayCount.h"
 #include "settings/TextUtils.h"
 
@@ -143,7 +145,10 @@ bool TAnyDB_QtSql::OpenConnection(bool showError)
     m_lastConnectionError.clear();
     if (!IsConnected() && QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = Connection();
-        if (!db.open()) {
+        TEngineWatchdog::Scope watch("attach");
+        const bool opened = db.open();
+        TDatabaseFile::CloseDescriptorsOnExec();
+        if (!opened) {
             const QString dashes(49, QLatin1Char('-'));
             const QString error = db.lastError().text();
             QStringList lines{QStringLiteral("数据库连接失败！"), dashes, GetConnectionText(), dashes, error};
@@ -170,6 +175,7 @@ bool TAnyDB_QtSql::CloseConnection()
         db.commit();
         m_inTransaction = false;
     }
+    TEngineWatchdog::Scope watch("detach");
     db.close();
     m_columnLengthCache.clear();
     return true;

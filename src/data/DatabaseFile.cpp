@@ -1,11 +1,18 @@
 #include "DatabaseFile.h"
 
+#include "data/FirebirdLockFolder.h"
 #include "settings/Resources.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -15,14 +22,11 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-QString currentUserName()
+const QString kPendingMark = QStringLiteral(".creating-");
+
+bool processAlive(qint64 pid)
 {
-    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-        const QString value = qEnvironmentVariable(name);
-        if (!value.isEmpty())
-            return value;
-    }
-    return QDir::home().dirName();
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 } // namespace
@@ -47,10 +51,11 @@ bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QS
     }
 
     QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        setError(
-            error,
-            QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), file.errorString()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush() ||
+        file.error() != QFileDevice::NoError || !file.commit()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        setError(error, QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), why));
         return false;
     }
 
@@ -64,22 +69,73 @@ bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QS
     return true;
 }
 
-QString TDatabaseFile::DefaultLockFolder()
+QString TDatabaseFile::PendingPathFor(const QString& fdbPath)
 {
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty())
-        return QDir(runtimeDir).filePath(QStringLiteral("firebird"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("firebird-") + currentUserName());
+    return fdbPath + kPendingMark + QString::number(::getpid());
 }
 
-void TDatabaseFile::PrepareFirebirdEnvironment()
+bool TDatabaseFile::PublishPending(const QString& pendingPath, const QString& fdbPath, QString* error)
 {
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
-        return;
-    const QString folder = DefaultLockFolder();
-    if (!QDir().mkpath(folder))
-        return;
-    // Lock files of one user's engine are nobody else's business.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    const QByteArray from = QFile::encodeName(pendingPath);
+    const QByteArray to = QFile::encodeName(fdbPath);
+    // link() never replaces: when another process published first, its
+    // database (which may already hold sendings) stays.
+    if (::link(from.constData(), to.constData()) == 0 || errno == EEXIST) {
+        ::unlink(from.constData());
+        return true;
+    }
+    // A file system without hard links: rename, still only when free.
+    if (!QFileInfo::exists(fdbPath) && ::rename(from.constData(), to.constData()) == 0)
+        return true;
+    if (QFileInfo::exists(fdbPath)) {
+        ::unlink(from.constData());
+        return true;
+    }
+    setError(error, QStringLiteral("无法创建数据库文件：%1\n%2")
+                        .arg(QDir::toNativeSeparators(fdbPath), QString::fromLocal8Bit(std::strerror(errno))));
+    return false;
+}
+
+void TDatabaseFile::RemoveAbandonedPending(const QString& fdbPath)
+{
+    const QFileInfo target(fdbPath);
+    const QDir dir = target.absoluteDir();
+    const QString prefix = target.fileName() + kPendingMark;
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+        if (ok && pid != ::getpid() && !processAlive(pid))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+void TDatabaseFile::CloseDescriptorsOnExec()
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        if (!ok || fd <= 2)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+QString TDatabaseFile::PrepareFirebirdEnvironment(const QString& fdbPath, QString* blocked)
+{
+    QString folder = qEnvironmentVariable("FIREBIRD_LOCK");
+    if (folder.isEmpty()) {
+        folder = fdbPath.isEmpty() ? QString() : TFirebirdLockFolder::FolderForDatabase(fdbPath);
+        if (folder.isEmpty())
+            folder = TFirebirdLockFolder::BaseFolder();
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(folder));
+    }
+    QList<TFirebirdLockFolder::Process> users;
+    if (TFirebirdLockFolder::RepairFolder(folder, &users) == TFirebirdLockFolder::Repair::Failed) {
+        setError(blocked, QStringLiteral("数据库引擎的锁被一个已结束的进程占用，无法解除。请关闭以下进程后重试：%1")
+                              .arg(TFirebirdLockFolder::DescribeProcesses(users)));
+    }
+    return folder;
 }

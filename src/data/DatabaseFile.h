@@ -17,12 +17,30 @@ public:
                                             const QString& templateResName = QStringLiteral("MINI_EMPTY_FDB"),
                                             QString* error = nullptr);
 
-    // Gives the engine a lock folder of the current user when FIREBIRD_LOCK
-    // is not set: the engine's default is one machine-wide folder, and the
-    // first user to create it owns it, locking every other user of the
-    // computer out. Must run before the client library is first used.
-    static void PrepareFirebirdEnvironment();
-    // The folder PrepareFirebirdEnvironment uses: $XDG_RUNTIME_DIR/firebird,
-    // or a folder named after the user in the temporary folder.
-    static QString DefaultLockFolder();
+    // A new database is first written and completed under this name (one per
+    // process), then given its real name by PublishPending(): a start killed
+    // half-way never leaves a database that looks finished but is not.
+    static QString PendingPathFor(const QString& fdbPath);
+    // Gives the pending file the real name unless another process has made
+    // the database in the meantime (then the pending file is dropped and the
+    // other one is used). False with *error when neither file is there.
+    static bool PublishPending(const QString& pendingPath, const QString& fdbPath, QString* error = nullptr);
+    // Removes pending files left by processes that no longer run.
+    static void RemoveAbandonedPending(const QString& fdbPath);
+
+    // Gives the engine a lock folder when FIREBIRD_LOCK is not set: the
+    // folder of the database file (TFirebirdLockFolder) when the file is
+    // given and exists, else the user's own base folder. Clears dead holders
+    // of the folder. Must run before the client library is first used: the
+    // engine reads the variable once. Returns the folder in effect; when a
+    // dead holder could not be cleared, *blocked says so and names the
+    // processes that still use the folder.
+    // The engine opens the database and its lock files without close-on-exec,
+    // so every program started later (a browser opened from the window, an
+    // updater) would inherit them and keep the database locked after this
+    // process ends. Marks every open descriptor above the standard three
+    // close-on-exec; called after each attach.
+    static void CloseDescriptorsOnExec();
+
+    static QString PrepareFirebirdEnvironment(const QString& fdbPath = {}, QString* blocked = nullptr);
 };

@@ -32,11 +32,15 @@ QStringList missingDatabaseClientParts();
 // The suffix of executable files ("" here, ".exe" on Windows).
 QString executableSuffix();
 
-// Runs the function on the main thread when the system asks the program to
-// end (a logout, "kill"), so that it can close as if the user closed it.
-// Installed after the database is open: the database engine puts handlers of
-// its own in place when it starts.
-void installTerminationHandler(std::function<void()> onTerminate);
+// SIGTERM, SIGINT and SIGHUP (a logout, "kill", Ctrl+C): blocked in the
+// calling thread and so in every thread started after it, then taken by a
+// thread of their own. No signal handler ever runs, so none that a library
+// installs (the database engine puts its own in place when it starts) can
+// act in the program's place. Call first thing in main().
+void blockTerminationSignals();
+// Starts the thread that takes those signals; onSignal runs on it with the
+// signal's number for each one.
+void startTerminationWatcher(std::function<void(int)> onSignal);
 
 // Native path separator used when paths are shown or compared by suffix.
 QChar pathSeparator();

@@ -160,10 +160,10 @@ TEST_F(TrackCommands, DatabaseHeldByAnotherProcessIsAClearError)
         held.setUserName("SYSDBA");
         held.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
         ASSERT_TRUE(held.open());
-        const Result r = run({"list", "--period", "all"});
-        EXPECT_EQ(r.exitCode, 2);
+        const Result r = run({"list", "--period", "all", "--wait", "0.2"});
+        EXPECT_EQ(r.exitCode, 75) << "busy, not bad input";
         EXPECT_EQ(r.err.count('\n'), 1);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("正被另一个程序使用").toUtf8())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("数据库正被使用").toUtf8())) << r.err.toStdString();
         held.close();
     }
     QSqlDatabase::removeDatabase("held");

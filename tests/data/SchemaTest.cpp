@@ -226,8 +226,8 @@ TEST(SchemaTemplate, LockFolderOfTheUserUnlessOneIsSet)
     qunsetenv("FIREBIRD_LOCK");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     TDatabaseFile::PrepareFirebirdEnvironment();
-    EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), runtime + QStringLiteral("/firebird"));
-    EXPECT_TRUE(QFileInfo(runtime + QStringLiteral("/firebird")).isDir());
+    EXPECT_EQ(qEnvironmentVariable("FIREBIRD_LOCK"), runtime + QStringLiteral("/wxexpress-firebird"));
+    EXPECT_TRUE(QFileInfo(runtime + QStringLiteral("/wxexpress-firebird")).isDir());
 
     qunsetenv("FIREBIRD_LOCK");
     qunsetenv("XDG_RUNTIME_DIR");

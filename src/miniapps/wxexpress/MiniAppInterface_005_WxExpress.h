@@ -2,7 +2,8 @@
 
 #include "app/MiniAppInterface.h"
 
-// This build's hooks: the track table is created when the database lacks it.
+// This build's hooks: the track table is created, or completed, when the
+// database lacks it or parts of it.
 class TMiniAppInterface_005_WxExpress : public TMiniAppInterface
 {
 public:

@@ -4,16 +4,11 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLockFile>
-#include <QSocketNotifier>
 #include <QSysInfo>
 
 #include <firebird/Interface.h>
 
 #include <chrono>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace wx::platform {
 
@@ -33,15 +28,6 @@ public:
 private:
     QLockFile m_lock;
 };
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    // Only async-signal-safe work here: the main thread reads the pipe.
-    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
-}
 
 constexpr auto kClientLibrary = "libfbclient.so.2";
 constexpr auto kEnginePlugin = "libEngine12.so";
@@ -81,30 +67,6 @@ QStringList missingDatabaseClientParts()
         return {QStringLiteral("%1（Firebird嵌入式引擎，软件包 firebird3.0-server-core）")
                     .arg(QLatin1String(kEnginePlugin))};
     return {};
-}
-
-void installTerminationHandler(std::function<void()> onTerminate)
-{
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    static QSocketNotifier* notifier = nullptr;
-    static std::function<void()> handler;
-    handler = std::move(onTerminate);
-    if (!notifier) {
-        notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, [] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
-            if (handler)
-                handler();
-        });
-    }
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 QString executableSuffix()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The track table as the program needs it. A database whose first start was
+// cut short by an older version can hold the table without some of its
+// columns or without its key; Complete() finishes what is missing.
+class T005WxExpressTrackSchema
+{
+public:
+    // Creates the table when missing, adds missing columns and the primary
+    // key. True when it changed the database (the caller reconnects); false
+    // with *error when a step failed.
+    static bool Complete(QSqlDatabase db, QString* error = nullptr);
+    // True when every column of the table can be read and the key exists.
+    static bool IsComplete(QSqlDatabase db);
+};

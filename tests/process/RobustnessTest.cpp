@@ -1,0 +1,342 @@
+#include "data/DatabaseFile.h"
+#include "data/FirebirdLockFolder.h"
+#include "support/TempDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Every program started here finds its lock folders under a runtime folder
+// of this test and never inherits the test's own FIREBIRD_LOCK.
+class Robustness : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TTempDatabase::PrepareEnvironment();
+        ASSERT_TRUE(dir.isValid());
+        runtime = dir.filePath("runtime");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("FIREBIRD_LOCK");
+        environment.insert("XDG_RUNTIME_DIR", runtime);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : started) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+            delete process;
+        }
+    }
+
+    QString home(const QString& name) const
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QProcess* start(const QStringList& args, const QString& homeDir)
+    {
+        auto* process = new QProcess;
+        started.append(process);
+        process->setProcessEnvironment(environment);
+        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << homeDir);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    static Result finish(QProcess* process, int seconds = 60)
+    {
+        Result r;
+        r.finished = process->waitForFinished(seconds * 1000);
+        r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        r.out = process->readAllStandardOutput();
+        r.err = process->readAllStandardError();
+        return r;
+    }
+
+    Result run(const QStringList& args, const QString& homeDir, int seconds = 60)
+    {
+        return finish(start(args, homeDir), seconds);
+    }
+
+    Result add(const QString& homeDir, const QString& waybill, const QStringList& extra = {})
+    {
+        return run(QStringList{"add", "--company", "1", "--waybill", waybill} + extra, homeDir);
+    }
+
+    // The lock folder the program uses for the database of a program folder.
+    QString lockFolderOf(const QString& homeDir)
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const QString folder = TFirebirdLockFolder::FolderForDatabase(QDir(homeDir).filePath("mini005.fdb"));
+        qputenv("XDG_RUNTIME_DIR", saved);
+        return folder;
+    }
+
+    // Starts the window and waits until it holds its database.
+    QProcess* startWindow(const QString& homeDir)
+    {
+        QProcess* window = start({}, homeDir);
+        for (int i = 0; i < 60; ++i) {
+            const Result probe = add(homeDir, "SF-PROBE", {"--wait", "0"});
+            if (probe.exitCode == 75)
+                return window;
+            QThread::msleep(500);
+        }
+        ADD_FAILURE() << "the window never held its database";
+        return window;
+    }
+
+    QTemporaryDir dir;
+    QString runtime;
+    QProcessEnvironment environment;
+    QList<QProcess*> started;
+};
+
+// What a process killed inside the engine leaves behind: the mutex at the
+// head of a lock file taken by a thread that no longer exists.
+void leaveDeadHolder(const QString& file)
+{
+    // Only async-signal-safe calls in the child of this threaded process.
+    const QByteArray path = QFile::encodeName(file);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The engine removes the file for a moment when its last user ends.
+        int fd = -1;
+        for (int i = 0; i < 100 && fd < 0; ++i) {
+            fd = ::open(path.constData(), O_RDWR);
+            if (fd < 0)
+                ::usleep(20000);
+        }
+        if (fd < 0)
+            ::_exit(100 + errno);
+        void* map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED)
+            ::_exit(3);
+        ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(map) + 0x10));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// True when the process holds the file open with close-on-exec set.
+bool databaseClosesOnExec(qint64 pid, const QString& file)
+{
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != canonical)
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:"))
+                return (line.mid(6).trimmed().toUInt(nullptr, 8) & O_CLOEXEC) != 0;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
+{
+    const QString a = home("a");
+    const QString b = home("b");
+    ASSERT_EQ(add(a, "SF1").exitCode, 0);
+    QProcess* window = startWindow(a);
+    EXPECT_TRUE(databaseClosesOnExec(window->processId(), QDir(a).filePath("mini005.fdb")))
+        << "programs the window starts would inherit the database and keep it locked";
+    const QString folder = lockFolderOf(a);
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath("fb12_trace"))) << folder.toStdString();
+    leaveDeadHolder(QDir(folder).filePath("fb12_trace"));
+    ASSERT_EQ(TFirebirdLockFolder::FindDeadHolders(folder).size(), 1);
+
+    // Another program folder has a lock folder of its own.
+    const Result other = add(b, "SF2");
+    ASSERT_TRUE(other.finished);
+    EXPECT_EQ(other.exitCode, 0) << other.err.toStdString();
+
+    // The same database: the dead holder is cleared, the window's hold is
+    // reported at once, naming it.
+    const Result same = add(a, "SF3");
+    ASSERT_TRUE(same.finished);
+    EXPECT_EQ(same.exitCode, 75) << same.err.toStdString();
+    EXPECT_TRUE(same.err.contains(QByteArray::number(window->processId()))) << same.err.toStdString();
+    EXPECT_EQ(same.err.count('\n'), 1);
+    EXPECT_TRUE(TFirebirdLockFolder::FindDeadHolders(folder).isEmpty());
+
+    // And the window still ends normally.
+    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
+    const Result ended = finish(window, 30);
+    ASSERT_TRUE(ended.finished) << "the window hangs at exit";
+    EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+
+    // Left in a folder nobody uses any more (every user was killed): the
+    // next start begins afresh.
+    QProcess* killed = startWindow(a);
+    killed->kill();
+    killed->waitForFinished(10000);
+    leaveDeadHolder(QDir(folder).filePath("fb12_trace"));
+    ASSERT_EQ(TFirebirdLockFolder::FindDeadHolders(folder).size(), 1);
+    const Result later = add(a, "SF4");
+    ASSERT_TRUE(later.finished);
+    EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
+    EXPECT_TRUE(TFirebirdLockFolder::FindDeadHolders(folder).isEmpty());
+}
+
+TEST_F(Robustness, CommandWaitsForABusyDatabaseThenSaysSo)
+{
+    const QString c = home("c");
+    ASSERT_EQ(add(c, "SF1").exitCode, 0);
+    {
+        // Held by another process (this test, through a lock folder of its own).
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "holder");
+        db.setDatabaseName(QDir(c).filePath("mini005.fdb"));
+        db.setUserName("SYSDBA");
+        db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        // Or the programs started below would inherit the database file.
+        TDatabaseFile::CloseDescriptorsOnExec();
+
+        const Result busy = add(c, "SF2", {"--wait", "0.5"});
+        EXPECT_EQ(busy.exitCode, 75) << busy.err.toStdString();
+        EXPECT_EQ(busy.err.count('\n'), 1) << busy.err.toStdString();
+        EXPECT_LT(busy.err.size(), 400) << "one short line, not the engine's text";
+
+        const Result badWait = add(c, "SF2", {"--wait", "soon"});
+        EXPECT_EQ(badWait.exitCode, 2) << badWait.err.toStdString();
+
+        // A signal ends a waiting command normally.
+        QProcess* waiting = start({"add", "--company", "1", "--waybill", "SF3", "--wait", "60"}, c);
+        QThread::msleep(1500);
+        ::kill(static_cast<pid_t>(waiting->processId()), SIGTERM);
+        const Result stopped = finish(waiting, 20);
+        ASSERT_TRUE(stopped.finished);
+        EXPECT_EQ(waiting->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(stopped.exitCode, 128 + SIGTERM);
+        EXPECT_TRUE(stopped.out.isEmpty());
+
+        // Released while a command waits: the command goes on.
+        QProcess* patient = start({"add", "--company", "1", "--waybill", "SF4", "--wait", "60"}, c);
+        QThread::msleep(1500);
+        db.close();
+        const Result done = finish(patient);
+        EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
+        EXPECT_EQ(done.out, "2\n");
+    }
+    QSqlDatabase::removeDatabase("holder");
+}
+
+TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
+{
+    // During a start-up error box: a database file that is not one.
+    const QString broken = home("broken");
+    QFile fdb(QDir(broken).filePath("mini005.fdb"));
+    ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
+    fdb.write(QByteArray(65536, 'x'));
+    fdb.close();
+    QProcess* boxed = start({}, broken);
+    QThread::msleep(3000);
+    ASSERT_EQ(boxed->state(), QProcess::Running) << "the error box is up";
+    ::kill(static_cast<pid_t>(boxed->processId()), SIGTERM);
+    const Result boxEnded = finish(boxed, 30);
+    ASSERT_TRUE(boxEnded.finished) << "a signal during a start-up box is ignored";
+    EXPECT_EQ(boxEnded.exitCode, 0);
+
+    // With an options file that cannot be written.
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        const QString folder = home(QStringLiteral("dir-options-%1").arg(signalNumber));
+        ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath("Options.ini")));
+        ASSERT_EQ(add(folder, "SF1").exitCode, 0);
+        QProcess* window = startWindow(folder);
+        ::kill(static_cast<pid_t>(window->processId()), signalNumber);
+        const Result ended = finish(window, 30);
+        ASSERT_TRUE(ended.finished) << "signal " << signalNumber;
+        EXPECT_EQ(ended.exitCode, 0) << "signal " << signalNumber;
+    }
+}
+
+TEST_F(Robustness, KilledFirstStartsNeverLeaveABrokenDatabase)
+{
+    for (int i = 0; i < 8; ++i) {
+        const QString folder = home(QStringLiteral("first-%1").arg(i));
+        QProcess* first = start({"add", "--company", "1", "--waybill", "SF1"}, folder);
+        QThread::msleep(static_cast<unsigned long>(30 + 60 * i));
+        first->kill();
+        first->waitForFinished(5000);
+
+        const Result next = add(folder, "SF2");
+        ASSERT_EQ(next.exitCode, 0) << "after a kill at " << 30 + 60 * i << " ms: " << next.err.toStdString();
+        const Result list = run({"list", "--period", "all"}, folder);
+        EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+        EXPECT_TRUE(list.out.contains("SF2"));
+        const QStringList leftovers = QDir(folder).entryList({"mini005.fdb.*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(' ').toStdString();
+    }
+}
+
+TEST_F(Robustness, DataLivesInTheUserDataFolderUnlessPortable)
+{
+    const QString bin = home("bin");
+    const QString program = QDir(bin).filePath("wxexpress");
+    ASSERT_TRUE(QFile::copy(WXEXPRESS_BINARY, program));
+    QProcessEnvironment env = environment;
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    env.insert("HOME", dir.filePath("home"));
+
+    const auto addWith = [&](const QString& waybill) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, {"add", "--company", "1", "--waybill", waybill});
+        process.waitForFinished(60000);
+        return process.exitCode();
+    };
+    ASSERT_EQ(addWith("SF1"), 0);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("data/wxexpress/mini005.fdb")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(bin).filePath("mini005.fdb")));
+
+    QFile marker(QDir(bin).filePath("portable"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_EQ(addWith("SF2"), 0);
+    EXPECT_TRUE(QFileInfo::exists(QDir(bin).filePath("mini005.fdb")));
+}
