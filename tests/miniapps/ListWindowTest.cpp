@@ -11,6 +11,7 @@
 #include "ui/DlgSelectDateTimeRange.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QAction>
 #include <QTest>
@@ -128,4 +129,25 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
 
     form.menuTrack_All->trigger();
     EXPECT_EQ(form.frmGrid->RecordCount(), 3);
+}
+
+TEST_F(ListWindowOnFile, TodayListsItsSendingsOnADayWithoutMidnight)
+{
+    const ScopedTimeZone zone(kZoneWithoutMidnight);
+    const QDate day(2024, 9, 8);
+    TClock::SetFixed(QDateTime(day, QTime(12, 0)));
+    store(1, "BEFORE", QDateTime(QDate(2024, 9, 7), QTime(23, 30)));
+    store(1, "EARLY", day.startOfDay());
+    store(2, "NOON", QDateTime(day, QTime(11, 0)));
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    EXPECT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_Today);
+    EXPECT_EQ(form.frmGrid->RecordCount(), 2);
+    EXPECT_EQ(form.frmGrid->CurrentTrackID(), 3);
+    form.menuTrack_Yesterday->trigger();
+    EXPECT_EQ(form.frmGrid->RecordCount(), 1) << "the day before ends where this day starts";
+    TClock::SetFixed(QDateTime(QDate(2024, 9, 9), QTime(12, 0)));
+    form.menuTrack_Yesterday->trigger();
+    EXPECT_EQ(form.frmGrid->RecordCount(), 2);
 }
