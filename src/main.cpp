@@ -39,7 +39,11 @@ int main(int argc, char* argv[])
     // The engine reads its lock folder once, when the client library starts.
     TDatabaseFile::PrepareFirebirdEnvironment();
 
-    if (argc > 1 && TCommandLine::IsCommand(QString::fromLocal8Bit(argv[1]))) {
+    if (const int bad = TCommandLine::InvalidUtf8Argument(argc, argv))
+        return TCommandLine::RefuseInvalidUtf8(bad);
+    // A word that is no command ends with one line instead of a window.
+    const QString first = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
+    if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
         QCoreApplication app(argc, argv);
         const QStringList args = takeHomeOption(QCoreApplication::arguments());
         TWxExpressModule::Initialise();
