@@ -11,12 +11,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -101,8 +105,10 @@ TEST_F(MainFormRun, FirstRunMakesTheDatabaseAndRecordsTheRun)
     for (const char* key :
          {"IsMaximized", "NormalWect_Left", "NormalWect_Top", "NormalWect_Width", "NormalWect_Height"})
         EXPECT_TRUE(ini.ValueExists("MainFormPosition-005", key)) << key;
-    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
-    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height"), "680");
+    // The designed 1200 x 680, shrunk to a smaller screen (offscreen: 800 x 600).
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width").toInt(), std::min(1200, area.width()));
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height").toInt(), std::min(680, area.height()));
 
     runOnce();
     EXPECT_EQ(options().ReadString("Main-005", "LaunchCount"), "2");
@@ -116,7 +122,8 @@ TEST_F(MainFormRun, ExitWhileMaximisedKeepsTheNormalRectangle)
     runOnce(nullptr, true);
     const TMemIniFile ini = options();
     EXPECT_EQ(ini.ReadString("MainFormPosition-005", "IsMaximized"), "1");
-    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width").toInt(), std::min(1200, area.width()));
 }
 
 TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)
