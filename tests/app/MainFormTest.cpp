@@ -128,12 +128,32 @@ TEST_F(MainFormRun, ExitWhileMaximisedKeepsTheNormalRectangle)
 
 TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner);
-    TProcedure::SetNextAnswer(TProcedure::IDOK);
-    TMainForm form;
-    EXPECT_FALSE(form.IsStartupSuccess);
-    EXPECT_TRUE(TProcedure::LastText().contains("mini005.fdb"));
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder below a regular file can be made by no one, root included;
+    // a folder without write rights stops every other user.
+    QFile plain(home.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QStringList folders{home.filePath("plain/WxExpress")};
+    if (::geteuid() != 0)
+        folders << home.path();
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        const bool locked = folder == home.path();
+        if (locked)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        TApp::SetHomeDir(folder);
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        const QString before = TProcedure::LastText();
+        {
+            TMainForm form;
+            EXPECT_FALSE(form.IsStartupSuccess);
+        }
+        EXPECT_NE(TProcedure::LastText(), before) << "the failure was shown";
+        EXPECT_TRUE(TProcedure::LastText().contains("mini005.fdb")) << TProcedure::LastText().toStdString();
+        if (locked)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile reread(home.filePath("plain"));
+    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(reread.readAll().isEmpty()) << "the file in the way is left alone";
 }
