@@ -42,7 +42,11 @@ int main(int argc, char* argv[])
     // only the program's own watcher takes these signals.
     wx::platform::blockTerminationSignals();
 
-    if (argc > 1 && TCommandLine::IsCommand(QString::fromLocal8Bit(argv[1]))) {
+    if (const int bad = TCommandLine::InvalidUtf8Argument(argc, argv))
+        return TCommandLine::RefuseInvalidUtf8(bad);
+    // A word that is no command ends with one line instead of a window.
+    const QString first = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
+    if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
         QCoreApplication app(argc, argv);
         const QStringList args = takeHomeOption(QCoreApplication::arguments());
         TWxExpressModule::Initialise();

@@ -11,6 +11,9 @@
 #include "ui/Procedure.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -50,10 +53,27 @@ QString TAppStartupCode::MakeMutexName(const QString& programFolder, const QStri
     return QStringLiteral("MiniApps_%1_%2").arg(TCommonUtils::MakeMutexCode(programFolder), appIDName);
 }
 
+QString TAppStartupCode::CanonicalProgramFolder(const QString& programFolder)
+{
+    const QFileInfo info(programFolder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+QString TAppStartupCode::MakeInstanceLockName(const QString& programFolder, const QString& appIDName)
+{
+    // A hash of the whole path rather than the mutex code, which folds case
+    // and, being a sum, gives folders with the same letters in another order
+    // ("ab", "ba") the same code.
+    const QByteArray hash =
+        QCryptographicHash::hash(CanonicalProgramFolder(programFolder).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("MiniApps_%1_%2").arg(QString::fromLatin1(hash.left(32)), appIDName);
+}
+
 std::unique_ptr<wx::platform::SingleInstanceLock> TAppStartupCode::AcquireSingleInstance(const QString& programFolder,
                                                                                          const QString& appIDName)
 {
-    return wx::platform::tryAcquireSingleInstance(MakeMutexName(programFolder, appIDName));
+    return wx::platform::tryAcquireSingleInstance(MakeInstanceLockName(programFolder, appIDName));
 }
 
 QString TAppStartupCode::MissingClientMessage(const QStringList& missingParts)

@@ -17,8 +17,15 @@ public:
     // Always true; the process ends after it returns.
     static bool Sub_Run();
 
-    // "MiniApps_<code>_005_WxExpress" for the program folder.
+    // "MiniApps_<code>_005_WxExpress" for the program folder: the name of the
+    // named mutex on Windows, whose paths ignore letter case.
     static QString MakeMutexName(const QString& programFolder, const QString& appIDName);
+    // The folder as this system names it: symbolic links resolved, "." and
+    // ".." gone, letter case kept (two folders may differ only in case).
+    static QString CanonicalProgramFolder(const QString& programFolder);
+    // "MiniApps_<hash of the canonical folder>_005_WxExpress": the name of the
+    // single-instance lock here.
+    static QString MakeInstanceLockName(const QString& programFolder, const QString& appIDName);
     // The lock for the program folder, or none when another instance holds it.
     static std::unique_ptr<wx::platform::SingleInstanceLock> AcquireSingleInstance(const QString& programFolder,
                                                                                    const QString& appIDName);

@@ -183,14 +183,10 @@ void TMainForm::createSequence()
         if (!minimum.isEmpty())
             setMinimumSize(minimum);
     }
-    setGeometry(InitialGeometry(config ? config->DefaultSize : QString(), area));
     const TWect& saved = TAppGlobals::Options->MainFormPosition->NormalWect;
-    if (saved.Width > 0 && saved.Height > 0) {
-        if (auto rect = TOptions_MainFormPosition::RestorableRect(saved, area.size()))
-            setGeometry(rect->translated(area.topLeft()));
-        if (TAppGlobals::Options->MainFormPosition->IsMaximized)
-            setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    setGeometry(StartGeometry(config ? config->DefaultSize : QString(), saved, area));
+    if (saved.Width > 0 && saved.Height > 0 && TAppGlobals::Options->MainFormPosition->IsMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     // The timers.
     m_rightTimer = new TRightTimer(this);
@@ -243,11 +239,20 @@ QRect TMainForm::InitialGeometry(const QString& defaultSize, const QRect& workAr
     if (tiled)
         rect = QRect(workArea.left() + 5, workArea.top() + 5, workArea.width() - 10, workArea.height() - 10);
     else
-        rect = QRect(QPoint(), *size);
+        rect = QRect(QPoint(), size->boundedTo(workArea.size()));
     const int left = static_cast<int>(std::lround(0.5 * (workArea.width() - rect.width())));
     const int top = static_cast<int>(std::lround(0.4 * (workArea.height() - rect.height())));
     rect.moveTopLeft(workArea.topLeft() + QPoint(left, top));
     return rect;
+}
+
+QRect TMainForm::StartGeometry(const QString& defaultSize, const TWect& saved, const QRect& workArea)
+{
+    if (saved.Width > 0 && saved.Height > 0) {
+        if (auto rect = TOptions_MainFormPosition::RestorableRect(saved, workArea))
+            return *rect;
+    }
+    return InitialGeometry(defaultSize, workArea);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

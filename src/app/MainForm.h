@@ -9,6 +9,7 @@ class QSplitter;
 class QTimer;
 class TFrameTabs;
 class TRightTimer;
+struct TWect;
 
 // The program's main window: module windows shown maximised in a
 // multi-document area, a tab strip under the top web pane, a left panel.
@@ -29,7 +30,12 @@ public:
     // The window's size and place before a saved rectangle is applied:
     // "DefaultSize" when both numbers exceed 400, else tiled over the work
     // area with 5 pixels around it; centred at 0.5 and 0.4 of the free space.
+    // A size larger than the work area shrinks to it, so that the window
+    // (its title bar above all) stays on the screen.
     static QRect InitialGeometry(const QString& defaultSize, const QRect& workArea);
+    // The rectangle the window starts with: the saved one exactly when it
+    // can be restored, else the initial one. All in screen coordinates.
+    static QRect StartGeometry(const QString& defaultSize, const TWect& saved, const QRect& workArea);
     // "MinSize" when both numbers exceed 400.
     static QSize MinimumSizeOf(const QString& minSize);
 

@@ -7,9 +7,11 @@
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/Clock.h"
+#include "settings/DateTimeRange.h"
 #include "settings/TextUtils.h"
 
 #include <QDate>
+#include <QStringDecoder>
 
 #include <chrono>
 #include <thread>
@@ -29,10 +31,13 @@ int runCompose(const QStringList& args)
     if (track.WayBillNo.isEmpty())
         throw BadInput{QStringLiteral("快递单号为空")};
     track.ReceiverAddress = wx::trimBlanks(options.Value(QStringLiteral("receiver")).value_or(QString()));
+    // The same limits as a stored track: a message that could not be kept.
+    checkTrackLengths(track);
     const QDateTime now = TClock::Now();
-    track.CreationDateTime = options.Has(QStringLiteral("date"))
-                                 ? QDateTime(parseDate(*options.Value(QStringLiteral("date"))), now.time())
-                                 : now;
+    track.CreationDateTime =
+        options.Has(QStringLiteral("date"))
+            ? TxDateTime::AtTimeOfDay(parseDate(*options.Value(QStringLiteral("date"))), now.time())
+            : now;
     const QString text = track.MakeText_WxCode();
     if (text.isEmpty())
         throw BadInput{QStringLiteral("无法生成寄件信息")};
@@ -41,6 +46,31 @@ int runCompose(const QStringList& args)
 }
 
 } // namespace
+
+int TCommandLine::InvalidUtf8Argument(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(QByteArrayView(argv[i]));
+        if (decoder.hasError())
+            return i;
+    }
+    return 0;
+}
+
+int TCommandLine::RefuseInvalidUtf8(int argumentIndex)
+{
+    wx::cli::writeErrorLine(QStringLiteral("第%1个参数不是有效的 UTF-8 文本").arg(argumentIndex));
+    return ExitBadInput;
+}
+
+bool TCommandLine::IsUnknownCommand(const QString& firstArgument)
+{
+    // The updater copy is started with "MasterExeName=..." and no command.
+    if (firstArgument.contains(QLatin1String("MasterExeName="), Qt::CaseInsensitive))
+        return false;
+    return !firstArgument.isEmpty() && !firstArgument.startsWith(QLatin1Char('-')) && !IsCommand(firstArgument);
+}
 
 bool TCommandLine::IsCommand(const QString& firstArgument)
 {

@@ -10,6 +10,15 @@ class TCommandLine
 public:
     // True when the first argument names a command.
     static bool IsCommand(const QString& firstArgument);
+    // True when the first argument looks like a command (no "-" in front)
+    // but names none; Run refuses it with exit status 2.
+    static bool IsUnknownCommand(const QString& firstArgument);
+    // The index of the first argument whose bytes are not valid UTF-8, or 0.
+    // Checked on the raw bytes: Qt's conversion would put U+FFFD in their
+    // place and the command would go on with a changed text.
+    static int InvalidUtf8Argument(int argc, const char* const* argv);
+    // Writes the one line about that argument; the exit status.
+    static int RefuseInvalidUtf8(int argumentIndex);
     // Runs the command; args start with the command's name.
     static int Run(const QStringList& args);
 

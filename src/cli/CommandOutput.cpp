@@ -11,10 +11,24 @@ void writeOut(const QString& text)
     std::fflush(stdout);
 }
 
+QString escapedControlCharacters(const QString& text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            line += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control)
+            line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            line += c;
+    }
+    return line;
+}
+
 void writeErrorLine(const QString& message)
 {
-    QString line = message;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = escapedControlCharacters(message);
     const QByteArray bytes = (QStringLiteral("wxexpress: ") + line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);

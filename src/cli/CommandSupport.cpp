@@ -1,6 +1,8 @@
 #include "CommandSupport.h"
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "settings/TextUtils.h"
 
 #include <atomic>
 
@@ -87,6 +89,14 @@ int parsePositiveInt(const QString& text, const QString& what)
     if (!ok || value <= 0)
         throw BadInput{QStringLiteral("%1无效：%2").arg(what, text)};
     return value;
+}
+
+void checkTrackLengths(const T005WxExpressTrack& track)
+{
+    if (wx::codePointCount(track.WayBillNo) > T005WxExpressTrack::MaxWayBillNoLength)
+        throw BadInput{QStringLiteral("快递单号超过%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength)};
+    if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
+        throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
 }
 
 } // namespace wx::cli

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class T005WxExpressTrack;
+
 namespace wx::cli {
 
 // Bad input: the command ends with exit status 2 and this one line.
@@ -47,5 +49,8 @@ int parseCompanyID(const QString& text);
 QDate parseDate(const QString& text);
 QDateTime parseDateTime(const QString& text);
 int parsePositiveInt(const QString& text, const QString& what);
+// Refuses a waybill number or receiver text longer than its column, as the
+// dialogs do: the columns would cut the text.
+void checkTrackLengths(const T005WxExpressTrack& track);
 
 } // namespace wx::cli

@@ -167,11 +167,8 @@ int TTrackCommands::RunAdd(const QStringList& args)
         options.Has(QStringLiteral("at")) ? parseDateTime(*options.Value(QStringLiteral("at"))) : TClock::Now();
     if (track.WayBillNo.isEmpty())
         throw BadInput{QStringLiteral("快递单号为空")};
-    // Refused before anything is stored: the columns would cut the text.
-    if (wx::codePointCount(track.WayBillNo) > T005WxExpressTrack::MaxWayBillNoLength)
-        throw BadInput{QStringLiteral("快递单号超过%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength)};
-    if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
-        throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
+    // Refused before anything is stored.
+    checkTrackLengths(track);
 
     auto database = openDatabase(options);
     // The last point where a signal stops the command: once the insert has

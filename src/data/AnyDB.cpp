@@ -2,6 +2,7 @@
 
 #include "settings/DayCount.h"
 #include "data/AnyDBHelpers.h"
+#include "data/SqlWords.h"
 #include "settings/TextUtils.h"
 
 #include <QRegularExpression>
@@ -182,9 +183,13 @@ bool TAnyDB::ExistUpdateSQL() const
 
 bool TAnyDB::CheckSQL_UpdateDeleteExistWhere(bool showErrorBox)
 {
-    const bool isUpdate = ExistUpdateSQL();
-    const bool isDelete = ExistDeleteSQL();
-    if ((!isUpdate && !isDelete) || ExistWhereSQL())
+    // The statement as the engine reads it: a leading blank or comment does
+    // not hide an UPDATE or DELETE, and a "where" in a comment or a literal
+    // is no condition.
+    const wx::sql::TStatementWords words(SqlText());
+    const bool isUpdate = words.First() == QLatin1String("update");
+    const bool isDelete = words.First() == QLatin1String("delete");
+    if ((!isUpdate && !isDelete) || words.Has(QStringLiteral("where")))
         return true;
     if (showErrorBox) {
         ShowMessage(isUpdate ? QStringLiteral("Update语句中Where条件不能为空")

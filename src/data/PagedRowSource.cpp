@@ -125,6 +125,7 @@ bool TPagedRowSource::Open(const TRowSourceQuery& query)
 
 bool TPagedRowSource::Reopen()
 {
+    m_lastError.clear();
     m_open = false;
     m_pages.clear();
     m_rowCount = 0;

@@ -19,8 +19,16 @@ public:
 
 // Tries to take the lock of the given name in one atomic step; none when
 // another running process already holds it. A lock left behind by a dead
-// process is taken over.
+// process is taken over. The lock lives in userRuntimeFolder(), where no
+// other user can put a file of that name first.
 std::unique_ptr<SingleInstanceLock> tryAcquireSingleInstance(const QString& name);
+
+// A folder that belongs to the current user alone, for locks and other
+// runtime files: XDG_RUNTIME_DIR when it is such a folder, otherwise
+// "wxexpress-<uid>" in the temporary folder, made with mode 0700 and used only
+// when it is a real folder of this user that nobody else can write; as a last
+// resort a folder in the user's cache folder. Empty when none can be had.
+QString userRuntimeFolder();
 
 // The computer's name as the system reports it.
 QString computerName();

@@ -4,12 +4,27 @@
 
 namespace TxDateTime {
 
+QDateTime AtTimeOfDay(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return {};
+    if (!time.isValid() || time == QTime(0, 0))
+        return date.startOfDay();
+    const QDateTime exact(date, time);
+    if (exact.isValid())
+        return exact;
+    // In the gap: read the time with the offset in force before the gap.
+    const QDateTime dayBefore(date.addDays(-1), time);
+    const int offset = dayBefore.isValid() ? dayBefore.offsetFromUtc() : date.startOfDay().offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
+}
+
 void MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QDateTime& s, QDateTime& e)
 {
     const QDate d = now.date();
     const QDate m(d.year(), d.month(), 1);
     const QDate y(d.year(), 1, 1);
-    const auto at = [](const QDate& date) { return QDateTime(date, QTime(0, 0)); };
+    const auto at = [](const QDate& date) { return date.startOfDay(); };
     const auto set = [&](const QDate& start, const QDate& end) {
         s = at(start);
         e = at(end);

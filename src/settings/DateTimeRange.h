@@ -46,6 +46,12 @@ struct TDateTimeRange
 // ui/DlgSelectDateTimeRange.h, which keeps this library free of widgets.
 namespace TxDateTime {
 
+// The moment of that day at that wall-clock time. Midnight is the start of
+// the day, which is 01:00 where daylight saving starts at midnight
+// (America/Santiago on 2024-09-08): QDateTime(date, 00:00) is invalid there.
+// Another time that the day skips moves forward by the skipped hour.
+QDateTime AtTimeOfDay(const QDate& date, const QTime& time);
+
 // The period of that type around the moment now; dtCustom and dtNull leave
 // the range unchanged.
 void MakeDateTimeRange(TDateRangeType type, const QDateTime& now, QDateTime& s, QDateTime& e);

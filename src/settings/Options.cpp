@@ -48,12 +48,13 @@ void TOptions_MainFormPosition::SaveMainFormSize(const QRect& normalGeometry, bo
     NormalWect = TWect{normalGeometry.x(), normalGeometry.y(), normalGeometry.width(), normalGeometry.height()};
 }
 
-std::optional<QRect> TOptions_MainFormPosition::RestorableRect(const TWect& wect, const QSize& workAreaSize)
+std::optional<QRect> TOptions_MainFormPosition::RestorableRect(const TWect& wect, const QRect& workArea)
 {
     constexpr int kMinSide = 400;
     // 64-bit sums: values from the file may be anything an int holds.
-    const bool fits = wect.Left >= 0 && wect.Top >= 0 && qint64(wect.Left) + wect.Width <= workAreaSize.width() &&
-                      qint64(wect.Top) + wect.Height <= workAreaSize.height();
+    const bool fits = wect.Left >= workArea.left() && wect.Top >= workArea.top() &&
+                      qint64(wect.Left) + wect.Width <= qint64(workArea.left()) + workArea.width() &&
+                      qint64(wect.Top) + wect.Height <= qint64(workArea.top()) + workArea.height();
     if (!fits || wect.Width < kMinSide || wect.Height < kMinSide)
         return std::nullopt;
     return QRect(wect.Left, wect.Top, wect.Width, wect.Height);

@@ -48,9 +48,13 @@ public:
     // normal rectangle, which the window returns to when restored.
     void SaveMainFormSize(const QRect& normalGeometry, bool maximized);
     // The rectangle to give the window, or none when the saved one does not
-    // fit the work area or is smaller than 400 x 400 (the window then keeps
-    // its default placement). Maximising follows IsMaximized either way.
-    static std::optional<QRect> RestorableRect(const TWect& wect, const QSize& workAreaSize);
+    // lie inside the work area or is smaller than 400 x 400 (the window then
+    // keeps its default placement). Maximising follows IsMaximized either
+    // way. The saved rectangle and the work area are both in screen
+    // coordinates: the rectangle is given back as saved, never moved by the
+    // work area's corner (a top panel would push the window down at every
+    // start).
+    static std::optional<QRect> RestorableRect(const TWect& wect, const QRect& workArea);
 
 private:
     QString m_sectionName;

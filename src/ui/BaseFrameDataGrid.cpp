@@ -65,6 +65,11 @@ TBaseFrameDataGrid::TBaseFrameDataGrid(QWidget* parent, TAnyDB* db) : TBaseFrame
             FAction_AfterScroll(*this);
     });
     connect(DataSource1, &TDataGridModel::Reloaded, this, [this] { FTimerScroll->Restart(); });
+    // An empty list must not pass for a period without records.
+    connect(DataSource1, &TDataGridModel::ReadFailed, this, [this](const QString& error) {
+        TProcedure::MsgBox(this, QStringLiteral("读取数据失败：\r\n%1").arg(error), QStringLiteral("错误"),
+                           TProcedure::MB_ICONERROR);
+    });
     connect(Grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (RecordCount() > 0)
             FTimerScroll->Restart();

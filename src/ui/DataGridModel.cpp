@@ -90,7 +90,14 @@ bool TDataGridModel::Open(const TRowSourceQuery& query)
     computeFooters();
     endResetModel();
     Q_EMIT Reloaded();
+    reportFailure(ok);
     return ok;
+}
+
+void TDataGridModel::reportFailure(bool ok)
+{
+    if (!ok && !m_source.LastError().isEmpty())
+        Q_EMIT ReadFailed(m_source.LastError());
 }
 
 bool TDataGridModel::Reopen()
@@ -101,6 +108,7 @@ bool TDataGridModel::Reopen()
     computeFooters();
     endResetModel();
     Q_EMIT Reloaded();
+    reportFailure(ok);
     return ok;
 }
 
@@ -117,6 +125,7 @@ bool TDataGridModel::Refresh()
         Q_EMIT headerDataChanged(Qt::Vertical, 0, before - 1);
     }
     Q_EMIT Reloaded();
+    reportFailure(ok);
     return ok;
 }
 

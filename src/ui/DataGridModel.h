@@ -94,9 +94,15 @@ public:
 Q_SIGNALS:
     // After every open, reopen, refresh and close.
     void Reloaded();
+    // Opening, reopening or re-reading failed: the rows could not be read
+    // (a damaged database, a lost connection). The list is then empty; the
+    // owner tells the user, since an empty list alone says nothing.
+    void ReadFailed(const QString& error);
 
 private:
     void rebuildColumns();
+    // Emits ReadFailed when a read did not succeed and the source says why.
+    void reportFailure(bool ok);
     void computeFooters();
     int recordIndex(const QSqlRecord& record, const QString& fieldName) const;
 

@@ -10,7 +10,7 @@ namespace {
 
 QDateTime atMidnight(const QDate& date)
 {
-    return QDateTime(date, QTime(0, 0));
+    return date.startOfDay();
 }
 
 // An invalid date-time stands for day 0, as everywhere in the program.
@@ -74,14 +74,14 @@ TRangePickerValue TxDateTimeRangeForm::EndToPickers(const QDateTime& end, bool d
 
 QDateTime TxDateTimeRangeForm::StartFromPickers(const TRangePickerValue& pickers, bool dateOnly)
 {
-    return QDateTime(pickers.Date, dateOnly ? QTime(0, 0) : pickers.Time);
+    return TxDateTime::AtTimeOfDay(pickers.Date, dateOnly ? QTime(0, 0) : pickers.Time);
 }
 
 QDateTime TxDateTimeRangeForm::EndFromPickers(const TRangePickerValue& pickers, bool dateOnly)
 {
     if (dateOnly)
         return atMidnight(pickers.Date.addDays(1));
-    return QDateTime(pickers.Date, pickers.Time);
+    return TxDateTime::AtTimeOfDay(pickers.Date, pickers.Time);
 }
 
 std::optional<TDateTimeRange> TxDateTimeRangeForm::PresetRange(const QString& caption, const QDateTime& now,
@@ -104,7 +104,8 @@ std::optional<TDateTimeRange> TxDateTimeRangeForm::PresetRange(const QString& ca
     }
     const TDateTimeRange range = TxDateTime::MakeDateTimeRange(type, now);
     const QTime time = offset.isValid() ? offset : QTime(0, 0);
-    return TDateTimeRange{QDateTime(range.S_DateTime.date(), time), QDateTime(range.E_DateTime.date(), time)};
+    return TDateTimeRange{TxDateTime::AtTimeOfDay(range.S_DateTime.date(), time),
+                          TxDateTime::AtTimeOfDay(range.E_DateTime.date(), time)};
 }
 
 int TxDateTimeRangeForm::MonthOfCaption(const QString& caption)

@@ -77,7 +77,7 @@ TDlgSelectDateTimeRange::TDlgSelectDateTimeRange(QWidget* owner) : TBaseDialog(o
     PopupMenuOneDay = new QMenu(this);
     PopupMenuOneDay->setObjectName(QStringLiteral("PopupMenuOneDay"));
 
-    const QDateTime today(TClock::Today(), QTime(0, 0));
+    const QDateTime today = TClock::Today().startOfDay();
     SetS_DateTime(today);
     SetE_DateTime(today);
     btnOK->setFocus();
@@ -403,8 +403,8 @@ bool TDlgSelectDateTimeRange_UI::show(QWidget* owner, QDateTime& start, QDateTim
     start = dialog.S_DateTime();
     end = dialog.E_DateTime();
     if (dateOnly) {
-        start = QDateTime(start.date(), QTime(0, 0));
-        end = QDateTime(end.date(), QTime(0, 0));
+        start = start.date().startOfDay();
+        end = end.date().startOfDay();
     }
     rangeName = dialog.RangeName;
     cache.SetCache(owner, start, end);

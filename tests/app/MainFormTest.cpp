@@ -11,12 +11,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -101,8 +105,10 @@ TEST_F(MainFormRun, FirstRunMakesTheDatabaseAndRecordsTheRun)
     for (const char* key :
          {"IsMaximized", "NormalWect_Left", "NormalWect_Top", "NormalWect_Width", "NormalWect_Height"})
         EXPECT_TRUE(ini.ValueExists("MainFormPosition-005", key)) << key;
-    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
-    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height"), "680");
+    // The designed 1200 x 680, shrunk to a smaller screen (offscreen: 800 x 600).
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width").toInt(), std::min(1200, area.width()));
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height").toInt(), std::min(680, area.height()));
 
     runOnce();
     EXPECT_EQ(options().ReadString("Main-005", "LaunchCount"), "2");
@@ -116,17 +122,38 @@ TEST_F(MainFormRun, ExitWhileMaximisedKeepsTheNormalRectangle)
     runOnce(nullptr, true);
     const TMemIniFile ini = options();
     EXPECT_EQ(ini.ReadString("MainFormPosition-005", "IsMaximized"), "1");
-    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width"), "1200");
+    const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width").toInt(), std::min(1200, area.width()));
 }
 
 TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner);
-    TProcedure::SetNextAnswer(TProcedure::IDOK);
-    TMainForm form;
-    EXPECT_FALSE(form.IsStartupSuccess);
-    EXPECT_TRUE(TProcedure::LastText().contains("mini005.fdb"));
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder below a regular file can be made by no one, root included;
+    // a folder without write rights stops every other user.
+    QFile plain(home.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QStringList folders{home.filePath("plain/WxExpress")};
+    if (::geteuid() != 0)
+        folders << home.path();
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        const bool locked = folder == home.path();
+        if (locked)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        TApp::SetHomeDir(folder);
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        const QString before = TProcedure::LastText();
+        {
+            TMainForm form;
+            EXPECT_FALSE(form.IsStartupSuccess);
+        }
+        EXPECT_NE(TProcedure::LastText(), before) << "the failure was shown";
+        EXPECT_TRUE(TProcedure::LastText().contains("mini005.fdb")) << TProcedure::LastText().toStdString();
+        if (locked)
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile reread(home.filePath("plain"));
+    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(reread.readAll().isEmpty()) << "the file in the way is left alone";
 }

@@ -1,6 +1,8 @@
 #include "app/AppStartupCode.h"
 #include "app/CommonUtils.h"
 #include "app/FlashUpdateForCommon.h"
+#include "platform/Platform.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +13,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 TEST(CommonUtils, MutexCode)
 {
@@ -64,22 +68,123 @@ TEST(AppStartupCode, MissingClientMessageNamesWhatIsMissing)
 
 TEST(AppStartupCode, OneLockPerProgramFolder)
 {
-    QTemporaryDir a, b;
-    auto first = TAppStartupCode::AcquireSingleInstance(a.path(), "005_WxExpress");
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    for (const char* name : {"Wx", "wx", "ab", "ba"})
+        ASSERT_TRUE(dir.mkdir(name));
+    ASSERT_TRUE(QFile::link(dir.filePath("Wx"), dir.filePath("link")));
+    const auto acquire = [&](const QString& folder) {
+        return TAppStartupCode::AcquireSingleInstance(folder, "005_WxExpress");
+    };
+
+    auto first = acquire(dir.filePath("Wx"));
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(TAppStartupCode::AcquireSingleInstance(a.path(), "005_WxExpress"), nullptr);
-    EXPECT_EQ(TAppStartupCode::AcquireSingleInstance(a.path().toUpper() + "  ", "005_WxExpress"), nullptr)
-        << "letter case and blanks do not make another folder";
-    EXPECT_NE(TAppStartupCode::AcquireSingleInstance(b.path(), "005_WxExpress"), nullptr);
+    EXPECT_EQ(acquire(dir.filePath("Wx")), nullptr);
+    EXPECT_EQ(acquire(dir.filePath("link")), nullptr) << "a symbolic link to the folder is the folder";
+    EXPECT_EQ(acquire(dir.filePath("ab/../Wx/")), nullptr);
+    EXPECT_NE(acquire(dir.filePath("wx")), nullptr) << "a folder whose name differs in letter case is another one";
+    auto ab = acquire(dir.filePath("ab"));
+    ASSERT_NE(ab, nullptr);
+    EXPECT_NE(acquire(dir.filePath("ba")), nullptr) << "the same letters in another order name another folder";
     first.reset();
-    EXPECT_NE(TAppStartupCode::AcquireSingleInstance(a.path(), "005_WxExpress"), nullptr) << "released with its owner";
+    EXPECT_NE(acquire(dir.filePath("link")), nullptr) << "released with its owner";
+
+    EXPECT_EQ(TAppStartupCode::CanonicalProgramFolder(dir.filePath("link")),
+              QFileInfo(dir.filePath("Wx")).canonicalFilePath());
 }
 
 namespace {
 
-QString lockFileOf(const QString& folder)
+// Sets an environment variable while it exists; the previous value returns.
+class ScopedEnv
 {
-    return QDir(QDir::tempPath()).filePath(TAppStartupCode::MakeMutexName(folder, "005_WxExpress") + ".lock");
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
+    {
+        m_old = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QFile::Permissions othersRights(const QString& path)
+{
+    return QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther);
+}
+
+} // namespace
+
+TEST(AppStartupCode, LockLivesInAFolderOfTheUsersOwn)
+{
+    QTemporaryDir runtime, fakeTemp, cache, home;
+    const QString lockName = TAppStartupCode::MakeInstanceLockName(home.path(), "005_WxExpress") + ".lock";
+    const ScopedEnv tmp("TMPDIR", QFile::encodeName(fakeTemp.path()));
+    const ScopedEnv cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    {
+        const ScopedEnv run("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        EXPECT_EQ(wx::platform::userRuntimeFolder(), runtime.path());
+        auto lock = TAppStartupCode::AcquireSingleInstance(home.path(), "005_WxExpress");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(QFileInfo::exists(QDir(runtime.path()).filePath(lockName)));
+        EXPECT_TRUE(QDir(fakeTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << "nothing in the shared temporary folder";
+    }
+
+    // Without a runtime folder: a folder of the user's own in the temporary
+    // folder, only for the user.
+    const ScopedEnv noRun("XDG_RUNTIME_DIR", QByteArray());
+    const QString own = QDir(fakeTemp.path()).filePath(QStringLiteral("wxexpress-%1").arg(::geteuid()));
+    EXPECT_EQ(wx::platform::userRuntimeFolder(), own);
+    EXPECT_EQ(othersRights(own), QFile::Permissions());
+    {
+        auto lock = TAppStartupCode::AcquireSingleInstance(home.path(), "005_WxExpress");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(QFileInfo::exists(QDir(own).filePath(lockName)));
+    }
+    // A folder of the user's that others may write into is narrowed first.
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::Permissions(0x7777)));
+    EXPECT_EQ(wx::platform::userRuntimeFolder(), own);
+    EXPECT_EQ(othersRights(own), QFile::Permissions());
+
+    // That name made first by someone else, as a link or a file, is not used:
+    // the lock goes to the user's cache folder and the program still starts.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), own));
+    const QString fallback = wx::platform::userRuntimeFolder();
+    EXPECT_TRUE(fallback.startsWith(cache.path())) << fallback.toStdString();
+    {
+        auto lock = TAppStartupCode::AcquireSingleInstance(home.path(), "005_WxExpress");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(QFileInfo::exists(QDir(fallback).filePath(lockName)));
+        EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+    ASSERT_TRUE(QFile::remove(own));
+    writeBytes(own, "x");
+    EXPECT_EQ(wx::platform::userRuntimeFolder(), fallback);
+}
+
+namespace {
+
+// The lock of a program folder in the given runtime folder.
+QString lockFileOf(const QString& folder, const QString& runtime)
+{
+    return QDir(runtime).filePath(TAppStartupCode::MakeInstanceLockName(folder, "005_WxExpress") + ".lock");
 }
 
 bool waitFor(const std::function<bool()>& condition, int ms = 20000)
@@ -94,15 +199,22 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000)
     return true;
 }
 
+// The program on a folder, with a runtime folder (where its single-instance
+// lock lies) that programs of one test may share, and an engine lock folder
+// of its own.
 struct RunningProgram
 {
     QProcess process;
     QTemporaryDir runtimeDir;
-    explicit RunningProgram(const QString& home)
+    QTemporaryDir engineLockDir;
+    QString runtime;
+    explicit RunningProgram(const QString& home, const QString& sharedRuntime = {})
     {
+        runtime = sharedRuntime.isEmpty() ? runtimeDir.path() : sharedRuntime;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("FIREBIRD_LOCK", engineLockDir.path());
         process.setProcessEnvironment(env);
         process.start(WXEXPRESS_BINARY, {"--home", home});
         process.waitForStarted();
@@ -120,11 +232,11 @@ struct RunningProgram
 
 TEST(AppStartupCode, SecondStartFromTheSameFolderEndsSilently)
 {
-    QTemporaryDir homeA, homeB;
-    RunningProgram first(homeA.path());
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeA.path())); }));
+    QTemporaryDir homeA, homeB, runtime;
+    RunningProgram first(homeA.path(), runtime.path());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeA.path(), runtime.path())); }));
 
-    RunningProgram second(homeA.path());
+    RunningProgram second(homeA.path(), runtime.path());
     ASSERT_TRUE(second.process.waitForFinished(20000))
         << "the second start must end by itself; first instance state " << int(first.process.state())
         << ", its output: " << first.process.readAllStandardError().toStdString();
@@ -133,9 +245,32 @@ TEST(AppStartupCode, SecondStartFromTheSameFolderEndsSilently)
     EXPECT_EQ(second.process.readAllStandardError().trimmed(), "");
     EXPECT_EQ(first.process.state(), QProcess::Running) << "the first instance is not disturbed";
 
-    RunningProgram other(homeB.path());
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeB.path())); }));
+    RunningProgram other(homeB.path(), runtime.path());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeB.path(), runtime.path())); }));
     EXPECT_EQ(other.process.state(), QProcess::Running) << "another folder runs side by side";
+}
+
+TEST(AppStartupCode, FolderIsKnownByItsCanonicalPath)
+{
+    QTemporaryDir root, runtime;
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkdir("WxExpress"));
+    ASSERT_TRUE(dir.mkdir("wxexpress"));
+    ASSERT_TRUE(QFile::link(dir.filePath("WxExpress"), dir.filePath("link")));
+
+    RunningProgram upper(dir.filePath("WxExpress"), runtime.path());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(dir.filePath("WxExpress"), runtime.path())); }));
+    RunningProgram lower(dir.filePath("wxexpress"), runtime.path());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(dir.filePath("wxexpress"), runtime.path())); }))
+        << "a folder whose name differs only in letter case starts too; its output: "
+        << lower.process.readAllStandardError().toStdString();
+    EXPECT_EQ(lower.process.state(), QProcess::Running);
+
+    RunningProgram viaLink(dir.filePath("link"), runtime.path());
+    ASSERT_TRUE(viaLink.process.waitForFinished(20000)) << "a link to a running folder is that folder";
+    EXPECT_EQ(viaLink.process.exitCode(), 0);
+    EXPECT_EQ(upper.process.state(), QProcess::Running);
+    EXPECT_EQ(lower.process.state(), QProcess::Running);
 }
 
 TEST(AppStartupCode, TerminationRequestClosesTheWindowNormally)

@@ -1,5 +1,6 @@
 #include "app/FrameTabs.h"
 #include "app/MainForm.h"
+#include "settings/IniOptions.h"
 #include "app/RightTimer.h"
 #include "app/TabModule.h"
 #include "app/VarMan.h"
@@ -211,6 +212,40 @@ TEST(MainForm, InitialGeometry)
     }
     EXPECT_EQ(TMainForm::MinimumSizeOf("600x500"), QSize(600, 500));
     EXPECT_TRUE(TMainForm::MinimumSizeOf("500x400").isEmpty());
+}
+
+TEST(MainForm, StartGeometryStaysInsideTheWorkAreaAndDoesNotCreep)
+{
+    struct Case
+    {
+        const char* name;
+        QRect workArea;
+        TWect saved;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // A default larger than the screen shrinks to the work area.
+        {"1024x600 screen", QRect(0, 0, 1024, 600), {}, QRect(0, 0, 1024, 600)},
+        {"1024x600 below a top panel", QRect(0, 40, 1024, 560), {}, QRect(0, 40, 1024, 560)},
+        {"only too wide", QRect(0, 0, 1024, 768), {}, QRect(0, 35, 1024, 680)},
+        {"beside a left panel", QRect(64, 0, 1216, 800), {}, QRect(72, 48, 1200, 680)},
+        // A saved rectangle comes back exactly where it was.
+        {"saved below a top panel", QRect(0, 40, 1366, 728), {83, 64, 1200, 680}, QRect(83, 64, 1200, 680)},
+        {"saved at the panel's edge", QRect(0, 40, 1024, 560), {0, 40, 1024, 560}, QRect(0, 40, 1024, 560)},
+        {"saved over the panel", QRect(0, 40, 1366, 728), {83, 10, 1200, 680}, QRect(83, 59, 1200, 680)},
+        {"saved on a larger screen", QRect(0, 0, 1024, 600), {0, 0, 1200, 680}, QRect(0, 0, 1024, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect first = TMainForm::StartGeometry("1200x680", c.saved, c.workArea);
+        EXPECT_EQ(first, c.expected);
+        EXPECT_TRUE(c.workArea.contains(first));
+        // Closed where it opened and started again: the same rectangle.
+        QRect rect = first;
+        for (int start = 0; start < 3; ++start)
+            rect = TMainForm::StartGeometry("1200x680", {rect.x(), rect.y(), rect.width(), rect.height()}, c.workArea);
+        EXPECT_EQ(rect, first);
+    }
 }
 
 TEST(VarMan, FreesInReverseOrderAndNullsTheReferences)

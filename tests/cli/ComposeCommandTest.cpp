@@ -60,6 +60,9 @@ TEST(ComposeCommand, BadInputExitsTwoWithOneLine)
         {"compose", "--company", "1", "--waybill"},
         {"compose", "--company", "1", "--waybill", "SF1", "--colour", "red"},
         {"compose", "--company", "1", "--waybill", "SF1", "extra"},
+        // The limits of a stored track.
+        {"compose", "--company", "1", "--waybill", QString(31, 'A')},
+        {"compose", "--company", "1", "--waybill", "SF1", "--receiver", QString(201, QChar(0x738B))},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -69,4 +72,20 @@ TEST(ComposeCommand, BadInputExitsTwoWithOneLine)
         EXPECT_EQ(r.err.count('\n'), 1);
         EXPECT_TRUE(r.err.endsWith('\n'));
     }
+}
+
+TEST(ComposeCommand, LimitsOfAStoredTrack)
+{
+    const Result full = run({"compose", "--company", "1", "--waybill", QString(30, 'A'), "--receiver",
+                             QString(200, QChar(0x738B)), "--date", "2024-05-06"});
+    ASSERT_EQ(full.exitCode, 0) << full.err.toStdString();
+    EXPECT_TRUE(full.out.contains(QString(200, QChar(0x738B)).toUtf8()));
+
+    const Result longNumber = run({"compose", "--company", "1", "--waybill", QString(31, 'A')});
+    EXPECT_EQ(longNumber.exitCode, 2);
+    EXPECT_EQ(QString::fromUtf8(longNumber.err).trimmed(), QStringLiteral("wxexpress: 快递单号超过30个字符"));
+    const Result longReceiver =
+        run({"compose", "--company", "1", "--waybill", "SF1", "--receiver", QString(201, QChar(0x738B))});
+    EXPECT_EQ(longReceiver.exitCode, 2);
+    EXPECT_EQ(QString::fromUtf8(longReceiver.err).trimmed(), QStringLiteral("wxexpress: 收件人信息超过200个字符"));
 }

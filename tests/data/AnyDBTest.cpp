@@ -38,7 +38,9 @@ TEST(AnyDBBuffer, WhereAndStatementKinds)
         {"UPDATE T set A=1\r\nWHERE B=2", true, true},
         {"delete from T", false, false},
         {"Delete from T where 1=1", true, true},
-        {"delete from T\r\n\twhere 1=1", false, false},
+        // The buffer's own "where" test misses a WHERE after a tab; the
+        // guard reads the words and lets it through.
+        {"delete from T\r\n\twhere 1=1", false, true},
         {"select * from T", false, true},
         {"insert into T(A) values(1)", false, true},
         {"update T set Awhere=1", false, false},
@@ -49,6 +51,48 @@ TEST(AnyDBBuffer, WhereAndStatementKinds)
         db.SetSqlText(c.sql);
         EXPECT_EQ(db.ExistWhereSQL(), c.where);
         EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(false), c.check);
+    }
+}
+
+TEST(AnyDBBuffer, GuardReadsTheStatementAsTheEngineDoes)
+{
+    struct Case
+    {
+        const char* sql;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // Blanks, line ends and comments in front do not hide the statement.
+        {" delete from T", false},
+        {"\r\n\tupdate T set A=1", false},
+        {"/* tidy up */ delete from T", false},
+        {"-- tidy up\r\ndelete from T", false},
+        {"\n  /* a */ -- b\r\n UPDATE T set A=1", false},
+        // A "where" that is no condition.
+        {"delete from T /* where */", false},
+        {"delete from T -- where A=1", false},
+        {"delete from T /* where */ where A=1", true},
+        {"update T set A='where'", false},
+        {"update T set A='it''s where'", false},
+        {"update T set A=q'{ where }'", false},
+        {"update T set \"where\"=1", false},
+        {"update T set A='x' where B='y'", true},
+        {"delete from T where(A=1)", true},
+        {"  delete from T\twhere A=1", true},
+        {"delete from T /* where", false},
+        {"update T set A='where", false},
+        // Other statements pass, whatever they contain.
+        {" select * from T", true},
+        {"/* delete */ select * from T", true},
+        {"insert into T(A) values('delete from T')", true},
+        {"", true},
+        {"updated_rows", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TAnyDB db;
+        db.SetSqlText(c.sql);
+        EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(false), c.allowed);
     }
 }
 
@@ -190,6 +234,17 @@ TEST_F(AnyDBOnFile, UpdateAndDeleteWithoutWhereAreRefused)
     EXPECT_EQ(messages.last(), QStringLiteral("Delete语句中Where条件不能为空"));
     db.ClearSqlTextAndParams();
     EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
+
+    // A "where" in a comment or in front of the statement fools no one.
+    for (const char* sql : {"delete from t_999_Probe /* where */", "\r\n delete from t_999_Probe",
+                            "update t_999_Probe set Num=7 -- where ProbeID=1"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_FALSE(db.DoExecNonQuery(sql));
+        EXPECT_TRUE(messages.last().endsWith(QStringLiteral("Where条件不能为空")));
+        db.ClearSqlTextAndParams();
+        EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
+        EXPECT_EQ(db.DoSelect_ScalarInt("select Num from t_999_Probe"), 1);
+    }
 
     db.ClearSqlTextAndParams();
     db.SetSqlText("update t_999_Probe set Num=6\r\nwhere ProbeID=1");

@@ -11,6 +11,8 @@
 #include "ui/DlgSelectDateTimeRange.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
+#include "support/DamagedPage.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QAction>
 #include <QTest>
@@ -128,4 +130,58 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
 
     form.menuTrack_All->trigger();
     EXPECT_EQ(form.frmGrid->RecordCount(), 3);
+}
+
+TEST_F(ListWindowOnFile, TodayListsItsSendingsOnADayWithoutMidnight)
+{
+    const ScopedTimeZone zone(kZoneWithoutMidnight);
+    const QDate day(2024, 9, 8);
+    TClock::SetFixed(QDateTime(day, QTime(12, 0)));
+    store(1, "BEFORE", QDateTime(QDate(2024, 9, 7), QTime(23, 30)));
+    store(1, "EARLY", day.startOfDay());
+    store(2, "NOON", QDateTime(day, QTime(11, 0)));
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    EXPECT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_Today);
+    EXPECT_EQ(form.frmGrid->RecordCount(), 2);
+    EXPECT_EQ(form.frmGrid->CurrentTrackID(), 3);
+    form.menuTrack_Yesterday->trigger();
+    EXPECT_EQ(form.frmGrid->RecordCount(), 1) << "the day before ends where this day starts";
+    TClock::SetFixed(QDateTime(QDate(2024, 9, 9), QTime(12, 0)));
+    form.menuTrack_Yesterday->trigger();
+    EXPECT_EQ(form.frmGrid->RecordCount(), 2);
+}
+
+TEST_F(ListWindowOnFile, DamagedDatabaseIsReportedNotShownAsAnEmptyList)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+    TClock::SetFixed(now);
+    for (int i = 0; i < 3; ++i)
+        store(1, QStringLiteral("SF%1").arg(i), now.addSecs(-60 * (i + 1)));
+    const int relation = db.DoSelect_ScalarInt(
+        "select rdb$relation_id from rdb$relations where rdb$relation_name='T_005_WXEXPRESS_TRACK'");
+    ASSERT_GT(relation, 0);
+    ASSERT_TRUE(db.CloseConnection());
+    ASSERT_GT(damageDataPagesOf(temp.FdbPath(), relation), 0);
+    ASSERT_TRUE(db.ReopenConnection()) << db.LastConnectionErrorText().toStdString();
+
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    const QString before = TProcedure::LastText();
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    EXPECT_EQ(form.frmGrid->RecordCount(), 0);
+    ASSERT_NE(TProcedure::LastText(), before) << "the failure was shown";
+    EXPECT_TRUE(TProcedure::LastText().startsWith(QStringLiteral("读取数据失败：")))
+        << TProcedure::LastText().toStdString();
+    EXPECT_TRUE(TProcedure::LastText().contains("wrong page type")) << TProcedure::LastText().toStdString();
+    EXPECT_EQ(TProcedure::LastFlag(), TProcedure::MB_ICONERROR);
+
+    // Choosing the period again says so again.
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    TProcedure::MsgBox(nullptr, "marker", {}, 0);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    form.menuTrack_All->trigger();
+    EXPECT_TRUE(TProcedure::LastText().startsWith(QStringLiteral("读取数据失败：")));
 }

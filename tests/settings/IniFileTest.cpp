@@ -283,26 +283,49 @@ TEST_F(IniFileTest, WriteCreatesTheFolderChainAndLeavesNoTemporaryFiles)
 
 TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    const QString folder = m_dir.filePath("locked");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString file = folder + "/Options.ini";
-    const QByteArray before = "; keep\n[S]\nA=1\n";
-    writeBytes(file, before);
-    const auto writable = QFile::permissions(folder);
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    // Two ways a write fails for root as well: the file's name is so long
+    // that the new copy beside it ("<name>.XXXXXX") cannot be named, and a
+    // folder below a regular file. A folder without write rights stops
+    // every other user.
+    struct Case
+    {
+        QString folder;
+        QString name;
+        bool lockFolder;
+    };
+    QList<Case> cases{{m_dir.filePath("long"), QString(255 - 4, 'o') + ".ini", false}};
+    if (::geteuid() != 0)
+        cases.append({m_dir.filePath("locked"), "Options.ini", true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(c.folder));
+        const QString file = c.folder + "/" + c.name;
+        const QByteArray before = "; keep\n[S]\nA=1\n";
+        writeBytes(file, before);
+        ASSERT_EQ(fileBytes(file), before);
+        const auto writable = QFile::permissions(c.folder);
+        if (c.lockFolder)
+            ASSERT_TRUE(QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::ExeOwner));
 
-    TIniFile ini(file);
-    EXPECT_FALSE(ini.WriteString("S", "A", "2"));
-    EXPECT_FALSE(ini.WriteString("T", "B", "3"));
-    EXPECT_FALSE(ini.EraseSection("S"));
-    EXPECT_TRUE(ini.WriteFailed());
-    EXPECT_FALSE(TIniFile(folder + "/sub/New.ini").WriteString("S", "A", "1"));
-    EXPECT_EQ(fileBytes(file), before);
-    EXPECT_EQ(ini.ReadString("S", "A", {}), "1");
+        TIniFile ini(file);
+        EXPECT_FALSE(ini.WriteString("S", "A", "2"));
+        EXPECT_FALSE(ini.WriteString("T", "B", "3"));
+        EXPECT_FALSE(ini.EraseSection("S"));
+        EXPECT_TRUE(ini.WriteFailed());
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(ini.ReadString("S", "A", {}), "1");
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::Files | QDir::Hidden), QStringList{c.name}) << "no copy left";
+        if (c.lockFolder)
+            QFile::setPermissions(c.folder, writable);
+    }
 
-    QFile::setPermissions(folder, writable);
+    const QString plain = m_dir.filePath("plain");
+    writeBytes(plain, "x");
+    TIniFile below(plain + "/sub/New.ini");
+    EXPECT_FALSE(below.WriteString("S", "A", "1"));
+    EXPECT_TRUE(below.WriteFailed());
+    EXPECT_EQ(below.ReadString("S", "A", "none"), "none");
+    EXPECT_EQ(fileBytes(plain), "x") << "the file in the way is left alone";
 }
 
 TEST_F(IniFileTest, OneCallOperationsOnAMissingFile)

@@ -123,10 +123,39 @@ TEST(OptionsRestorableRect, OnlyARectangleInsideTheWorkAreaAndAtLeast400Square)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto rect = TOptions_MainFormPosition::RestorableRect(c.wect, workArea);
+        const auto rect = TOptions_MainFormPosition::RestorableRect(c.wect, QRect(QPoint(0, 0), workArea));
         ASSERT_EQ(rect.has_value(), c.restorable);
         if (rect) {
             EXPECT_EQ(*rect, QRect(c.wect.Left, c.wect.Top, c.wect.Width, c.wect.Height));
+        }
+    }
+}
+
+TEST(OptionsRestorableRect, WorkAreaBelowATopPanelKeepsTheSavedScreenRectangle)
+{
+    struct Case
+    {
+        const char* name;
+        QRect workArea;
+        TWect wect;
+        bool restorable;
+    };
+    const Case cases[] = {
+        {"below a top panel", QRect(0, 40, 1024, 560), {0, 40, 1024, 560}, true},
+        {"inside, away from the edges", QRect(0, 40, 1024, 560), {12, 100, 800, 480}, true},
+        {"over the top panel", QRect(0, 40, 1024, 560), {0, 20, 800, 500}, false},
+        {"bottom beyond the work area", QRect(0, 40, 1024, 560), {0, 100, 800, 501}, false},
+        {"beside a left panel", QRect(64, 0, 1216, 800), {64, 0, 1216, 800}, true},
+        {"over the left panel", QRect(64, 0, 1216, 800), {0, 0, 800, 600}, false},
+        {"second screen to the right", QRect(1920, 0, 1280, 1024), {2000, 10, 800, 600}, true},
+        {"first screen's place on the second", QRect(1920, 0, 1280, 1024), {10, 10, 800, 600}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rect = TOptions_MainFormPosition::RestorableRect(c.wect, c.workArea);
+        ASSERT_EQ(rect.has_value(), c.restorable);
+        if (rect) {
+            EXPECT_EQ(*rect, QRect(c.wect.Left, c.wect.Top, c.wect.Width, c.wect.Height)) << "exactly as saved";
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/DateTimeRangeForm.h"
 #include "ui/DlgSelectDateTimeRange.h"
 #include "ui/ModalDialog.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -185,6 +186,79 @@ TEST(DateTimeRange, PeriodOfEveryTypeAtFixedMoments)
     TClock::Reset();
     EXPECT_EQ(s, at(2025, 12, 1));
     EXPECT_EQ(e, at(2026, 1, 1));
+}
+
+TEST(DateTimeRange, DayWithoutMidnightStartsAtItsFirstMoment)
+{
+    const ScopedTimeZone zone(kZoneWithoutMidnight);
+    const QDate day(2024, 9, 8);
+    ASSERT_FALSE(QDateTime(day, QTime(0, 0)).isValid()) << "the zone data lacks the 2024 change";
+    const QDateTime dayStart = day.startOfDay();
+    ASSERT_EQ(dayStart.time(), QTime(1, 0));
+    const QDateTime sending(day, QTime(10, 0));
+
+    // Every period that starts or ends on that day has a valid edge that
+    // holds the day's sendings.
+    struct Case
+    {
+        QDateTime now;
+        TDateRangeType type;
+    };
+    const Case cases[] = {
+        {QDateTime(day, QTime(12, 0)), dtToday},
+        {QDateTime(QDate(2024, 9, 9), QTime(12, 0)), dtYesterday},
+        {QDateTime(QDate(2024, 9, 10), QTime(12, 0)), dtBeforeYesterday},
+        {QDateTime(QDate(2024, 9, 17), QTime(12, 0)), dtRecent10Days},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type));
+        const TDateTimeRange range = TxDateTime::MakeDateTimeRange(c.type, c.now);
+        ASSERT_TRUE(range.S_DateTime.isValid());
+        ASSERT_TRUE(range.E_DateTime.isValid());
+        EXPECT_EQ(range.S_DateTime, dayStart);
+        EXPECT_TRUE(range.S_DateTime <= sending && sending < range.E_DateTime);
+    }
+    const TDateTimeRange yesterday = TxDateTime::MakeDateTimeRange(dtYesterday, QDateTime(day, QTime(12, 0)));
+    EXPECT_EQ(yesterday.E_DateTime, dayStart);
+
+    // The range dialog's rules: pickers, presets, menu items.
+    using F = TxDateTimeRangeForm;
+    EXPECT_EQ(F::StartFromPickers({day, QTime(9, 0)}, true), dayStart);
+    EXPECT_EQ(F::EndFromPickers({QDate(2024, 9, 7), QTime(9, 0)}, true), dayStart);
+    EXPECT_EQ(F::StartFromPickers({day, QTime(0, 0)}, false), dayStart);
+    EXPECT_EQ(F::OneDayItemRange(day).S_DateTime, dayStart);
+    EXPECT_EQ(F::OneDayItemRange(QDate(2024, 9, 7)).E_DateTime, dayStart);
+    const auto preset = F::PresetRange(QStringLiteral("今天"), QDateTime(day, QTime(12, 0)), QTime(0, 0));
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(preset->S_DateTime, dayStart);
+    // A time of day that the day skips moves forward by the skipped hour.
+    EXPECT_EQ(TxDateTime::AtTimeOfDay(day, QTime(0, 30)), QDateTime(day, QTime(1, 30)));
+    EXPECT_EQ(TxDateTime::AtTimeOfDay(day, QTime(8, 0)), QDateTime(day, QTime(8, 0)));
+}
+
+TEST_F(DateTimeRangeDialog, DateModeOnADayWithoutMidnight)
+{
+    const ScopedTimeZone zone(kZoneWithoutMidnight);
+    const QDate day(2024, 9, 8);
+    TClock::SetFixed(QDateTime(day, QTime(12, 0)));
+    QDate shownStart, shownEnd;
+    answerNext([&](TDlgSelectDateTimeRange& dialog) {
+        press(dialog, QStringLiteral("今天"));
+        shownStart = dialog.dtpBeginDate->date();
+        shownEnd = dialog.dtpEndDate->date();
+    });
+    QDateTime s, e;
+    QString name;
+    ASSERT_TRUE(TxDateTime::SelectDateRange(nullptr, s, e, name));
+    EXPECT_EQ(shownStart, day);
+    EXPECT_EQ(shownEnd, day);
+    EXPECT_EQ(s, day.startOfDay());
+    EXPECT_EQ(e, QDateTime(QDate(2024, 9, 9), QTime(0, 0)));
+
+    // A new dialog offers today, not day 0.
+    TDlgSelectDateTimeRange dialog(nullptr);
+    EXPECT_EQ(dialog.dtpBeginDate->date(), day);
+    EXPECT_EQ(dialog.S_DateTime(), day.startOfDay());
 }
 
 TEST(DateTimeRange, PickersShowTheLastDayInDateModeAndGiveTheEndBack)

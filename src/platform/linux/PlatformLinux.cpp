@@ -1,14 +1,20 @@
 #include "platform/Platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <firebird/Interface.h>
 
 #include <chrono>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wx::platform {
 
@@ -32,11 +38,49 @@ private:
 constexpr auto kClientLibrary = "libfbclient.so.2";
 constexpr auto kEnginePlugin = "libEngine12.so";
 
+// Whether the path is a folder (not a link) of this user that no one else
+// may write into. With `make` the folder is made first (mode 0700) and a
+// folder of this user with wider rights is narrowed.
+bool isOwnPrivateFolder(const QString& path, bool make)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (make && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return make && ::chmod(native.constData(), 0700) == 0;
+}
+
 } // namespace
+
+QString userRuntimeFolder()
+{
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtimeDir.isEmpty() && isOwnPrivateFolder(runtimeDir, false))
+        return runtimeDir;
+    // A name in the shared temporary folder that another user could have
+    // made first: used only after checking whose it is.
+    const QString inTemp = QDir(QDir::tempPath()).filePath(QStringLiteral("wxexpress-%1").arg(::geteuid()));
+    if (isOwnPrivateFolder(inTemp, true))
+        return inTemp;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache)) {
+        const QString inCache = QDir(cache).filePath(QStringLiteral("wxexpress-run"));
+        if (isOwnPrivateFolder(inCache, true))
+            return inCache;
+    }
+    return {};
+}
 
 std::unique_ptr<SingleInstanceLock> tryAcquireSingleInstance(const QString& name)
 {
-    auto lock = std::make_unique<LockFileInstance>(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock")));
+    const QString folder = userRuntimeFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    auto lock = std::make_unique<LockFileInstance>(QDir(folder).filePath(name + QStringLiteral(".lock")));
     if (!lock->tryLock())
         return nullptr;
     return lock;
