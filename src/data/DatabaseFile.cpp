@@ -1,6 +1,7 @@
 #include "DatabaseFile.h"
 
 #include "settings/Resources.h"
+#include "settings/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,10 +48,14 @@ bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QS
     }
 
     QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        setError(
-            error,
-            QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), file.errorString()));
+    QString reason;
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
+        reason = file.errorString();
+    else
+        file.write(*bytes);
+    if (!opened || !TSaveFileCommit::Commit(file, bytes->size(), &reason)) {
+        setError(error, QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), reason));
         return false;
     }
 
