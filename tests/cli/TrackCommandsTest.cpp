@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct Result
@@ -205,42 +207,44 @@ TEST_F(TrackCommands, AddOnAFullDiskFailsAndEveryAcknowledgedTrackStays)
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     QList<int> acknowledged{first.out.trimmed().toInt()};
 
-    // The free pages inside the file are used up first, with rows of its
-    // own, so that a few adds later the file must grow.
+    // From here the database file cannot grow: the tmpfs is filled up, or
+    // the file may not grow beyond its present size. The free pages the
+    // engine keeps inside the file are then used up with rows of the test's
+    // own, so that the next adds need a page the disk cannot give.
     const QString fdb = QDir(home).filePath("mini005.fdb");
+    qint64 limit = -1;
+    if (disk.IsMounted())
+        ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
+    else
+        limit = QFileInfo(fdb).size();
     {
+        std::optional<TFileSizeLimit> inProcessLimit;
+        if (limit >= 0)
+            inProcessLimit.emplace(limit);
         QSqlDatabase filler = QSqlDatabase::addDatabase("QIBASE", "filler");
         filler.setDatabaseName(fdb);
         filler.setUserName("SYSDBA");
         filler.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
         ASSERT_TRUE(filler.open()) << filler.lastError().text().toStdString();
-        const qint64 startSize = QFileInfo(fdb).size();
-        for (int block = 0; block < 200 && QFileInfo(fdb).size() == startSize; ++block) {
+        bool full = false;
+        for (int block = 0; block < 1000 && !full; ++block) {
             QSqlQuery insert(filler);
-            ASSERT_TRUE(insert.exec(QStringLiteral("execute block as declare i integer = 0; begin "
-                                                   "while (i < 10) do begin "
-                                                   "insert into t_005_WxExpress_Track(TrackID, CompanyID, WayBillNo, "
-                                                   "ReceiverAddress, CreationDateTime) values(%1 + :i, 1, 'SF1', '%2', "
-                                                   "current_timestamp); "
-                                                   "i = i + 1; end end")
-                                        .arg(10000 + block * 10)
-                                        .arg(receiver)))
-                << insert.lastError().text().toStdString();
+            full = !insert.exec(QStringLiteral("execute block as declare i integer = 0; begin "
+                                               "while (i < 10) do begin "
+                                               "insert into t_005_WxExpress_Track(TrackID, CompanyID, WayBillNo, "
+                                               "ReceiverAddress, CreationDateTime) values(%1 + :i, 1, 'SF1', '%2', "
+                                               "current_timestamp); "
+                                               "i = i + 1; end end")
+                                    .arg(10000 + block * 10)
+                                    .arg(receiver));
         }
+        EXPECT_TRUE(full) << "the database never filled the disk";
         filler.close();
     }
     QSqlDatabase::removeDatabase("filler");
 
-    // From here the database file cannot grow: the tmpfs is filled up, or
-    // the file may not grow beyond its present size.
-    qint64 limit = -1;
-    if (disk.IsMounted())
-        ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
-    else
-        limit = QFileInfo(QDir(home).filePath("mini005.fdb")).size();
-
     Result refused;
-    for (int i = 0; i < 120 && refused.exitCode <= 0; ++i) {
+    for (int i = 0; i < 40 && refused.exitCode <= 0; ++i) {
         const Result r = run(add, home, limit);
         if (r.exitCode == 0)
             acknowledged << r.out.trimmed().toInt();
@@ -281,7 +285,8 @@ TEST_F(TrackCommands, ExportToAFullDiskFailsAndKeepsTheOldFile)
         SCOPED_TRACE(name.toStdString());
         const Result r = run({"export", "--out", disk.FilePath(name), "--period", "all"});
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        // (The xlsx library adds a diagnostic line of its own.)
+        EXPECT_EQ(r.err.count("wxexpress: "), 1) << r.err.toStdString();
         QFile file(disk.FilePath(name));
         if (name.startsWith("old")) {
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -324,7 +324,8 @@ TEST_F(IniFileTest, FullDiskKeepsTheOldFileAndIsReportedOnce)
     TIniFile::SetWriteFailureSink(
         [&](const QString& fileName, const QString& reason) { reports << fileName + " | " + reason; });
     TIniFile ini(file);
-    const QString big(20000, 'x');
+    // Small enough to stay in the write buffer until the commit.
+    const QString big(200, 'x');
     EXPECT_FALSE(ini.WriteString("S", "A", big));
     EXPECT_FALSE(ini.WriteString("T", "B", big));
     TIniFile other(file);

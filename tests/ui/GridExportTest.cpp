@@ -116,8 +116,10 @@ TEST(TableExport, AFullDiskFailsTheExportAndKeepsTheOldFile)
     TFullDisk disk;
     TExportTable table;
     table.Captions << QStringLiteral("收件人") << QStringLiteral("单号");
-    for (int i = 0; i < 200; ++i)
-        table.Rows.push_back({QString(100, QChar(0x738B + i % 7)), QStringLiteral("SF%1").arg(i)});
+    // A few kilobytes: more than the size limit below, less than a write
+    // buffer, so that the failure only shows when the buffer is flushed.
+    for (int i = 0; i < 20; ++i)
+        table.Rows.push_back({QString(40, QChar(0x738B + i % 7)), QStringLiteral("SF%1").arg(i)});
     const QStringList extensions{"xlsx", "txt", "csv", "htm", "rtf"};
     for (const QString& extension : extensions) {
         QFile old(disk.FilePath("old." + extension));
@@ -128,7 +130,7 @@ TEST(TableExport, AFullDiskFailsTheExportAndKeepsTheOldFile)
     if (disk.IsMounted())
         ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
     else
-        limit.emplace(4096);
+        limit.emplace(1024);
 
     struct Outcome
     {
