@@ -16,6 +16,7 @@
 #include "data/Sys.h"
 #include "platform/Platform.h"
 #include "settings/Clock.h"
+#include "settings/IniFile.h"
 #include "settings/Options.h"
 #include "ui/Procedure.h"
 
@@ -55,6 +56,7 @@ TMainForm::~TMainForm()
         TAppGlobals::Options->Main->LaunchCount += 1;
         TAppGlobals::Options->SaveToIni(TApp::OptionsIniFilePath());
     }
+    TIniFile::SetWriteFailureSink({});
     TMiniAppConfigList::SetGlobal(nullptr);
     TMainFormInstance::SetGlobal(nullptr);
     m_varMan.Clear();
@@ -79,6 +81,15 @@ void TMainForm::createSequence()
 
     // 3. The options.
     TAppGlobals::Options->LoadFromIni(TApp::OptionsIniFilePath());
+    // A settings file that cannot be written (full disk, read-only folder)
+    // keeps its old contents; the user hears of it once, not for every key.
+    TIniFile::SetWriteFailureSink([](const QString& fileName, const QString& reason) {
+        TProcedure::MsgBox(nullptr,
+                           QStringLiteral("无法保存设置文件：%1\r\n原因：%2\r\n\r\n原来的设置文件保持不变，"
+                                          "这次运行中的设置更改没有保存。")
+                               .arg(QDir::toNativeSeparators(fileName), reason),
+                           QStringLiteral("保存设置失败"), TProcedure::MB_ICONWARNING);
+    });
 
     // The window's frame: top web pane, tab strip, left panel, module area.
     auto* central = new QWidget(this);

@@ -331,11 +331,23 @@ bool TAnyDB::DoInsert()
     return rows > 0;
 }
 
+bool TAnyDB::textsFitColumns(const QString& tableName, bool clearOnRefusal)
+{
+    const QString error = overlongTextError(tableName);
+    if (error.isEmpty())
+        return true;
+    resetCounters();
+    LastExceptionMessage = error;
+    clearAfter(clearOnRefusal);
+    return false;
+}
+
 bool TAnyDB::DoInsert(const QString& tableName)
 {
     if (!tableName.isEmpty()) {
         SetSqlText(FAnyFieldParamList.GetInsertText(tableName));
-        cutStringsToColumnLengths(tableName);
+        if (!textsFitColumns(tableName, true))
+            return false;
     }
     return DoInsert();
 }
@@ -343,7 +355,8 @@ bool TAnyDB::DoInsert(const QString& tableName)
 bool TAnyDB::DoInsertHoldSQL(const QString& tableName)
 {
     SetSqlText(FAnyFieldParamList.GetInsertText(tableName));
-    cutStringsToColumnLengths(tableName);
+    if (!textsFitColumns(tableName, false))
+        return false;
     const int rows = ExecSqlText(false);
     LastInsertRowCount = rows;
     return rows > 0;
@@ -378,7 +391,8 @@ bool TAnyDB::DoUpdate(const QString& tableName)
 {
     if (!ExistUpdateSQL() && !tableName.isEmpty()) {
         SetSqlText(FAnyFieldParamList.GetUpdateText(tableName));
-        cutStringsToColumnLengths(tableName);
+        if (!textsFitColumns(tableName, true))
+            return false;
     }
     return DoUpdate();
 }
@@ -387,7 +401,8 @@ bool TAnyDB::DoUpdate(const QString& tableName, const QString& keyParamName, con
 {
     if (!ExistUpdateSQL() && !tableName.isEmpty()) {
         SetSqlText(FAnyFieldParamList.GetUpdateText(tableName));
-        cutStringsToColumnLengths(tableName);
+        if (!textsFitColumns(tableName, true))
+            return false;
     }
     AddWhereParam(keyParamName, keyParamValue);
     return DoUpdate();

@@ -204,9 +204,18 @@ protected:
     void resetCounters();
     void appendWhereIfMissing();
     void clearAfter(bool clear);
-    // Statements built from the parameter list for a table get their texts
-    // cut to the declared column lengths.
-    virtual void cutStringsToColumnLengths(const QString& tableName) { Q_UNUSED(tableName); }
+    // Statements built from the parameter list for a table are refused when
+    // a text is longer than its column: what the user typed is stored whole
+    // or not at all, never cut. The reason, empty when every text fits.
+    virtual QString overlongTextError(const QString& tableName)
+    {
+        Q_UNUSED(tableName);
+        return {};
+    }
+    // True when every text fits; otherwise the statement fails as if it had
+    // run: counters -1, the reason in LastExceptionMessage, the buffer and
+    // parameters cleared when asked.
+    bool textsFitColumns(const QString& tableName, bool clearOnRefusal);
 
     QStringList FSqlLines;
     TAnyDBKind FDatabaseKind = TAnyDBKind::dbFireBird;
@@ -235,7 +244,7 @@ public:
     void RollbackTrans() override;
     bool InTransaction() const { return m_inTransaction; }
 
-    // Text cutting uses the declared lengths of the table's columns.
+    // The length check uses the declared lengths of the table's columns.
     void ClearColumnLengthCache() { m_columnLengthCache.clear(); }
 
 protected:
@@ -244,7 +253,7 @@ protected:
     std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter) override;
     bool OpenDataSetOnBuffer(TDataSet& dataSet) override;
     std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params) override;
-    void cutStringsToColumnLengths(const QString& tableName) override;
+    QString overlongTextError(const QString& tableName) override;
 
     // Applies the connection settings; the connection is closed first.
     void ApplyConnectionSettings(const QString& databaseName, const QString& userName, const QString& password,
@@ -254,6 +263,9 @@ protected:
 
 private:
     bool prepareAndBind(QSqlQuery& query);
+    // Commits the statement's own transaction when it succeeded (rows >= 0)
+    // and rolls it back otherwise; the rows, or -1 when the commit failed.
+    int finishOwnTransaction(QSqlDatabase& db, int rows);
     QHash<QString, int> columnLengths(const QString& tableName);
 
     QString m_connectionName;

@@ -234,15 +234,44 @@ int TAnyDB_QtSql::ExecSqlText(bool clearAfter)
     if (!CheckSQL_UpdateDeleteExistWhere(true))
         return -1;
     int rows = -1;
-    {
-        QSqlQuery query(Connection());
-        if (prepareAndBind(query) && query.exec())
-            rows = std::max(0, query.numRowsAffected());
-        else
-            LastExceptionMessage = query.lastError().text();
+    QSqlDatabase db = Connection();
+    // In auto-commit the driver commits after the statement but ignores the
+    // commit's result: on a full disk the statement "succeeds" and the row is
+    // gone. A statement outside the caller's transaction therefore runs in
+    // one of its own, and a failed commit is a failed statement.
+    const bool ownTransaction = !m_inTransaction;
+    if (ownTransaction && !db.transaction()) {
+        LastExceptionMessage = db.lastError().text();
+        if (LastExceptionMessage.trimmed().isEmpty())
+            LastExceptionMessage = QStringLiteral("无法开始数据库事务");
+    } else {
+        {
+            QSqlQuery query(db);
+            if (prepareAndBind(query) && query.exec())
+                rows = std::max(0, query.numRowsAffected());
+            else
+                LastExceptionMessage = query.lastError().text();
+        }
+        if (ownTransaction)
+            rows = finishOwnTransaction(db, rows);
     }
     TAnyDB::clearAfter(clearAfter);
     return rows;
+}
+
+int TAnyDB_QtSql::finishOwnTransaction(QSqlDatabase& db, int rows)
+{
+    if (rows < 0) {
+        db.rollback();
+        return -1;
+    }
+    if (db.commit())
+        return rows;
+    LastExceptionMessage = db.lastError().text();
+    if (LastExceptionMessage.trimmed().isEmpty())
+        LastExceptionMessage = QStringLiteral("提交数据库事务失败");
+    db.rollback();
+    return -1;
 }
 
 QVariant TAnyDB_QtSql::SelectFirstValue(bool clearAfter)
@@ -324,12 +353,12 @@ QHash<QString, int> TAnyDB_QtSql::columnLengths(const QString& tableName)
     return lengths;
 }
 
-void TAnyDB_QtSql::cutStringsToColumnLengths(const QString& tableName)
+QString TAnyDB_QtSql::overlongTextError(const QString& tableName)
 {
     QHash<QString, int> lengths;
     bool loaded = false;
     for (int i = 0; i < FAnyFieldParamList.Count(); ++i) {
-        TAnyFieldParam& param = *FAnyFieldParamList.Items(i);
+        const TAnyFieldParam& param = *FAnyFieldParamList.Items(i);
         if (param.ParamDirection != TAnyParamDirection::pdIn || param.ParamValueType != TAnyParamValueType::vtVariant ||
             param.VariantValue.typeId() != QMetaType::QString)
             continue;
@@ -338,10 +367,15 @@ void TAnyDB_QtSql::cutStringsToColumnLengths(const QString& tableName)
             loaded = true;
         }
         const int length = lengths.value(param.FieldName.trimmed().toUpper(), 0);
-        const QString text = param.VariantValue.toString();
-        if (length > 0 && wx::codePointCount(text) > length)
-            param.VariantValue = wx::leftCodePoints(text, length);
+        const int count = wx::codePointCount(param.VariantValue.toString());
+        if (length > 0 && count > length) {
+            return QStringLiteral("%1 的内容有%2个字符，超过了最多可保存的%3个字符，没有保存")
+                .arg(param.FieldName)
+                .arg(count)
+                .arg(length);
+        }
     }
+    return {};
 }
 
 // --- Firebird

@@ -2,6 +2,7 @@
 
 #include "data/FirebirdLockFolder.h"
 #include "settings/Resources.h"
+#include "settings/SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,11 +52,14 @@ bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QS
     }
 
     QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush() ||
-        file.error() != QFileDevice::NoError || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        setError(error, QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), why));
+    QString reason;
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
+        reason = file.errorString();
+    else
+        file.write(*bytes);
+    if (!opened || !TSaveFileCommit::Commit(file, bytes->size(), &reason)) {
+        setError(error, QStringLiteral("无法写入数据库文件：%1\n%2").arg(QDir::toNativeSeparators(fdbPath), reason));
         return false;
     }
 

@@ -1,11 +1,15 @@
 #include "TableExport.h"
 
+#include "settings/SaveFileCommit.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -167,15 +171,25 @@ bool writeText(const QStringList& captions, const TTableExport::RowReader& rows,
 {
     QSaveFile file(fileName);
     TextWriter writer(format, widths);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(writer.Begin(captions)) >= 0;
+    qint64 total = 0;
+    const auto put = [&](const QByteArray& bytes) {
+        total += bytes.size();
+        return file.write(bytes) == bytes.size();
+    };
+    bool ok = file.open(QIODevice::WriteOnly) && put(writer.Begin(captions));
     QStringList cells;
     while (ok && rows(cells)) {
-        ok = file.write(writer.Row(cells)) >= 0;
+        ok = put(writer.Row(cells));
         cells.clear();
     }
-    ok = ok && file.write(writer.End()) >= 0 && file.commit();
+    ok = ok && put(writer.End());
+    QString reason = file.errorString();
+    // An unfinished file is dropped with the QSaveFile; a finished one
+    // replaces the old only when every byte was written.
+    if (ok)
+        ok = TSaveFileCommit::Commit(file, total, &reason);
     if (!ok && error)
-        *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, file.errorString());
+        *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, reason);
     return ok;
 }
 
@@ -192,7 +206,15 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
             *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, reason);
         return false;
     };
-    const QByteArray path = QFile::encodeName(fileName);
+    // The workbook is written to a temporary file beside the target and
+    // renamed over it only once it is complete: a failure (a full disk)
+    // leaves no partial workbook and keeps an old file as it was.
+    const QFileInfo target(fileName);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail(temp.errorString());
+    temp.close();
+    const QByteArray path = QFile::encodeName(temp.fileName());
     std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(path.constData()));
     if (!workbook)
         return fail(QStringLiteral("不能创建工作簿"));
@@ -227,6 +249,21 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
     status = workbook_close(workbook.release());
     if (status != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(status)));
+    if (QFileInfo(temp.fileName()).size() <= 0)
+        return fail(QStringLiteral("工作簿文件为空"));
+
+    // The new file gets the old one's permissions, or the usual ones of a
+    // new file, not the temporary file's private ones.
+    const QFileDevice::Permissions permissions = target.exists() ? QFile::permissions(fileName)
+                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temp.fileName(), permissions);
+    std::error_code renameError;
+    std::filesystem::rename(std::filesystem::path(path.constData()),
+                            std::filesystem::path(QFile::encodeName(fileName).constData()), renameError);
+    if (renameError)
+        return fail(QString::fromLocal8Bit(renameError.message()));
+    temp.setAutoRemove(false);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "MemIniFile.h"
+#include "SaveFileCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,12 +204,43 @@ bool TIniFile::FileExists() const
     return QFileInfo(m_fileName).isFile();
 }
 
+namespace {
+
+struct WriteFailureReport
+{
+    TIniFile::WriteFailureSink sink;
+    bool reported = false;
+};
+
+WriteFailureReport& writeFailureReport()
+{
+    static WriteFailureReport report;
+    return report;
+}
+
+} // namespace
+
+void TIniFile::SetWriteFailureSink(WriteFailureSink sink)
+{
+    writeFailureReport() = {std::move(sink), false};
+}
+
+void TIniFile::writeFailed(const QString& reason)
+{
+    m_writeFailed = true;
+    WriteFailureReport& report = writeFailureReport();
+    if (report.reported || !report.sink)
+        return;
+    report.reported = true;
+    report.sink(m_fileName, reason);
+}
+
 template <class Edit> bool TIniFile::modify(Edit edit)
 {
     const auto oldBytes = readBytes(m_fileName);
     if (!oldBytes && QFileInfo::exists(m_fileName)) {
         // Present but unreadable: rewriting it would lose what it holds.
-        m_writeFailed = true;
+        writeFailed(QStringLiteral("文件无法读取"));
         return false;
     }
     Lines lines(oldBytes.value_or(QByteArray()));
@@ -218,14 +250,22 @@ template <class Edit> bool TIniFile::modify(Edit edit)
     if (oldBytes && newBytes == *oldBytes)
         return true;
 
-    bool ok = QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    if (ok) {
-        QSaveFile file(m_fileName);
-        ok = file.open(QIODevice::WriteOnly) && file.write(newBytes) == newBytes.size() && file.commit();
+    if (!QDir().mkpath(QFileInfo(m_fileName).absolutePath())) {
+        writeFailed(QStringLiteral("无法创建文件夹"));
+        return false;
     }
-    if (!ok)
-        m_writeFailed = true;
-    return ok;
+    QSaveFile file(m_fileName);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        writeFailed(file.errorString());
+        return false;
+    }
+    file.write(newBytes);
+    if (!TSaveFileCommit::Commit(file, newBytes.size(), &reason)) {
+        writeFailed(reason);
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> TIniFile::ReadValue(const QString& section, const QString& key) const

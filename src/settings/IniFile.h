@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // An INI file on disk, addressed by its path. Nothing is cached: every read
@@ -24,7 +25,9 @@
 //
 // A write returns false when the file could not be replaced (read-only
 // folder, full disk) and leaves the old file as it was; WriteFailed() tells
-// whether any write of this object failed.
+// whether any write of this object failed. The first failed write of the
+// process also goes to the write-failure sink, so that the user is told
+// once, not for every key.
 class TIniFile
 {
 public:
@@ -74,6 +77,11 @@ public:
 
     bool WriteFailed() const { return m_writeFailed; }
 
+    // Receives the file name and the reason of the first write that fails
+    // after the sink was set (the window shows it in a message box).
+    using WriteFailureSink = std::function<void(const QString& fileName, const QString& reason)>;
+    static void SetWriteFailureSink(WriteFailureSink sink);
+
     static std::optional<int> ParseInteger(const QString& text);
     static std::optional<double> ParseFloat(const QString& text);
     static QString FormatFloat(double value);
@@ -81,6 +89,7 @@ public:
 private:
     class Lines;
     template <class Edit> bool modify(Edit edit);
+    void writeFailed(const QString& reason);
 
     QString m_fileName;
     bool m_writeFailed = false;

@@ -43,4 +43,30 @@ QString toCrLf(const QString& text)
     return result;
 }
 
+int crLfLength(const QString& text)
+{
+    return codePointCount(toCrLf(text));
+}
+
+QString leftCrLfLength(const QString& text, int n)
+{
+    qsizetype units = 0;
+    int length = 0;
+    while (units < text.size()) {
+        const QChar c = text.at(units);
+        const bool crLf = c == QLatin1Char('\r') && units + 1 < text.size() && text.at(units + 1) == QLatin1Char('\n');
+        const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        const bool pair = c.isHighSurrogate() && units + 1 < text.size();
+        // A line break is never split: CR LF, a lone CR and a lone LF all
+        // become CR LF.
+        const qsizetype step = (crLf || pair) ? 2 : 1;
+        const int cost = lineBreak ? 2 : 1;
+        if (length + cost > n)
+            break;
+        length += cost;
+        units += step;
+    }
+    return text.left(units);
+}
+
 } // namespace wx

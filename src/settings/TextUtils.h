@@ -18,4 +18,11 @@ QString leftCodePoints(const QString& text, int n);
 // program's messages and stored texts use; text edits give LF only.
 QString toCrLf(const QString& text);
 
+// The length of a text as it is stored, in characters, with every line
+// break counted as CR LF (two characters): what a column must hold of a text
+// typed in an edit that gives LF only. The left part of a text whose stored
+// length is at most n.
+int crLfLength(const QString& text);
+QString leftCrLfLength(const QString& text, int n);
+
 } // namespace wx

@@ -1,13 +1,19 @@
+#include "support/FullDisk.h"
 #include "support/TempDatabase.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -25,18 +31,22 @@ class TrackCommands : public ::testing::Test
 protected:
     void SetUp() override { TTempDatabase::PrepareEnvironment(); }
 
-    Result run(QStringList args, const QString& home = {})
+    // fileSizeLimit: no file of the program may grow beyond it (a full disk
+    // where no file system can be mounted).
+    Result run(QStringList args, const QString& home = {}, qint64 fileSizeLimit = -1)
     {
         args << "--home" << (home.isEmpty() ? dir.path() : home);
         QProcess process;
+        if (fileSizeLimit >= 0)
+            TFullDisk::LimitFileSize(process, fileSizeLimit);
         process.start(WXEXPRESS_BINARY, args);
         process.waitForFinished(60000);
         return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
     }
 
-    QList<QByteArray> listLines(const QStringList& extra = {"--period", "all"})
+    QList<QByteArray> listLines(const QStringList& extra = {"--period", "all"}, const QString& home = {})
     {
-        const Result r = run(QStringList{"list"} + extra);
+        const Result r = run(QStringList{"list"} + extra, home);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         QList<QByteArray> lines = r.out.split('\n');
         if (!lines.isEmpty() && lines.last().isEmpty())
@@ -168,4 +178,125 @@ TEST_F(TrackCommands, DatabaseHeldByAnotherProcessIsAClearError)
     }
     QSqlDatabase::removeDatabase("held");
     EXPECT_EQ(run({"list", "--period", "all"}).exitCode, 0) << "usable again once released";
+}
+
+namespace {
+
+// The IDs of a folder's tracks as `list` gives them.
+QList<int> listedIDs(const QList<QByteArray>& lines)
+{
+    QList<int> ids;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        ids << lines.at(i).left(lines.at(i).indexOf('\t')).toInt();
+    return ids;
+}
+
+} // namespace
+
+TEST_F(TrackCommands, AddOnAFullDiskFailsAndEveryAcknowledgedTrackStays)
+{
+    TFullDisk disk;
+    const QString home = disk.IsMounted() ? disk.FilePath("home") : dir.filePath("limited");
+    ASSERT_TRUE(QDir().mkpath(home));
+    // Varied characters: a repeated one would be compressed to nothing.
+    QString receiver;
+    for (int i = 0; i < 190; ++i)
+        receiver += QChar(0x4E00 + (i * 397) % 20000);
+    const QStringList add{"add", "--company", "1", "--waybill", "SF1234567890123", "--receiver", receiver};
+    const Result first = run(add, home);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    QList<int> acknowledged{first.out.trimmed().toInt()};
+
+    // From here the database file cannot grow: the tmpfs is filled up, or
+    // the file may not grow beyond its present size. The free pages the
+    // engine keeps inside the file are then used up with rows of the test's
+    // own, so that the next adds need a page the disk cannot give.
+    const QString fdb = QDir(home).filePath("mini005.fdb");
+    qint64 limit = -1;
+    if (disk.IsMounted())
+        ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
+    else
+        limit = QFileInfo(fdb).size();
+    {
+        std::optional<TFileSizeLimit> inProcessLimit;
+        if (limit >= 0)
+            inProcessLimit.emplace(limit);
+        QSqlDatabase filler = QSqlDatabase::addDatabase("QIBASE", "filler");
+        filler.setDatabaseName(fdb);
+        filler.setUserName("SYSDBA");
+        filler.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+        ASSERT_TRUE(filler.open()) << filler.lastError().text().toStdString();
+        bool full = false;
+        for (int block = 0; block < 1000 && !full; ++block) {
+            QSqlQuery insert(filler);
+            full = !insert.exec(QStringLiteral("execute block as declare i integer = 0; begin "
+                                               "while (i < 10) do begin "
+                                               "insert into t_005_WxExpress_Track(TrackID, CompanyID, WayBillNo, "
+                                               "ReceiverAddress, CreationDateTime) values(%1 + :i, 1, 'SF1', '%2', "
+                                               "current_timestamp); "
+                                               "i = i + 1; end end")
+                                    .arg(10000 + block * 10)
+                                    .arg(receiver));
+        }
+        EXPECT_TRUE(full) << "the database never filled the disk";
+        filler.close();
+    }
+    QSqlDatabase::removeDatabase("filler");
+
+    Result refused;
+    for (int i = 0; i < 40 && refused.exitCode <= 0; ++i) {
+        const Result r = run(add, home, limit);
+        if (r.exitCode == 0)
+            acknowledged << r.out.trimmed().toInt();
+        else
+            refused = r;
+    }
+    ASSERT_GT(refused.exitCode, 0) << "every add was acknowledged; tracks: " << acknowledged.size();
+    EXPECT_TRUE(refused.out.isEmpty()) << "no ID for a track that was not stored: " << refused.out.toStdString();
+    EXPECT_EQ(refused.err.count('\n'), 1) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("保存寄件记录失败").toUtf8())) << refused.err.toStdString();
+
+    disk.Free();
+    const QList<int> listed = listedIDs(listLines({"--period", "all"}, home));
+    for (int id : acknowledged)
+        EXPECT_TRUE(listed.contains(id)) << "acknowledged track " << id << " is missing";
+    const Result next = run(add, home);
+    ASSERT_EQ(next.exitCode, 0) << next.err.toStdString();
+    const int nextID = next.out.trimmed().toInt();
+    EXPECT_FALSE(listed.contains(nextID)) << "an acknowledged ID is never given again";
+    EXPECT_EQ(listedIDs(listLines({"--period", "all"}, home)), listed + QList<int>{nextID});
+}
+
+TEST_F(TrackCommands, ExportToAFullDiskFailsAndKeepsTheOldFile)
+{
+    TFullDisk disk(1);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here; the exports' own test covers the file-size limit";
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--receiver", QString(150, QChar(0x738B))}).exitCode,
+              0);
+    const QStringList names{"old.xlsx", "old.csv", "old.txt", "old.htm", "old.rtf"};
+    for (const QString& name : names) {
+        QFile old(disk.FilePath(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(disk.Fill());
+    for (const QString& name : names + QStringList{"new.xlsx", "new.csv", "new.txt", "new.htm", "new.rtf"}) {
+        SCOPED_TRACE(name.toStdString());
+        const Result r = run({"export", "--out", disk.FilePath(name), "--period", "all"});
+        EXPECT_EQ(r.exitCode, 2);
+        // (The xlsx library adds a diagnostic line of its own.)
+        EXPECT_EQ(r.err.count("wxexpress: "), 1) << r.err.toStdString();
+        QFile file(disk.FilePath(name));
+        if (name.startsWith("old")) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "old") << "the old file stays as it was";
+        } else {
+            EXPECT_FALSE(file.exists()) << "no partial file is left";
+        }
+    }
+    QStringList left = QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"filler.bin", "old.csv", "old.htm", "old.rtf", "old.txt", "old.xlsx"}))
+        << "no temporary file stays behind";
 }

@@ -293,16 +293,54 @@ TEST_F(AnyDBOnFile, NextKeys)
     EXPECT_EQ(db.DoInsert_ReturnNewNextID("t_999_Probe", "ProbeID"), 9) << "a pending key parameter is replaced";
 }
 
-TEST_F(AnyDBOnFile, OverlongTextIsCutToTheColumn)
+TEST_F(AnyDBOnFile, OverlongTextIsRefusedNotCut)
 {
-    const QString longName = QString(28, QChar(0x738B)) + QStringLiteral("😀😀😀");
+    // 30 characters fit a 30-character column, a four-byte character
+    // counting as one; 31 are refused whole, by insert and update alike.
+    const QString fits = QString(28, QChar(0x738B)) + QStringLiteral("😀😀");
+    const QString overlong = fits + QStringLiteral("😀");
     db.AddInParam("Num", 1);
-    db.AddInParam("Name", longName);
+    db.AddInParam("Name", fits);
     const int id = db.DoInsert_ReturnNewNextID("t_999_Probe", "ProbeID");
     ASSERT_GT(id, 0) << db.LastExceptionMessage.toStdString();
-    EXPECT_EQ(db.DoSelect_ScalarStr("select Name from t_999_Probe", "ProbeID", id),
-              QString(28, QChar(0x738B)) + QStringLiteral("😀😀"))
-        << "30 characters, a four-byte character counting as one";
+    EXPECT_EQ(db.DoSelect_ScalarStr("select Name from t_999_Probe", "ProbeID", id), fits);
+
+    db.ClearSqlTextAndParams();
+    db.AddInParam("Num", 2);
+    db.AddInParam("Name", overlong);
+    EXPECT_EQ(db.DoInsert_ReturnNewNextID("t_999_Probe", "ProbeID"), 0);
+    EXPECT_TRUE(db.LastExceptionMessage.contains("Name")) << db.LastExceptionMessage.toStdString();
+    EXPECT_TRUE(db.LastExceptionMessage.contains("31")) << db.LastExceptionMessage.toStdString();
+    EXPECT_EQ(db.InParamsCount(), 0) << "the refused statement is cleared like a failed one";
+
+    db.AddInParam("Num", 3);
+    db.AddInParam("Name", overlong);
+    EXPECT_FALSE(db.DoInsert("t_999_Probe"));
+    EXPECT_EQ(db.LastInsertRowCount, -1);
+    EXPECT_FALSE(db.LastExceptionMessage.isEmpty());
+
+    db.AddInParam("Name", overlong);
+    EXPECT_FALSE(db.DoUpdate("t_999_Probe", "ProbeID", id));
+    EXPECT_FALSE(db.LastExceptionMessage.isEmpty());
+    EXPECT_EQ(db.DoSelect_ScalarStr("select Name from t_999_Probe", "ProbeID", id), fits) << "the row is unchanged";
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1) << "nothing cut was stored";
+}
+
+TEST_F(AnyDBOnFile, StatementsInACallersTransactionWaitForItsEnd)
+{
+    // Outside a transaction every statement is committed on its own; inside
+    // the caller's, nothing is committed before the caller says so.
+    ASSERT_EQ(insertProbe(1), 1);
+    db.BeginTrans();
+    ASSERT_TRUE(db.InTransaction());
+    EXPECT_EQ(insertProbe(2), 2);
+    EXPECT_EQ(insertProbe(3), 3);
+    db.RollbackTrans();
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
+    db.BeginTrans();
+    EXPECT_EQ(insertProbe(4), 2);
+    db.CommitTrans();
+    EXPECT_EQ(db.DoSelect_IntegerList("select Num from t_999_Probe order by ProbeID"), (QList<int>{1, 4}));
 }
 
 TEST_F(AnyDBOnFile, ReadingOperations)

@@ -2,6 +2,7 @@
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/DlgWaitingForDup.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
@@ -11,6 +12,8 @@
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "ui/HintPanel.h"
 #include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+#include "settings/TextUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
@@ -221,6 +226,156 @@ TEST_F(TrackDialogs, ModifyCancelKeepsTheRow)
     T005WxExpressTrack t;
     ASSERT_TRUE(t.Load_ByID(id));
     EXPECT_EQ(t.WayBillNo, "DP1");
+}
+
+namespace {
+
+// A text of `lines` lines (joined by LF, as an edit gives them) whose stored
+// form, with CR LF line breaks, is `storedLength` characters long.
+QString textStoredAs(int storedLength, int lines)
+{
+    const int breaks = lines - 1;
+    const int characters = storedLength - 2 * breaks;
+    QStringList parts;
+    for (int i = 0; i < lines; ++i) {
+        const int n = characters / lines + (i < characters % lines ? 1 : 0);
+        parts << QString(n, QChar(0x4E00 + i));
+    }
+    return parts.join('\n');
+}
+
+// What the user types or pastes into an empty edit, at the caret.
+void typeInto(TLimitedTextEdit* edit, const QString& text)
+{
+    edit->clear();
+    edit->insertPlainText(text);
+}
+
+struct LengthCase
+{
+    int storedLength; // of the typed text with CR LF line breaks
+    int lines;
+};
+
+// Stored lengths around the columns' lengths with 0 to 3 line breaks.
+QList<LengthCase> lengthCases(int columnLength)
+{
+    QList<LengthCase> cases;
+    for (int stored : {columnLength - 1, columnLength, columnLength + 1, columnLength + 3})
+        for (int lines = 1; lines <= 4; ++lines)
+            cases.append({stored, lines});
+    return cases;
+}
+
+} // namespace
+
+TEST_F(TrackDialogs, FillInStoresTheReceiverAsTypedOrRefusesItInTheEdit)
+{
+    for (const LengthCase& c : lengthCases(T005WxExpressTrack::MaxReceiverAddressLength)) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.storedLength << ", lines " << c.lines);
+        const QString typed = textStoredAs(c.storedLength, c.lines);
+        const bool fits = c.storedLength <= T005WxExpressTrack::MaxReceiverAddressLength;
+        QString kept;
+        QString hint;
+        TxModalDialog::SetNextHandler([&](QDialog& d) {
+            auto& dialog = static_cast<TDlgWxExpressTrack&>(d);
+            dialog.cboWaybillNo->setEditText("SF1234567890123");
+            typeInto(dialog.MemoReceiverAddress, typed);
+            kept = dialog.MemoReceiverAddress->toPlainText();
+            hint = hintOver(dialog.MemoReceiverAddress);
+            TxHintPanel::CloseHintPanel(dialog.MemoReceiverAddress);
+            dialog.btnOK->click();
+            return dialog.ModalResult();
+        });
+        const int id = TDlgWxExpressTrack_UI::Show_ForAdd(nullptr, 1);
+        ASSERT_GT(id, 0);
+        if (fits) {
+            EXPECT_EQ(kept, typed) << "what fits is kept whole";
+            EXPECT_TRUE(hint.isEmpty());
+        } else {
+            EXPECT_TRUE(typed.startsWith(kept)) << "the end that does not fit is refused in the edit";
+            EXPECT_LE(wx::crLfLength(kept), T005WxExpressTrack::MaxReceiverAddressLength);
+            EXPECT_GT(wx::crLfLength(kept), T005WxExpressTrack::MaxReceiverAddressLength - 2);
+            EXPECT_FALSE(hint.isEmpty()) << "and the refusal is shown";
+        }
+        T005WxExpressTrack stored;
+        ASSERT_TRUE(stored.Load_ByID(id));
+        EXPECT_EQ(stored.ReceiverAddress, wx::toCrLf(kept)) << "stored as the edit holds it, nothing cut";
+        EXPECT_TRUE(
+            QGuiApplication::clipboard()->text().contains(TMyUtil::GetLine_ReceiverAddress(stored.ReceiverAddress)))
+            << "the message holds the receiver that was stored";
+    }
+}
+
+TEST_F(TrackDialogs, ModifyStoresReceiverAndRemarkAsTypedOrRefusesThemInTheEdit)
+{
+    const int id = store(1, "SF1234567890123", QStringLiteral("王五"));
+    struct Field
+    {
+        int columnLength;
+        TLimitedTextEdit* TDlgWxExpressTrackModify::*edit;
+        QString T005WxExpressTrack::*member;
+    };
+    const Field fields[] = {
+        {T005WxExpressTrack::MaxReceiverAddressLength, &TDlgWxExpressTrackModify::DBMemo1,
+         &T005WxExpressTrack::ReceiverAddress},
+        {T005WxExpressTrack::MaxRemarkLength, &TDlgWxExpressTrackModify::DBMemo2, &T005WxExpressTrack::Remark},
+    };
+    for (const Field& field : fields) {
+        for (const LengthCase& c : lengthCases(field.columnLength)) {
+            SCOPED_TRACE(testing::Message()
+                         << "column " << field.columnLength << ", stored " << c.storedLength << ", lines " << c.lines);
+            const QString typed = textStoredAs(c.storedLength, c.lines);
+            QString kept;
+            TxModalDialog::SetNextHandler([&](QDialog& d) {
+                auto& modify = static_cast<TDlgWxExpressTrackModify&>(d);
+                typeInto(modify.*field.edit, typed);
+                kept = (modify.*field.edit)->toPlainText();
+                modify.btnOK->click();
+                return modify.ModalResult();
+            });
+            ASSERT_TRUE(TDlgWxExpressTrackModify_UI::Show(nullptr, id));
+            if (c.storedLength <= field.columnLength)
+                EXPECT_EQ(kept, typed);
+            else
+                EXPECT_TRUE(typed.startsWith(kept) && kept != typed);
+            T005WxExpressTrack stored;
+            ASSERT_TRUE(stored.Load_ByID(id));
+            EXPECT_EQ(stored.*field.member, wx::toCrLf(kept)) << "stored as the edit holds it, nothing cut";
+        }
+    }
+}
+
+TEST_F(TrackDialogs, ASendingThatIsNotStoredIsReportedAndCanBeSavedAgain)
+{
+    // Every insert fails, as on a full disk or with a broken table.
+    QSqlQuery ddl(db.Connection());
+    ASSERT_TRUE(ddl.exec("alter table t_005_WxExpress_Track add constraint CK_REFUSE check (TrackID < 0)"))
+        << ddl.lastError().text().toStdString();
+    db.ClearColumnLengthCache();
+
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.show();
+    dialog.cboWaybillNo->setEditText("SF1234567890123");
+    dialog.MemoReceiverAddress->setPlainText(QStringLiteral("王五"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible()) << "the inputs stay for another try";
+    EXPECT_EQ(dialog.Result_TrackID(), 0);
+    EXPECT_EQ(TProcedure::LastCaption(), T005WxExpressFillIn::NotStoredCaption);
+    EXPECT_EQ(TProcedure::LastFlag(), TProcedure::MB_ICONERROR);
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("已复制到剪贴板")));
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("没有记录")));
+    EXPECT_TRUE(TProcedure::LastText().contains("CK_REFUSE")) << "the engine's reason is given";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), wx::toCrLf(dialog.MemoWxCode->toPlainText()));
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+
+    ASSERT_TRUE(ddl.exec("alter table t_005_WxExpress_Track drop constraint CK_REFUSE"))
+        << ddl.lastError().text().toStdString();
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.Result_TrackID(), 1) << "stored once the cause is gone";
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
 }
 
 TEST(WaitingDialog, ClosesByItself)

@@ -10,8 +10,11 @@
 #include <QTemporaryDir>
 
 #include "support/FileBytes.h"
+#include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -326,6 +329,39 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_TRUE(below.WriteFailed());
     EXPECT_EQ(below.ReadString("S", "A", "none"), "none");
     EXPECT_EQ(fileBytes(plain), "x") << "the file in the way is left alone";
+}
+
+TEST_F(IniFileTest, FullDiskKeepsTheOldFileAndIsReportedOnce)
+{
+    TFullDisk disk;
+    const QString file = disk.FilePath("Options.ini");
+    const QByteArray before = "; keep\n[S]\nA=1\n";
+    writeBytes(file, before);
+    std::optional<TFileSizeLimit> limit;
+    if (disk.IsMounted())
+        ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
+    else
+        limit.emplace(before.size() + 16);
+
+    QStringList reports;
+    TIniFile::SetWriteFailureSink(
+        [&](const QString& fileName, const QString& reason) { reports << fileName + " | " + reason; });
+    TIniFile ini(file);
+    // Small enough to stay in the write buffer until the commit.
+    const QString big(200, 'x');
+    EXPECT_FALSE(ini.WriteString("S", "A", big));
+    EXPECT_FALSE(ini.WriteString("T", "B", big));
+    TIniFile other(file);
+    EXPECT_FALSE(other.WriteString("U", "D", big));
+    limit.reset();
+    TIniFile::SetWriteFailureSink({});
+
+    EXPECT_TRUE(ini.WriteFailed());
+    EXPECT_EQ(fileBytes(file), before) << "the old file is whole, not replaced by a short one";
+    ASSERT_EQ(reports.size(), 1) << "said once, not for every key: " << reports.join("; ").toStdString();
+    EXPECT_TRUE(reports.first().startsWith(file));
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden).filter("Options"), QStringList{"Options.ini"})
+        << "no temporary file stays behind";
 }
 
 TEST_F(IniFileTest, OneCallOperationsOnAMissingFile)

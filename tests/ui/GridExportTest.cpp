@@ -1,4 +1,5 @@
 #include "GridTestDatabase.h"
+#include "support/FullDisk.h"
 
 #include "data/TableExport.h"
 #include "settings/Clock.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+
+#include <optional>
 
 namespace {
 
@@ -106,6 +109,61 @@ TEST(TableExport, EachFormatReadsBackWithChineseTextIntact)
                              QStringLiteral("易碎, &quot;小心&quot;"), QStringLiteral("SF&lt;2&gt;")})
         EXPECT_TRUE(strings.contains(s) || strings.contains(QString(s).replace(QStringLiteral("&quot;"), "\"")))
             << s.toStdString();
+}
+
+TEST(TableExport, AFullDiskFailsTheExportAndKeepsTheOldFile)
+{
+    TFullDisk disk;
+    TExportTable table;
+    table.Captions << QStringLiteral("收件人") << QStringLiteral("单号");
+    // A few kilobytes: more than the size limit below, less than a write
+    // buffer, so that the failure only shows when the buffer is flushed.
+    for (int i = 0; i < 20; ++i)
+        table.Rows.push_back({QString(40, QChar(0x738B + i % 7)), QStringLiteral("SF%1").arg(i)});
+    const QStringList extensions{"xlsx", "txt", "csv", "htm", "rtf"};
+    for (const QString& extension : extensions) {
+        QFile old(disk.FilePath("old." + extension));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    std::optional<TFileSizeLimit> limit;
+    if (disk.IsMounted())
+        ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
+    else
+        limit.emplace(1024);
+
+    struct Outcome
+    {
+        QString name;
+        bool written;
+        QString error;
+    };
+    QList<Outcome> outcomes;
+    for (const QString& extension : extensions) {
+        for (const QString& stem : {QStringLiteral("old."), QStringLiteral("new.")}) {
+            TTableExport::Format format;
+            TTableExport::FormatOfFileName(stem + extension, format);
+            QString error;
+            const bool written = TTableExport::Write(table, disk.FilePath(stem + extension), format, &error);
+            outcomes.append({stem + extension, written, error});
+        }
+    }
+    limit.reset();
+
+    for (const Outcome& outcome : outcomes) {
+        SCOPED_TRACE(outcome.name.toStdString());
+        EXPECT_FALSE(outcome.written);
+        EXPECT_TRUE(outcome.error.contains(outcome.name)) << outcome.error.toStdString();
+        if (outcome.name.startsWith("old"))
+            EXPECT_EQ(readAll(disk.FilePath(outcome.name)), "old") << "the old file stays as it was";
+        else
+            EXPECT_FALSE(QFile::exists(disk.FilePath(outcome.name))) << "no partial file";
+    }
+    QStringList left = QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll("filler.bin");
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"old.csv", "old.htm", "old.rtf", "old.txt", "old.xlsx"}))
+        << "no temporary file stays behind";
 }
 
 TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenFormat)

@@ -59,3 +59,11 @@ T005WxExpressFillIn::OkCheck T005WxExpressFillIn::CheckOk(const QString& normali
         return OkCheck::EmptyMessage;
     return OkCheck::Ok;
 }
+
+QString T005WxExpressFillIn::NotStoredText(const QString& reason)
+{
+    const QString why = reason.trimmed().isEmpty() ? QStringLiteral("未知错误") : reason.trimmed();
+    return QStringLiteral("寄件信息已复制到剪贴板，但这次寄件没有记录到寄件记录中。\r\n\r\n原因：%1\r\n\r\n"
+                          "填写的内容仍在窗口中，排除问题后可再次点击确定保存。")
+        .arg(why);
+}

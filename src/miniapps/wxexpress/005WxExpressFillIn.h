@@ -28,4 +28,10 @@ public:
     static inline const QString HintEmptyNumber = QStringLiteral("快递单号为空，请输入快递单号！");
     static inline const QString HintStars = QStringLiteral("快递单号含有*号，请输入完整的快递单号！");
     static inline const QString HintCopied = QStringLiteral("成功复制到剪贴板！");
+
+    // The error box after OK when the copied message's sending could not be
+    // stored: the message is on the clipboard, the sending is not recorded,
+    // and why.
+    static inline const QString NotStoredCaption = QStringLiteral("寄件没有记录");
+    static QString NotStoredText(const QString& reason);
 };

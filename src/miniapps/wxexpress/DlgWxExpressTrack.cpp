@@ -1,5 +1,6 @@
 #include "DlgWxExpressTrack.h"
 
+#include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -235,6 +236,14 @@ void TDlgWxExpressTrack::btnOKClick()
     TProcedure::ShowHintText(MemoWxCode, T005WxExpressFillIn::HintCopied, 64, 1500);
     pumpAndWait(400);
     FResult_TrackID = Sub_Save();
+    if (FResult_TrackID <= 0) {
+        // The message may already be sent: say that it is not recorded, and
+        // keep the inputs so that OK can store it once the cause is gone.
+        TProcedure::MsgBox(this, T005WxExpressFillIn::NotStoredText(m_lastSaveError),
+                           T005WxExpressFillIn::NotStoredCaption, TProcedure::MB_ICONERROR);
+        SetModalResult(mrNone);
+        return;
+    }
     SetModalResult(mrOK);
 }
 
@@ -246,7 +255,12 @@ int TDlgWxExpressTrack::Sub_Save()
     track.ReceiverAddress = wx::toCrLf(MemoReceiverAddress->toPlainText());
     track.CreationDateTime = TClock::Now();
     track.Freight = 0;
-    return track.DB_Insert() ? track.TrackID : 0;
+    m_lastSaveError.clear();
+    if (track.DB_Insert())
+        return track.TrackID;
+    const TAnyDB* db = TAnyDB::Global();
+    m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
+    return 0;
 }
 
 int TDlgWxExpressTrack_UI::Show_ForAdd(QWidget* owner, int companyID)

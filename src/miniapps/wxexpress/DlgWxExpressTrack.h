@@ -22,7 +22,10 @@ public:
     bool Init_ForAdd(int companyID);
     // False when the earlier track no longer exists.
     bool Init_ForDuplication(int trackID);
+    // Stores the inputs as a new track: its ID, or 0 with the reason in
+    // LastSaveError().
     int Sub_Save();
+    QString LastSaveError() const { return m_lastSaveError; }
 
     // The number as typed, normalised.
     QString WaybillNo() const;
@@ -48,6 +51,7 @@ private:
 
     int FCompanyID = 0;
     int FResult_TrackID = 0;
+    QString m_lastSaveError;
 };
 
 class TDlgWxExpressTrack_UI

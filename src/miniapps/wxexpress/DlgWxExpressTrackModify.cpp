@@ -94,6 +94,13 @@ void TDlgWxExpressTrackModify::btnOKClick()
         QWidget* owner = window() ? window() : QApplication::focusWidget();
         TProcedure::MsgBox(owner, QStringLiteral("出现错误提示，内容如下：\r\n%1\r\n").arg(error),
                            QStringLiteral("错误提示"), TProcedure::MB_ICONERROR);
+        // A change that was refused (too long, disk full) stays in the
+        // dialog to be corrected or saved again; a vanished row has nothing
+        // left to save.
+        if (db && !db->LastExceptionMessage.isEmpty()) {
+            SetModalResult(mrNone);
+            return;
+        }
     }
     SetModalResult(mrOK);
 }

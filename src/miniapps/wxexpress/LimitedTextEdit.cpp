@@ -9,7 +9,10 @@ TLimitedTextEdit::TLimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, &TLimitedTextEdit::enforceLimit);
     connect(this, &TLimitedTextEdit::InputRejected, this, [this] {
-        TProcedure::ShowHintText(this, QStringLiteral("最多只能输入%1个字符").arg(m_maxLength), 48, 1500);
+        QString hint = QStringLiteral("最多只能输入%1个字符").arg(m_maxLength);
+        if (toPlainText().contains(QLatin1Char('\n')))
+            hint += QStringLiteral("（每个换行算2个字符）");
+        TProcedure::ShowHintText(this, hint, 48, 1500);
     });
 }
 
@@ -27,30 +30,36 @@ void TLimitedTextEdit::enforceLimit()
     if (m_enforcing)
         return;
     const QString text = toPlainText();
-    const int excess = m_maxLength > 0 ? wx::codePointCount(text) - m_maxLength : 0;
+    // The text is stored with CR LF line breaks, so the limit applies to that
+    // form: a line break takes two of the column's characters.
+    int excess = m_maxLength > 0 ? wx::crLfLength(text) - m_maxLength : 0;
     if (excess <= 0) {
         m_accepted = text;
         return;
     }
     // Typed or pasted text ends at the caret: what does not fit is taken off
-    // there, and the rest of the text stays. A text set as a whole is cut at
-    // its end.
+    // there, never more than was added, and the rest of the text stays. A
+    // text set as a whole is cut at its end.
     m_enforcing = true;
-    const int caret = textCursor().position();
-    QString kept;
-    int newCaret = 0;
-    if (caret >= excess && text.size() > m_accepted.size()) {
-        kept = text.left(caret - excess) + text.mid(caret);
-        newCaret = caret - excess;
-    } else {
-        kept = wx::leftCodePoints(text, m_maxLength);
-        newCaret = static_cast<int>(kept.size());
+    const qsizetype caret = textCursor().position();
+    const qsizetype added = text.size() - m_accepted.size();
+    const qsizetype firstAdded = std::max<qsizetype>(0, caret - added);
+    qsizetype cut = caret;
+    while (added > 0 && excess > 0 && cut > firstAdded) {
+        const bool pair = cut >= 2 && text.at(cut - 1).isLowSurrogate() && text.at(cut - 2).isHighSurrogate();
+        const QChar c = text.at(cut - 1);
+        excess -= (c == QLatin1Char('\n') || c == QLatin1Char('\r')) ? 2 : 1;
+        cut -= pair ? 2 : 1;
     }
-    if (wx::codePointCount(kept) > m_maxLength)
-        kept = wx::leftCodePoints(kept, m_maxLength);
+    QString kept = text.left(cut) + text.mid(caret);
+    qsizetype newCaret = cut;
+    if (added <= 0 || wx::crLfLength(kept) > m_maxLength) {
+        kept = wx::leftCrLfLength(text, m_maxLength);
+        newCaret = kept.size();
+    }
     setPlainText(kept);
     QTextCursor cursor = textCursor();
-    cursor.setPosition(std::min<int>(newCaret, static_cast<int>(kept.size())));
+    cursor.setPosition(static_cast<int>(std::min(newCaret, kept.size())));
     setTextCursor(cursor);
     m_accepted = kept;
     m_enforcing = false;

@@ -2,9 +2,11 @@
 
 #include <QPlainTextEdit>
 
-// A multi-line edit that holds at most a number of characters (counted as
-// the database counts them): input beyond it is refused, visibly, with a
-// hint over the edit, so that what is stored is always what was typed.
+// A multi-line edit that holds at most a number of characters, counted as
+// the database counts the stored text: characters (code points), with each
+// line break stored as CR LF and so counting two. Input beyond it is refused,
+// visibly, with a hint over the edit, so that what is stored is always what
+// was typed.
 class TLimitedTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
