@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include <cstdio>
+
 #include "app/App.h"
 #include "app/AppTermination.h"
 #include "app/AppDatabase.h"
@@ -83,12 +85,18 @@ void TMainForm::createSequence()
     TAppGlobals::Options->LoadFromIni(TApp::OptionsIniFilePath());
     // A settings file that cannot be written (full disk, read-only folder)
     // keeps its old contents; the user hears of it once, not for every key.
+    // While the system ends the program (a logout) nobody is there to
+    // answer a box: the message goes to the error output instead.
     TIniFile::SetWriteFailureSink([](const QString& fileName, const QString& reason) {
-        TProcedure::MsgBox(nullptr,
-                           QStringLiteral("无法保存设置文件：%1\r\n原因：%2\r\n\r\n原来的设置文件保持不变，"
-                                          "这次运行中的设置更改没有保存。")
-                               .arg(QDir::toNativeSeparators(fileName), reason),
-                           QStringLiteral("保存设置失败"), TProcedure::MB_ICONWARNING);
+        const QString text = QStringLiteral("无法保存设置文件：%1\r\n原因：%2\r\n\r\n原来的设置文件保持不变，"
+                                            "这次运行中的设置更改没有保存。")
+                                 .arg(QDir::toNativeSeparators(fileName), reason);
+        if (TAppTermination::Requested()) {
+            std::fprintf(stderr, "wxexpress: %s\n",
+                         qPrintable(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "))));
+            return;
+        }
+        TProcedure::MsgBox(nullptr, text, QStringLiteral("保存设置失败"), TProcedure::MB_ICONWARNING);
     });
 
     // The window's frame: top web pane, tab strip, left panel, module area.

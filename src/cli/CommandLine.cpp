@@ -97,6 +97,9 @@ int TCommandLine::Run(const QStringList& args)
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);
         return ExitBadInput;
+    } catch (const Failed& failed) {
+        wx::cli::writeErrorLine(failed.message);
+        return ExitFailed;
     } catch (const Busy& busy) {
         wx::cli::writeErrorLine(busy.message);
         return ExitBusy;

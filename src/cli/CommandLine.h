@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // The command-line entry points: "wxexpress COMMAND [options]". Each command
-// exits 0 on success, 2 with one line on stderr for bad input, 75 when the
+// exits 0 on success, 1 with one line on stderr when its work failed (a full
+// disk), 2 with one line for bad input, 75 when the
 // database is busy (held by a window, or by another command past --wait).
 class TCommandLine
 {
@@ -28,6 +29,7 @@ public:
     // that has not stopped a few seconds later ends at once.
     static void RequestStop(int signalNumber);
 
+    static constexpr int ExitFailed = 1;
     static constexpr int ExitBadInput = 2;
     static constexpr int ExitBusy = 75;
 };

@@ -24,6 +24,13 @@ struct Busy
     QString message;
 };
 
+// The command's work failed (a full disk, an unreadable database): it ends
+// with exit status 1 and this line.
+struct Failed
+{
+    QString message;
+};
+
 // A termination signal arrived: the command ends with 128 + its number.
 struct Stopped
 {

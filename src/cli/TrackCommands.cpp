@@ -122,7 +122,7 @@ TExportTable periodTable(TAppDatabase& database, const TDateTimeRange& range, bo
 {
     const auto dataSet = T005WxExpressTrackList::OpenPeriod(database.DB(), range.S_DateTime, range.E_DateTime);
     if (!dataSet->Active())
-        throw BadInput{QStringLiteral("读取寄件记录失败：%1").arg(database.DB().LastExceptionMessage)};
+        throw Failed{QStringLiteral("读取寄件记录失败：%1").arg(database.DB().LastExceptionMessage)};
     const TDataSetFields columns = T005WxExpressTrackList::Columns(*dataSet);
     std::vector<const TFieldDisplay*> visible;
     for (int i = 0; i < columns.Count(); ++i) {
@@ -175,7 +175,7 @@ int TTrackCommands::RunAdd(const QStringList& args)
     // begun, its result is reported.
     throwIfStopRequested();
     if (!track.DB_Insert())
-        throw BadInput{QStringLiteral("保存寄件记录失败：%1").arg(database->DB().LastExceptionMessage)};
+        throw Failed{QStringLiteral("保存寄件记录失败：%1").arg(database->DB().LastExceptionMessage)};
     writeOut(QString::number(track.TrackID) + QLatin1Char('\n'));
     return 0;
 }
@@ -223,6 +223,6 @@ int TTrackCommands::RunExport(const QStringList& args)
     auto database = openDatabase(options);
     QString error;
     if (!TTableExport::Write(periodTable(*database, range, false), out, format, &error))
-        throw BadInput{error};
+        throw Failed{error};
     return 0;
 }
