@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/AppTermination.h"
+#include "data/DatabaseFile.h"
 #include "app/AppDatabase.h"
 #include "app/AppGlobals.h"
 #include "app/Copyright.h"
@@ -357,6 +358,9 @@ void TMainForm::Run()
         return;
     TAppTermination::SetMainWindowCloser([&form] { form.close(); });
     form.show();
+    // Files the engine opened since the attach stay out of programs the
+    // window starts (a browser) too.
+    TDatabaseFile::CloseDescriptorsOnExec();
     QApplication::exec();
     TAppTermination::SetMainWindowCloser({});
 }

@@ -183,8 +183,14 @@ TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
     const QString b = home("b");
     ASSERT_EQ(add(a, "SF1").exitCode, 0);
     QProcess* window = startWindow(a);
-    EXPECT_TRUE(databaseClosesOnExec(window->processId(), QDir(a).filePath("mini005.fdb")))
-        << "programs the window starts would inherit the database and keep it locked";
+    // The window marks its files a moment after its attach returns.
+    bool closesOnExec = false;
+    for (int i = 0; i < 30 && !closesOnExec; ++i) {
+        closesOnExec = databaseClosesOnExec(window->processId(), QDir(a).filePath("mini005.fdb"));
+        if (!closesOnExec)
+            QThread::msleep(100);
+    }
+    EXPECT_TRUE(closesOnExec) << "programs the window starts would inherit the database and keep it locked";
     const QString folder = lockFolderOf(a);
     ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath("fb12_trace"))) << folder.toStdString();
     leaveDeadHolder(QDir(folder).filePath("fb12_trace"));
