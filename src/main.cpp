@@ -9,6 +9,7 @@
 #include "miniapps/wxexpress/WxExpressWindows.h"
 #include "platform/Platform.h"
 #include "ui/Procedure.h"
+#include "ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QFont>
@@ -64,6 +65,7 @@ int main(int argc, char* argv[])
                                {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
                                 QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(QFont(QStringLiteral("SimSun"), 9));
+    TQtTranslations::Install();
     takeHomeOption(QCoreApplication::arguments());
     TWxExpressModule::Initialise();
     TWxExpressWindows::Register();

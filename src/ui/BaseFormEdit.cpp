@@ -257,7 +257,8 @@ void TBaseFormEdit::btnDeleteClick()
         if (!checkQuery(true))
             return;
         if (TProcedure::MsgBox(this, QStringLiteral("真的要删除吗？"), QString(),
-                               TProcedure::MB_YESNO | TProcedure::MB_ICONWARNING) != TProcedure::IDYES)
+                               TProcedure::MB_YESNO | TProcedure::MB_ICONWARNING | TProcedure::MB_DEFBUTTON2) !=
+            TProcedure::IDYES)
             return;
         const int row = currentRow() < 0 ? 0 : currentRow();
         if (!m_query->removeRow(row))

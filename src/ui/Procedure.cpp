@@ -53,6 +53,10 @@ int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& capti
     }
     QMessageBox box(iconOf(flag), caption, shown, yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     owner);
+    if (yesNo && (flag & MB_DEFBUTTON2)) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     const int pressed = box.exec();
     if (yesNo)
         return pressed == QMessageBox::Yes ? IDYES : IDNO;

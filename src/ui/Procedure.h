@@ -7,8 +7,9 @@
 class QWidget;
 
 // The system message box, with the icon and button codes the program has
-// always used: 16 error, 48 warning, 64 information, +4 for Yes/No. The
-// result is the pressed button's code (1 OK, 2 Cancel, 6 Yes, 7 No).
+// always used: 16 error, 48 warning, 64 information, +4 for Yes/No, +256 for
+// "No" as the default button. The result is the pressed button's code (1 OK,
+// 2 Cancel, 6 Yes, 7 No).
 class TProcedure
 {
 public:
@@ -18,6 +19,9 @@ public:
         MB_ICONERROR = 16,
         MB_ICONWARNING = 48,
         MB_ICONINFORMATION = 64,
+        // A destructive question: Enter (a scanner's closing key) and Esc
+        // both answer "No".
+        MB_DEFBUTTON2 = 256,
         IDOK = 1,
         IDCANCEL = 2,
         IDYES = 6,

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 TEST(Periods, ItemNameEndings)
@@ -130,6 +132,25 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
 
     form.menuTrack_All->trigger();
     EXPECT_EQ(form.frmGrid->RecordCount(), 3);
+
+    // The real question under a scanner's closing Enter, and under Esc.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        bool asked = false;
+        QTimer press;
+        press.setInterval(10);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                press.stop();
+                asked = true;
+                QTest::keyClick(box, key);
+            }
+        });
+        press.start();
+        form.frmGrid->btnDeleteClick();
+        press.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(form.frmGrid->RecordCount(), 3) << "key " << key << " deleted the record";
+    }
 }
 
 TEST_F(ListWindowOnFile, TodayListsItsSendingsOnADayWithoutMidnight)

@@ -6,11 +6,13 @@
 #include "ui/DlgShowLargeMessage.h"
 #include "ui/HintPanel.h"
 #include "ui/ModalDialog.h"
+#include "ui/QtTranslations.h"
 #include "ui/ResourceImage.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -351,3 +353,15 @@ TEST(BaseFormEdit, ListWithoutQueryRefusesEditsAndKeepsDetailOnClose)
 }
 
 #include "BaseDialogTest.moc"
+
+TEST(BaseDialogs, QtsOwnButtonsSpeakChinese)
+{
+    ASSERT_TRUE(TQtTranslations::Install()) << "Qt's translations (qt6-translations-l10n) are missing";
+    QMessageBox box(QMessageBox::Warning, "t", "q", QMessageBox::Yes | QMessageBox::No);
+    const QString yes = box.button(QMessageBox::Yes)->text();
+    const QString no = box.button(QMessageBox::No)->text();
+    TQtTranslations::Remove();
+    EXPECT_NE(yes, QStringLiteral("&Yes"));
+    EXPECT_TRUE(yes.contains(QChar(0x662F))) << yes.toStdString(); // 是
+    EXPECT_TRUE(no.contains(QChar(0x5426))) << no.toStdString();   // 否
+}

@@ -149,7 +149,8 @@ void TFrameWxExpressTrackGrid::btnDeleteClick()
         DeleteQuestion(CurrentInteger(QStringLiteral("CompanyID")), CurrentString(QStringLiteral("WayBillNo")),
                        CurrentString(QStringLiteral("ReceiverAddress")));
     if (TProcedure::MsgBox(this, question, QStringLiteral("删除确认"),
-                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO) == TProcedure::IDYES) {
+                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2) ==
+        TProcedure::IDYES) {
         DB().ClearSqlTextAndParams();
         if (DB().DoDelete(F_TableName, F_KeyFieldName, CurrentTrackID()))
             RefreshAllRecords_HoldOld();
