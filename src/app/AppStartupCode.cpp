@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/AppDatabase.h"
 #include "app/AppTermination.h"
+#include "app/InstanceWakeUp.h"
 #include "app/CommonUtils.h"
 #include "app/Copyright.h"
 #include "app/FlashUpdateForCommon.h"
@@ -126,12 +127,19 @@ bool TAppStartupCode::Sub_Run()
         return true;
     }
 
-    // 4. One instance per program folder; a second start ends silently.
+    // 4. One instance per program folder; a second start brings the running
+    // window to the front and ends.
     if (current->IsSingleMode) {
-        instanceLock() =
-            AcquireSingleInstance(folderWithoutSlash(TApp::ExeDirWithSlant()), current->GetAppID_AppName());
-        if (!instanceLock())
+        const QString folder = folderWithoutSlash(TApp::ExeDirWithSlant());
+        const QString lockName = MakeInstanceLockName(folder, current->GetAppID_AppName());
+        instanceLock() = AcquireSingleInstance(folder, current->GetAppID_AppName());
+        if (!instanceLock()) {
+            TInstanceWakeUp::AskRunningToShow(lockName);
             return true;
+        }
+        static TInstanceWakeUp wakeUp;
+        if (wakeUp.Listen(lockName))
+            QObject::connect(&wakeUp, &TInstanceWakeUp::ShowRequested, &TInstanceWakeUp::ShowMainWindow);
     }
 
     // The database file and the engine's lock folder, before the client

@@ -1,9 +1,11 @@
 #include "app/AppStartupCode.h"
+#include "app/InstanceWakeUp.h"
 #include "app/CommonUtils.h"
 #include "app/FlashUpdateForCommon.h"
 #include "platform/Platform.h"
 #include "support/FileBytes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -290,4 +292,30 @@ TEST(AppStartupCode, TerminationRequestClosesTheWindowNormally)
     QFile options(QDir(home.path()).filePath("Options.ini"));
     ASSERT_TRUE(options.open(QIODevice::ReadOnly)) << "the options were written as at a normal close";
     EXPECT_TRUE(options.readAll().contains("LaunchCount=1"));
+}
+
+TEST(AppStartupCode, SecondStartBringsTheRunningWindowToTheFront)
+{
+    QTemporaryDir home, runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        // This process plays the running window of the folder.
+        auto lock = TAppStartupCode::AcquireSingleInstance(home.path(), "005_WxExpress");
+        ASSERT_TRUE(lock);
+        TInstanceWakeUp wakeUp;
+        ASSERT_TRUE(wakeUp.Listen(TAppStartupCode::MakeInstanceLockName(home.path(), "005_WxExpress")));
+        int asked = 0;
+        QObject::connect(&wakeUp, &TInstanceWakeUp::ShowRequested, [&] { ++asked; });
+
+        RunningProgram second(home.path(), runtime.path());
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::processEvents();
+            return asked > 0;
+        })) << "the second start did not ask";
+        ASSERT_TRUE(second.process.waitForFinished(20000));
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_EQ(asked, 1);
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
