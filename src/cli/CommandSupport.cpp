@@ -1,6 +1,7 @@
 #include "CommandSupport.h"
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "settings/TextUtils.h"
 
@@ -93,8 +94,10 @@ int parsePositiveInt(const QString& text, const QString& what)
 
 void checkTrackLengths(const T005WxExpressTrack& track)
 {
-    if (wx::codePointCount(track.WayBillNo) > T005WxExpressTrack::MaxWayBillNoLength)
-        throw BadInput{QStringLiteral("快递单号超过%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength)};
+    // The rules of the fill-in dialog: a character no waybill number holds,
+    // or a number too long to be one, refuses the whole number.
+    if (const QString problem = T005WaybillNo::Problem(track.WayBillNo); !problem.isEmpty())
+        throw BadInput{problem};
     if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
         throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
 }

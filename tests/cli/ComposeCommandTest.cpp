@@ -83,7 +83,11 @@ TEST(ComposeCommand, LimitsOfAStoredTrack)
 
     const Result longNumber = run({"compose", "--company", "1", "--waybill", QString(31, 'A')});
     EXPECT_EQ(longNumber.exitCode, 2);
-    EXPECT_EQ(QString::fromUtf8(longNumber.err).trimmed(), QStringLiteral("wxexpress: 快递单号超过30个字符"));
+    EXPECT_TRUE(QString::fromUtf8(longNumber.err).contains(QStringLiteral("超过了30个字符")))
+        << longNumber.err.toStdString();
+    const Result chinese = run({"compose", "--company", "1", "--waybill", QStringLiteral("顺丰123")});
+    EXPECT_EQ(chinese.exitCode, 2);
+    EXPECT_TRUE(chinese.out.isEmpty()) << "a number no courier issues goes into no link";
     const Result longReceiver =
         run({"compose", "--company", "1", "--waybill", "SF1", "--receiver", QString(201, QChar(0x738B))});
     EXPECT_EQ(longReceiver.exitCode, 2);

@@ -284,7 +284,7 @@ TEST_F(TrackCommands, ExportToAFullDiskFailsAndKeepsTheOldFile)
     for (const QString& name : names + QStringList{"new.xlsx", "new.csv", "new.txt", "new.htm", "new.rtf"}) {
         SCOPED_TRACE(name.toStdString());
         const Result r = run({"export", "--out", disk.FilePath(name), "--period", "all"});
-        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.exitCode, 1) << "a failed write, not bad input";
         // (The xlsx library adds a diagnostic line of its own.)
         EXPECT_EQ(r.err.count("wxexpress: "), 1) << r.err.toStdString();
         QFile file(disk.FilePath(name));

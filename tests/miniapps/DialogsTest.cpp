@@ -151,7 +151,7 @@ TEST_F(TrackDialogs, ScannerEnterMovesOnWithoutClosing)
     EXPECT_FALSE(dialog.cboWaybillNo->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
 
     QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), QString(40, 'A'));
-    EXPECT_EQ(dialog.WaybillNo().size(), 30) << "the box holds what the column holds";
+    EXPECT_EQ(dialog.WaybillNo().size(), 47) << "a number too long is kept whole, to be refused at OK";
     dialog.MemoReceiverAddress->setPlainText(QString(201, QChar(0x738B)));
     EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QString(200, QChar(0x738B)));
     dialog.MemoReceiverAddress->setPlainText(QString(199, 'a') + "z");
@@ -385,4 +385,127 @@ TEST(WaitingDialog, ClosesByItself)
     EXPECT_FALSE(dialog.btnOK->isVisible());
     EXPECT_EQ(dialog.exec(), int(TBaseDialog::mrCancel)) << "the dialog ends itself";
     EXPECT_EQ(dialog.lblWaiting->text(), QStringLiteral("正在读取旧数据..."));
+}
+
+TEST_F(TrackDialogs, NumbersAreCheckedWhereTheyAreTyped)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* stored; // empty: refused, the dialog stays open with the text whole
+    };
+    const Case cases[] = {
+        {"ＳＦ１２３ ４５６", "SF123456"},
+        {"SF\t1234567890123", "SF1234567890123"},
+        {"SF顺丰123", ""},
+        {"SF123\xF0\x9F\x98\x80", ""},
+        {"SF12345678901234567890123456789", ""},                              // 31
+        {"SF1234567890123SF1234567890123SF123456789", ""},                    // a double scan of 41
+        {"SF1234567890123456789012345678", "SF1234567890123456789012345678"}, // 30
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        TDlgWxExpressTrack dialog(nullptr);
+        dialog.Init_ForAdd(1);
+        dialog.show();
+        dialog.cboWaybillNo->setEditText(typed);
+        dialog.MemoReceiverAddress->setPlainText(QStringLiteral("王五"));
+        EXPECT_EQ(dialog.cboWaybillNo->currentText(), typed) << "never cut";
+        dialog.btnOK->click();
+        if (*c.stored) {
+            ASSERT_GT(dialog.Result_TrackID(), 0);
+            T005WxExpressTrack stored;
+            ASSERT_TRUE(stored.Load_ByID(dialog.Result_TrackID()));
+            EXPECT_EQ(stored.WayBillNo, QString::fromUtf8(c.stored));
+        } else {
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.Result_TrackID(), 0);
+            EXPECT_EQ(dialog.cboWaybillNo->currentText(), typed);
+            EXPECT_EQ(dialog.cboWaybillNo->lineEdit()->selectedText(), typed) << "the next scan replaces it whole";
+            EXPECT_FALSE(hintOver(dialog.MemoWxCode).isEmpty());
+        }
+        TxHintPanel::CloseHintPanel(dialog.MemoWxCode);
+    }
+}
+
+TEST_F(TrackDialogs, ANumberOfTheOtherCourierOffersToSwitch)
+{
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.show();
+    dialog.cboWaybillNo->setEditText("DP99887766");
+
+    TProcedure::SetNextAnswer(TProcedure::IDYES);
+    dialog.btnOK->click();
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("德邦快递"))) << TProcedure::LastText().toStdString();
+    EXPECT_TRUE(TProcedure::LastFlag() & TProcedure::MB_DEFBUTTON2) << "a scanner's Enter keeps the courier";
+    EXPECT_TRUE(dialog.isVisible()) << "switched, to be checked before OK";
+    EXPECT_EQ(dialog.CompanyID(), 2);
+    EXPECT_EQ(dialog.cboWaybillNo->currentText(), "DP99887766");
+
+    dialog.btnOK->click();
+    ASSERT_GT(dialog.Result_TrackID(), 0) << "no question once the courier fits";
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_ByID(dialog.Result_TrackID()));
+    EXPECT_EQ(stored.CompanyID, 2);
+
+    TDlgWxExpressTrack deppon(nullptr);
+    deppon.Init_ForAdd(2);
+    deppon.show();
+    deppon.cboWaybillNo->setEditText("SF1234567890123");
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    deppon.btnOK->click();
+    ASSERT_GT(deppon.Result_TrackID(), 0) << "No keeps the dialog's courier and stores";
+    ASSERT_TRUE(stored.Load_ByID(deppon.Result_TrackID()));
+    EXPECT_EQ(stored.CompanyID, 2);
+}
+
+TEST_F(TrackDialogs, ANumberSentBeforeIsNoticedNotRefused)
+{
+    store(1, "SF1234567890123", QStringLiteral("王五\r\n某路8号"));
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.show();
+    dialog.cboWaybillNo->setFocus();
+    dialog.cboWaybillNo->setEditText("SF1234567890123");
+    QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+    const QString notice = dialog.lblEarlierSending->text();
+    EXPECT_TRUE(notice.contains("2024-05-06 14:05")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("王五"))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("某路"))) << "the receiver's first line only";
+
+    dialog.cboWaybillNo->setEditText("SF1234567890999");
+    QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.lblEarlierSending->text().isEmpty());
+
+    dialog.cboWaybillNo->setEditText("SF1234567890123");
+    dialog.btnOK->click();
+    EXPECT_GT(dialog.Result_TrackID(), 0) << "a resend may be intended";
+}
+
+TEST_F(TrackDialogs, ModifyAppliesTheNumberRules)
+{
+    const int id = store(1, "SF1");
+    for (const char* bad : {"", "  ", "SF顺丰", "SF12345678901234567890123456789"}) {
+        SCOPED_TRACE(bad);
+        TDlgWxExpressTrackModify dialog(nullptr);
+        ASSERT_TRUE(dialog.Init_ByTrackID(id));
+        dialog.show();
+        dialog.DBEdit1->setText(QString::fromUtf8(bad));
+        dialog.btnOK->click();
+        EXPECT_TRUE(dialog.isVisible());
+        T005WxExpressTrack stored;
+        ASSERT_TRUE(stored.Load_ByID(id));
+        EXPECT_EQ(stored.WayBillNo, "SF1");
+        TxHintPanel::CloseHintPanel(dialog.DBEdit1);
+    }
+    TDlgWxExpressTrackModify dialog(nullptr);
+    ASSERT_TRUE(dialog.Init_ByTrackID(id));
+    dialog.show();
+    dialog.DBEdit1->setText(QStringLiteral("ＳＦ ９９"));
+    dialog.btnOK->click();
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_ByID(id));
+    EXPECT_EQ(stored.WayBillNo, "SF99");
 }

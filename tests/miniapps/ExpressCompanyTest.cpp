@@ -129,12 +129,48 @@ TEST(WxExpressUtils, NormalisedWaybillNumber)
     };
     const Case cases[] = {
         {"  SF 1234　5678\r\n", "SF12345678"},
-        {"ＳＦ１２３", "ＳＦ123"},
+        {"ＳＦ１２３ ４５６", "SF123456"},
         {"sf12", "sf12"},
         {" \t ", ""},
+        {"SF\t12\x01"
+         "3\u200b4\ufeff5\u00a06",
+         "SF123456"},
+        {"ＤＰ－１２", "DP-12"},
+        {"顺丰SF1", "顺丰SF1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(T005WaybillNo::Normalise(QString::fromUtf8(c.typed)), QString::fromUtf8(c.number));
     }
+}
+
+TEST(WxExpressUtils, WaybillNumberProblemsAndShape)
+{
+    struct Case
+    {
+        const char* number;
+        bool fine;
+        int company;
+    };
+    const Case cases[] = {
+        {"SF1234567890123", true, 1},
+        {"sf12", true, 1},
+        {"DP99", true, 2},
+        {"1234567890", true, 2},
+        {"SF1234567890***", true, 1},
+        {"顺丰SF1", false, 2},
+        {"SF1\U0001F600", false, 1},
+        {"123456789012345678901234567890", true, 2},
+        {"1234567890123456789012345678901", false, 2},
+        {"SF1234567890123SF1234567890123SF12", false, 1},
+        {"", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QString number = QString::fromUtf8(c.number);
+        EXPECT_EQ(T005WaybillNo::Problem(number).isEmpty(), c.fine) << T005WaybillNo::Problem(number).toStdString();
+        EXPECT_EQ(T005WaybillNo::CompanyOfShape(number), c.company);
+    }
+    EXPECT_TRUE(T005WaybillNo::Problem(QString::fromUtf8("SF1\U0001F600")).contains(QString::fromUtf8("\U0001F600")))
+        << "the hint shows the whole character";
 }

@@ -5,6 +5,8 @@
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/TextUtils.h"
 
+#include <QRegularExpression>
+
 QString T005WxExpressFillIn::Caption(int companyID)
 {
     const QString name = T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(companyID);
@@ -53,6 +55,8 @@ T005WxExpressFillIn::OkCheck T005WxExpressFillIn::CheckOk(const QString& normali
 {
     if (normalisedWaybillNo.isEmpty())
         return OkCheck::EmptyNumber;
+    if (!T005WaybillNo::Problem(normalisedWaybillNo).isEmpty())
+        return OkCheck::BadNumber;
     if (normalisedWaybillNo.contains(QLatin1Char('*')))
         return OkCheck::HasStars;
     if (messageText.trimmed().isEmpty())
@@ -66,4 +70,26 @@ QString T005WxExpressFillIn::NotStoredText(const QString& reason)
     return QStringLiteral("寄件信息已复制到剪贴板，但这次寄件没有记录到寄件记录中。\r\n\r\n原因：%1\r\n\r\n"
                           "填写的内容仍在窗口中，排除问题后可再次点击确定保存。")
         .arg(why);
+}
+
+QString T005WxExpressFillIn::EarlierSendingNotice(const QDateTime& sentAt, const QString& receiver)
+{
+    const QString firstLine =
+        receiver.section(QRegularExpression(QStringLiteral("[\\r\\n]+")), 0, 0, QString::SectionSkipEmpty).trimmed();
+    QString text = QStringLiteral("注意：该单号已于 %1 寄过").arg(sentAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    if (!firstLine.isEmpty())
+        text += QStringLiteral("（收件人：%1）").arg(firstLine.left(24));
+    return text;
+}
+
+QString T005WxExpressFillIn::OtherCourierQuestion(int dialogCompanyID, int numberCompanyID)
+{
+    const T005ExpressCompany* dialogCompany = T005ExpressCompanyList::Global().Find_ByCompanyID(dialogCompanyID);
+    const T005ExpressCompany* numberCompany = T005ExpressCompanyList::Global().Find_ByCompanyID(numberCompanyID);
+    if (!dialogCompany || !numberCompany)
+        return {};
+    return QStringLiteral("这个快递单号看起来是%1的单号，不是%2的。\n\n要改为%3吗？")
+        .arg(numberCompany->CompanyName, dialogCompany->CompanyName,
+             T005WxExpressUtils::RemoveRightChars_ForCompanyName(numberCompany->CompanyName) +
+                 QStringLiteral("微信填单"));
 }

@@ -22,7 +22,7 @@ public:
     // How many trailing stars to select after a pick: 4, 3 or 0.
     static int StarsToSelect(const QString& text);
 
-    enum class OkCheck { EmptyNumber, HasStars, EmptyMessage, Ok };
+    enum class OkCheck { EmptyNumber, BadNumber, HasStars, EmptyMessage, Ok };
     static OkCheck CheckOk(const QString& normalisedWaybillNo, const QString& messageText);
 
     static inline const QString HintEmptyNumber = QStringLiteral("快递单号为空，请输入快递单号！");
@@ -34,4 +34,11 @@ public:
     // and why.
     static inline const QString NotStoredCaption = QStringLiteral("寄件没有记录");
     static QString NotStoredText(const QString& reason);
+
+    // "注意：该单号已于 2026-12-01 09:30 寄过（收件人：王五）" for a number sent
+    // before; the receiver's first line only.
+    static QString EarlierSendingNotice(const QDateTime& sentAt, const QString& receiver);
+    // The question when a number looks like another courier's; empty when
+    // either company is unknown.
+    static QString OtherCourierQuestion(int dialogCompanyID, int numberCompanyID);
 };

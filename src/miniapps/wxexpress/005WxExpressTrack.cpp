@@ -96,3 +96,20 @@ bool T005WxExpressTrack::Load_Last_ByCompanyID(int companyID)
     ReadFromDataset(*ds);
     return true;
 }
+
+bool T005WxExpressTrack::Load_Last_ByWaybillNo(const QString& waybillNo)
+{
+    TAnyDB* db = TAnyDB::Global();
+    if (!db)
+        return false;
+    db->ClearSqlTextAndParams();
+    db->AddSqlText(QStringLiteral("select first 1 * from t_005_WxExpress_Track"));
+    db->AddSqlText(QStringLiteral("where WayBillNo=:WayBillNo"));
+    db->AddSqlText(QStringLiteral("order by TrackID desc"));
+    db->AddWhereParam(QStringLiteral("WayBillNo"), waybillNo);
+    const auto ds = db->DoSelect_DataSet();
+    if (ds->IsEmpty())
+        return false;
+    ReadFromDataset(*ds);
+    return true;
+}

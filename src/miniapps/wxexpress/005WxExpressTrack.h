@@ -24,6 +24,8 @@ public:
     bool Load_ByID(int trackID);
     // The company's row with the highest ID; false when it has none.
     bool Load_Last_ByCompanyID(int companyID);
+    // The latest row with that waybill number; false when it was never sent.
+    bool Load_Last_ByWaybillNo(const QString& waybillNo);
 
     // The WeChat message for this track, each line ending with CR LF; empty
     // when the company is not known.

@@ -48,16 +48,39 @@ QString TMyUtil::GetLine_ReceiverAddress(const QString& receiverAddress)
 QString T005WaybillNo::Normalise(const QString& typed)
 {
     QString number;
-    const QString trimmed = wx::trimBlanks(typed);
-    number.reserve(trimmed.size());
-    for (const QChar c : trimmed) {
+    number.reserve(typed.size());
+    for (const QChar c : typed) {
         const char16_t u = c.unicode();
-        if (u == 0x0020 || u == 0x3000)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
             continue;
-        if (u >= 0xFF10 && u <= 0xFF19)
-            number.append(QChar(u - 0xFF10 + '0'));
+        // The full-width forms of "!" to "~" sit 0xFEE0 above them.
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            number.append(QChar(static_cast<char16_t>(u - 0xFEE0)));
         else
             number.append(c);
     }
     return number;
+}
+
+QString T005WaybillNo::Problem(const QString& normalised)
+{
+    for (qsizetype i = 0; i < normalised.size(); ++i) {
+        const QChar c = normalised.at(i);
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E) {
+            const QString shown = c.isHighSurrogate() && i + 1 < normalised.size() ? normalised.mid(i, 2) : QString(c);
+            return QStringLiteral("快递单号中不能有“%1”这样的字符，请检查快递单号！").arg(shown);
+        }
+    }
+    if (normalised.size() > 30) {
+        return QStringLiteral("快递单号有%1个字符，超过了30个字符（扫描枪可能扫了两次），请重新扫描！")
+            .arg(normalised.size());
+    }
+    return {};
+}
+
+int T005WaybillNo::CompanyOfShape(const QString& normalised)
+{
+    if (normalised.isEmpty())
+        return 0;
+    return normalised.startsWith(QLatin1String("SF"), Qt::CaseInsensitive) ? 1 : 2;
 }

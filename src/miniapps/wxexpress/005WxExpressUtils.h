@@ -23,7 +23,16 @@ public:
 class T005WaybillNo
 {
 public:
-    // The number as typed or scanned, trimmed, without ASCII or ideographic
-    // blanks, full-width digits made ASCII; nothing else changes.
+    // The number as typed or scanned: full-width letters, digits and signs
+    // made ASCII; blanks of every kind, tabs, line breaks, control and
+    // invisible characters dropped; nothing else changes.
     static QString Normalise(const QString& typed);
+    // Why a normalised number cannot be a waybill number (a character no
+    // waybill number holds, such as Chinese or an emoji; more than 30
+    // characters, as when a scanner read twice); empty when it can.
+    static QString Problem(const QString& normalised);
+    // The company the number's shape names: SF Express numbers begin with
+    // "SF", Deppon numbers never do. 1 for SF-shaped, 2 otherwise, 0 for an
+    // empty number.
+    static int CompanyOfShape(const QString& normalised);
 };

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,7 +65,8 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     cboWaybillNo->setFixedWidth(205);
     cboWaybillNo->addItem(QString());
     QLineEdit* waybillEdit = cboWaybillNo->lineEdit();
-    waybillEdit->setMaxLength(T005WxExpressTrack::MaxWayBillNoLength);
+    // No length limit on the edit: a scan that is too long (read twice) is
+    // refused whole at OK, never cut to something that looks like a number.
     // Keyboard-wedge scanners type into the box: an input method would
     // swallow their keystrokes.
     waybillEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -73,10 +75,9 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     // platform delivers them; both are watched.
     waybillEdit->installEventFilter(this);
     cboWaybillNo->installEventFilter(this);
-    connect(waybillEdit, &QLineEdit::inputRejected, this, [this] {
-        TProcedure::ShowHintText(
-            cboWaybillNo, QStringLiteral("快递单号最多%1个字符").arg(T005WxExpressTrack::MaxWayBillNoLength), 48, 1500);
-    });
+    lblEarlierSending = new QLabel(client);
+    lblEarlierSending->setObjectName(QStringLiteral("lblEarlierSending"));
+    lblEarlierSending->setStyleSheet(QStringLiteral("color: #c05000;"));
 
     MemoReceiverAddress = new TLimitedTextEdit(client);
     MemoReceiverAddress->setObjectName(QStringLiteral("MemoReceiverAddress"));
@@ -95,7 +96,11 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     MemoWxCode->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(232, 255, 239); }"));
 
     grid->addWidget(lblWaybillNo, 0, 0);
-    grid->addWidget(cboWaybillNo, 0, 1, Qt::AlignLeft);
+    auto* numberRow = new QHBoxLayout;
+    numberRow->setContentsMargins(0, 0, 0, 0);
+    numberRow->addWidget(cboWaybillNo);
+    numberRow->addWidget(lblEarlierSending, 1);
+    grid->addLayout(numberRow, 0, 1);
     grid->addWidget(rightLabel(QStringLiteral("收件人姓名地址电话"), client), 1, 0);
     grid->addWidget(MemoReceiverAddress, 1, 1);
     grid->addWidget(rightLabel(QStringLiteral("微信寄件信息"), client), 2, 0);
@@ -200,6 +205,10 @@ bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // A scanner's closing Enter: on to the receiver, nothing else.
             MemoReceiverAddress->setFocus();
+            updateEarlierSendingNotice();
+            const QString problem = T005WaybillNo::Problem(WaybillNo());
+            if (!problem.isEmpty())
+                TProcedure::ShowHintText(MemoWxCode, problem, 48, 1500);
             return true;
         }
     }
@@ -216,6 +225,13 @@ void TDlgWxExpressTrack::btnOKClick()
         cboWaybillNo->setFocus();
         SetModalResult(mrNone);
         return;
+    case T005WxExpressFillIn::OkCheck::BadNumber:
+        TProcedure::ShowHintText(MemoWxCode, T005WaybillNo::Problem(number), 16, 1500);
+        cboWaybillNo->setFocus();
+        // The next scan replaces the refused number whole.
+        cboWaybillNo->lineEdit()->selectAll();
+        SetModalResult(mrNone);
+        return;
     case T005WxExpressFillIn::OkCheck::HasStars:
         TProcedure::ShowHintText(MemoWxCode, T005WxExpressFillIn::HintStars, 16, 1500);
         cboWaybillNo->setFocus();
@@ -228,6 +244,10 @@ void TDlgWxExpressTrack::btnOKClick()
         return;
     case T005WxExpressFillIn::OkCheck::Ok:
         break;
+    }
+    if (switchedToTheNumbersCourier(number)) {
+        SetModalResult(mrNone);
+        return;
     }
     MemoWxCode->selectAll();
     MemoWxCode->setFocus();
@@ -245,6 +265,37 @@ void TDlgWxExpressTrack::btnOKClick()
         return;
     }
     SetModalResult(mrOK);
+}
+
+void TDlgWxExpressTrack::updateEarlierSendingNotice()
+{
+    const QString number = WaybillNo();
+    T005WxExpressTrack earlier;
+    if (number.isEmpty() || !T005WaybillNo::Problem(number).isEmpty() || number.contains(QLatin1Char('*')) ||
+        !earlier.Load_Last_ByWaybillNo(number)) {
+        lblEarlierSending->clear();
+        return;
+    }
+    lblEarlierSending->setText(
+        T005WxExpressFillIn::EarlierSendingNotice(earlier.CreationDateTime, earlier.ReceiverAddress));
+}
+
+bool TDlgWxExpressTrack::switchedToTheNumbersCourier(const QString& number)
+{
+    const int shaped = T005WaybillNo::CompanyOfShape(number);
+    if (shaped == 0 || shaped == FCompanyID)
+        return false;
+    const QString question = T005WxExpressFillIn::OtherCourierQuestion(FCompanyID, shaped);
+    if (question.isEmpty())
+        return false;
+    // "No" is the default: a scanner's Enter keeps the dialog's courier.
+    if (TProcedure::MsgBox(this, question, QStringLiteral("快递公司"),
+                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2) !=
+        TProcedure::IDYES)
+        return false;
+    Init_ByCompanyID(shaped);
+    recompose();
+    return true;
 }
 
 int TDlgWxExpressTrack::Sub_Save()

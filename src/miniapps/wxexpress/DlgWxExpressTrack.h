@@ -34,6 +34,9 @@ public:
 
     QLabel* lblWaybillNo = nullptr;
     QComboBox* cboWaybillNo = nullptr;
+    // "该单号已于…寄过" when the number was sent before: a resend may be
+    // intended, so it informs and refuses nothing.
+    QLabel* lblEarlierSending = nullptr;
     TLimitedTextEdit* MemoReceiverAddress = nullptr;
     TLimitedTextEdit* MemoWxCode = nullptr;
     QTimer TimerAfterSelectWaybillNo;
@@ -48,6 +51,10 @@ private:
     void recompose();
     void SelectWaybillNoStars();
     void restartSelectionTimer();
+    void updateEarlierSendingNotice();
+    // Asks whether to switch when the number's shape names the other
+    // courier; true when the dialog switched (the user checks again).
+    bool switchedToTheNumbersCourier(const QString& number);
 
     int FCompanyID = 0;
     int FResult_TrackID = 0;

@@ -2,7 +2,9 @@
 
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/LimitedTextEdit.h"
 #include "settings/TextUtils.h"
 #include "ui/ModalDialog.h"
@@ -26,7 +28,6 @@ TDlgWxExpressTrackModify::TDlgWxExpressTrackModify(QWidget* owner) : TBaseDlgOKC
     DBEdit1 = new QLineEdit(ClientPanel());
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
     DBEdit1->setFixedWidth(181);
-    DBEdit1->setMaxLength(T005WxExpressTrack::MaxWayBillNoLength);
     DBEdit1->setAttribute(Qt::WA_InputMethodEnabled, false);
     DBMemo1 = new TLimitedTextEdit(ClientPanel());
     DBMemo1->SetMaxLength(T005WxExpressTrack::MaxReceiverAddressLength);
@@ -77,11 +78,22 @@ bool TDlgWxExpressTrackModify::Init_ByTrackID(int trackID)
 void TDlgWxExpressTrackModify::btnOKClick()
 {
     TBaseDlgOKCancel::btnOKClick();
+    // The fill-in dialog's rules: the number normalised, never empty, only
+    // characters a waybill number holds.
+    const QString number = T005WaybillNo::Normalise(DBEdit1->text());
+    const QString problem = number.isEmpty() ? T005WxExpressFillIn::HintEmptyNumber : T005WaybillNo::Problem(number);
+    if (!problem.isEmpty()) {
+        TProcedure::ShowHintText(DBEdit1, problem, 16, 1500);
+        DBEdit1->setFocus();
+        DBEdit1->selectAll();
+        SetModalResult(mrNone);
+        return;
+    }
     TAnyDB* db = TAnyDB::Global();
     bool posted = false;
     if (db) {
         db->ClearSqlTextAndParams();
-        db->AddInParam(QStringLiteral("WayBillNo"), DBEdit1->text());
+        db->AddInParam(QStringLiteral("WayBillNo"), number);
         db->AddInParam(QStringLiteral("ReceiverAddress"), wx::toCrLf(DBMemo1->toPlainText()));
         db->AddInParam(QStringLiteral("Remark"), wx::toCrLf(DBMemo2->toPlainText()));
         posted = db->DoUpdate(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(), m_trackID) &&
