@@ -470,7 +470,7 @@ TEST_F(TrackDialogs, ANumberSentBeforeIsNoticedNotRefused)
     dialog.cboWaybillNo->setFocus();
     dialog.cboWaybillNo->setEditText("SF1234567890123");
     QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
-    const QString notice = dialog.lblEarlierSending->text();
+    const QString notice = dialog.lblEarlierSending->toolTip();
     EXPECT_TRUE(notice.contains("2024-05-06 14:05")) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("王五"))) << notice.toStdString();
     EXPECT_FALSE(notice.contains(QStringLiteral("某路"))) << "the receiver's first line only";

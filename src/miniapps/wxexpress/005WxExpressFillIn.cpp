@@ -76,9 +76,9 @@ QString T005WxExpressFillIn::EarlierSendingNotice(const QDateTime& sentAt, const
 {
     const QString firstLine =
         receiver.section(QRegularExpression(QStringLiteral("[\\r\\n]+")), 0, 0, QString::SectionSkipEmpty).trimmed();
-    QString text = QStringLiteral("注意：该单号已于 %1 寄过").arg(sentAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    QString text = QStringLiteral("该单号已于 %1 寄过").arg(sentAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     if (!firstLine.isEmpty())
-        text += QStringLiteral("（收件人：%1）").arg(firstLine.left(24));
+        text += QStringLiteral("，收件人：%1").arg(firstLine.left(40));
     return text;
 }
 

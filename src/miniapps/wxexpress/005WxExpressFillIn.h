@@ -35,7 +35,7 @@ public:
     static inline const QString NotStoredCaption = QStringLiteral("寄件没有记录");
     static QString NotStoredText(const QString& reason);
 
-    // "注意：该单号已于 2026-12-01 09:30 寄过（收件人：王五）" for a number sent
+    // "该单号已于 2026-12-01 09:30 寄过，收件人：王五" for a number sent
     // before; the receiver's first line only.
     static QString EarlierSendingNotice(const QDateTime& sentAt, const QString& receiver);
     // The question when a number looks like another courier's; empty when

@@ -11,6 +11,8 @@
 #include "ui/Procedure.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
@@ -274,10 +276,14 @@ void TDlgWxExpressTrack::updateEarlierSendingNotice()
     if (number.isEmpty() || !T005WaybillNo::Problem(number).isEmpty() || number.contains(QLatin1Char('*')) ||
         !earlier.Load_Last_ByWaybillNo(number)) {
         lblEarlierSending->clear();
+        lblEarlierSending->setToolTip(QString());
         return;
     }
-    lblEarlierSending->setText(
-        T005WxExpressFillIn::EarlierSendingNotice(earlier.CreationDateTime, earlier.ReceiverAddress));
+    // One line beside the number box; the whole notice is the tooltip.
+    const QString notice = T005WxExpressFillIn::EarlierSendingNotice(earlier.CreationDateTime, earlier.ReceiverAddress);
+    const int room = std::max(120, MemoReceiverAddress->width() - cboWaybillNo->width() - 8);
+    lblEarlierSending->setText(lblEarlierSending->fontMetrics().elidedText(notice, Qt::ElideRight, room));
+    lblEarlierSending->setToolTip(notice);
 }
 
 bool TDlgWxExpressTrack::switchedToTheNumbersCourier(const QString& number)
