@@ -509,3 +509,32 @@ TEST_F(TrackDialogs, ModifyAppliesTheNumberRules)
     ASSERT_TRUE(stored.Load_ByID(id));
     EXPECT_EQ(stored.WayBillNo, "SF99");
 }
+
+TEST_F(TrackDialogs, CtrlEnterConfirmsAndEscAsksBeforeDiscarding)
+{
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.cboWaybillNo->setEditText("SF1234567890123");
+    dialog.MemoReceiverAddress->setFocus();
+    dialog.MemoReceiverAddress->setPlainText(QStringLiteral("王五"));
+
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    QTest::keyClick(dialog.MemoReceiverAddress, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible()) << "No keeps the input";
+    EXPECT_TRUE(TProcedure::LastFlag() & TProcedure::MB_DEFBUTTON2);
+
+    QTest::keyClick(dialog.MemoReceiverAddress, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_GT(dialog.Result_TrackID(), 0) << "Ctrl+Enter in the receiver confirms";
+    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QStringLiteral("王五")) << "and adds no line break";
+
+    TDlgWxExpressTrack empty(nullptr);
+    empty.Init_ForAdd(1);
+    empty.show();
+    QApplication::setActiveWindow(&empty);
+    TProcedure::SetNextAnswer(TProcedure::IDNO); // kept the dialog open had it asked
+    QTest::keyClick(&empty, Qt::Key_Escape);
+    EXPECT_FALSE(empty.isVisible()) << "nothing typed: Esc closes at once";
+    TProcedure::MsgBox(nullptr, "-", "-", 0); // takes the unused answer
+}

@@ -8,6 +8,7 @@
 #include "miniapps/wxexpress/WxExpressMainForm.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "settings/Clock.h"
+#include "ui/BaseDialog.h"
 #include "ui/DlgSelectDateTimeRange.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
@@ -15,7 +16,9 @@
 #include "support/ScopedTimeZone.h"
 
 #include <QAction>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <QTimer>
@@ -205,4 +208,44 @@ TEST_F(ListWindowOnFile, DamagedDatabaseIsReportedNotShownAsAnEmptyList)
     TProcedure::SetNextAnswer(TProcedure::IDOK);
     form.menuTrack_All->trigger();
     EXPECT_TRUE(TProcedure::LastText().startsWith(QStringLiteral("读取数据失败：")));
+}
+
+TEST_F(ListWindowOnFile, EveryCommandHasAKeyNamedInItsTooltip)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+    TClock::SetFixed(now);
+    store(1, "SF1", now.addSecs(-60));
+    TWxExpressMainForm form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    TFrameWxExpressTrackGrid* grid = form.frmGrid;
+    grid->Grid1->setFocus();
+
+    // Which dialog each key opens, answered by cancelling it.
+    QStringList opened;
+    const auto expectDialog = [&](const QKeySequence& key) {
+        TxModalDialog::SetNextHandler([&](QDialog& d) {
+            opened << d.windowTitle();
+            return int(TBaseDialog::mrCancel);
+        });
+        QTest::keySequence(grid->Grid1, key);
+        TxModalDialog::ClearAnswers();
+    };
+    expectDialog(QKeySequence(Qt::Key_F2));
+    expectDialog(QKeySequence(Qt::Key_F3));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened.at(0).startsWith(QStringLiteral("顺丰微信填单")));
+    EXPECT_TRUE(opened.at(1).startsWith(QStringLiteral("德邦微信填单")));
+
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    QTest::keyClick(grid->Grid1, Qt::Key_Delete);
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("删除确认"));
+    EXPECT_EQ(grid->RecordCount(), 1);
+
+    for (QToolButton* button : {grid->btnAddTrack_1, grid->btnAddTrack_2, grid->btnView, grid->btnModify,
+                                grid->btnAddTrack_Dup, grid->btnDelete}) {
+        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("（"))) << button->text().toStdString();
+    }
+    EXPECT_TRUE(grid->btnAddTrack_1->toolTip().contains("F2"));
 }

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 
 namespace {
@@ -136,6 +137,27 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     connect(cboWaybillNo, &QComboBox::activated, this, &TDlgWxExpressTrack::restartSelectionTimer);
     connect(MemoReceiverAddress, &QPlainTextEdit::textChanged, this, &TDlgWxExpressTrack::recompose);
     Init_ByCompanyID(1);
+
+    // Ctrl+Enter confirms from any input; a plain Enter never does.
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* confirm = new QShortcut(key, this);
+        connect(confirm, &QShortcut::activated, btnOK, &QPushButton::click);
+    }
+    btnOK->setToolTip(QStringLiteral("Ctrl+Enter"));
+}
+
+void TDlgWxExpressTrack::keyPressEvent(QKeyEvent* event)
+{
+    const bool typed =
+        !cboWaybillNo->currentText().trimmed().isEmpty() || !MemoReceiverAddress->toPlainText().trimmed().isEmpty();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && typed &&
+        TProcedure::MsgBox(
+            this, QStringLiteral("已输入的快递单号和收件人信息将不会保存，确定要关闭吗？"), QStringLiteral("关闭"),
+            TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2) != TProcedure::IDYES) {
+        event->accept();
+        return;
+    }
+    TBaseDlgOKCancel::keyPressEvent(event);
 }
 
 QString TDlgWxExpressTrack::WaybillNo() const

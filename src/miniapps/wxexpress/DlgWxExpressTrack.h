@@ -44,6 +44,9 @@ public:
 protected:
     void btnOKClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc over typed input asks before it is thrown away ("No" is the
+    // default, so a stray key loses nothing).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Init_ByCompanyID(int companyID);

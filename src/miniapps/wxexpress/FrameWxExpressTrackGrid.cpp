@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 
@@ -58,7 +59,41 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     connect(btnModify, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnModifyClick);
     connect(btnAddTrack_Dup, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnAddTrack_DupClick);
     connect(btnDelete, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnDeleteClick);
+    installShortcuts();
     AfterConstruction();
+}
+
+void TFrameWxExpressTrackGrid::installShortcuts()
+{
+    // Keys work anywhere in the list window; each button's tooltip names its key.
+    const auto bind = [this](QToolButton* button, const QKeySequence& key, QWidget* scope) {
+        if (!button)
+            return;
+        auto* shortcut = new QShortcut(key, scope);
+        shortcut->setContext(scope == this ? Qt::WidgetWithChildrenShortcut : Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        button->setToolTip(QStringLiteral("%1（%2）").arg(button->text(), key.toString(QKeySequence::NativeText)));
+    };
+    bind(btnAddTrack_1, QKeySequence(Qt::Key_F2), this);
+    bind(btnAddTrack_2, QKeySequence(Qt::Key_F3), this);
+    bind(btnModify, QKeySequence(Qt::Key_F4), this);
+    bind(btnAddTrack_Dup, QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    bind(btnBaseRefresh, QKeySequence(Qt::Key_F5), this);
+    // Enter and Delete act on the selected row only while the list has the focus.
+    bind(btnView, QKeySequence(Qt::Key_Return), Grid1);
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), Grid1);
+    enter->setContext(Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, btnView, &QToolButton::click);
+    bind(btnDelete, QKeySequence(Qt::Key_Delete), Grid1);
+    auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    exportKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exportKey, &QShortcut::activated, this, [this] {
+        if (!Check_IsNoRecords())
+            Sub_ExportToFile_ByModuleName({});
+    });
 }
 
 void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)

@@ -40,5 +40,6 @@ public:
 
 private:
     void addTrack(int companyID);
+    void installShortcuts();
     void load(const QDateTime* ss, const QDateTime* ee);
 };
