@@ -1,11 +1,15 @@
 #pragma once
 
+#include "MemIniFile.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // An INI file on disk, addressed by its path. Nothing is cached: every read
@@ -27,7 +31,11 @@
 // folder, full disk) and leaves the old file as it was; WriteFailed() tells
 // whether any write of this object failed. The first failed write of the
 // process also goes to the write-failure sink, so that the user is told
-// once, not for every key.
+// once, not for every key. A file that is no text (TIniTextEncoding) reads
+// as empty and is never written: every write to it fails.
+//
+// While a TIniFileBatch is open on the file, reads and writes go to the
+// batch's copy in memory, and the file is replaced once when it commits.
 class TIniFile
 {
 public:
@@ -87,10 +95,43 @@ public:
     static QString FormatFloat(double value);
 
 private:
+    friend class TIniFileBatch;
     class Lines;
+    struct Batch;
     template <class Edit> bool modify(Edit edit);
+    TMemIniFile read() const;
     void writeFailed(const QString& reason);
+    static void reportWriteFailure(const QString& fileName, const QString& reason);
+    // Why the file must not be rewritten (unreadable, not text), if so.
+    static std::optional<QString> refusalToWrite(const QString& fileName, const std::optional<QByteArray>& oldBytes);
+    // The reason when the file could not be replaced by the bytes.
+    static std::optional<QString> replaceFile(const QString& fileName, const QByteArray& bytes);
+    static QList<Batch*>& openBatches();
+    static Batch* openBatch(const QString& fileName);
 
     QString m_fileName;
     bool m_writeFailed = false;
+};
+
+// Gathers the writes to one INI file so that they reach it in one
+// replacement: a program ended half way (a kill) leaves either all the old
+// values or all the new ones, never a mix. While the batch is open every
+// TIniFile on that file reads and writes the batch's copy. A batch opened
+// while another is open on the same file joins it: the outer one writes.
+class TIniFileBatch
+{
+public:
+    explicit TIniFileBatch(const QString& fileName);
+    // Commits when Commit was not called.
+    ~TIniFileBatch();
+    TIniFileBatch(const TIniFileBatch&) = delete;
+    TIniFileBatch& operator=(const TIniFileBatch&) = delete;
+
+    // Replaces the file once when the writes changed it; false when it could
+    // not be replaced (reported to the write-failure sink as a failed write)
+    // or must not be (not text, unreadable). A joined batch gives true.
+    bool Commit();
+
+private:
+    std::unique_ptr<TIniFile::Batch> m_batch;
 };
