@@ -23,9 +23,11 @@
 // after the last key line of its section; a missing section is added at the
 // end of the file, a missing file and its folder are created. The new text
 // goes to a temporary file in the same folder that then replaces the old one,
-// so the file is never left half written. The file keeps its byte-order mark
-// and encoding and its own line ends; a new file has no byte-order mark, the
-// system's 8-bit encoding (UTF-8 on Linux) and the platform's line ends.
+// so the file is never left half written. The file keeps its encoding (as
+// TIniTextEncoding finds it: UTF-16 without a mark stays UTF-16 without a
+// mark), its byte-order mark and its own line ends; a new file has no
+// byte-order mark, the system's 8-bit encoding (UTF-8 on Linux) and the
+// platform's line ends.
 //
 // A write returns false when the file could not be replaced (read-only
 // folder, full disk) and leaves the old file as it was; WriteFailed() tells
