@@ -51,13 +51,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
-    // Module windows close first, while everything they use still exists.
-    TMdiHost::CloseAll();
-    TMdiHost::SetMdiArea(nullptr);
-    if (IsStartupSuccess && TAppGlobals::Options) {
-        TAppGlobals::Options->Main->TerminatedDateTime = TClock::Now();
-        TAppGlobals::Options->Main->LaunchCount += 1;
-        TAppGlobals::Options->SaveToIni(TApp::OptionsIniFilePath());
+    {
+        // What the closing writes (the grids' layouts, the window's place,
+        // the run count) reaches the options file in one replacement.
+        TIniFileBatch closing(TApp::OptionsIniFilePath());
+        // Module windows are freed first, while everything they use still
+        // exists; their grids save their layouts on the way.
+        TMdiHost::CloseAll();
+        TMdiHost::SetMdiArea(nullptr);
+        if (IsStartupSuccess && TAppGlobals::Options) {
+            TAppGlobals::Options->Main->TerminatedDateTime = TClock::Now();
+            TAppGlobals::Options->Main->CountLaunch();
+            TAppGlobals::Options->SaveToIni(TApp::OptionsIniFilePath());
+        }
+        closing.Commit();
     }
     TIniFile::SetWriteFailureSink({});
     TMiniAppConfigList::SetGlobal(nullptr);

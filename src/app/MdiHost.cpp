@@ -88,7 +88,15 @@ void TMdiHost::CloseAll()
     QMdiArea* area = mdiArea();
     if (!area)
         return;
+    area->setUpdatesEnabled(false);
     const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
-        (*it)->close();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QPointer<QMdiSubWindow> sub = *it;
+        sub->close();
+        // close() only schedules the deletion, which would come after the
+        // main window has written the options and freed what the module
+        // windows use: they are freed here and now instead.
+        delete sub.data();
+    }
+    area->setUpdatesEnabled(true);
 }

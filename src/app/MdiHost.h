@@ -20,6 +20,7 @@ public:
     static QWidget* FindMdiChildForm(const QString& formClass);
     // Closes the front-most module window.
     static void CloseActiveMdiChild();
-    // Closes and frees every module window, from the last to the first.
+    // Closes and frees every module window, from the last to the first; all
+    // are gone when it returns (their grids have saved their layouts).
     static void CloseAll();
 };

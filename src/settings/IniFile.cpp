@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "IniTextEncoding.h"
 #include "MemIniFile.h"
 #include "SaveFileCommit.h"
 
@@ -7,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringConverter>
-#include <QStringEncoder>
 
 #include <cmath>
 #include <limits>
@@ -59,11 +58,9 @@ QString singleLine(QString value)
 class TIniFile::Lines
 {
 public:
-    explicit Lines(const QByteArray& bytes)
+    explicit Lines(const QByteArray& bytes) : m_encoding(TIniTextEncoding::Detect(bytes))
     {
-        if (auto encoding = QStringConverter::encodingForData(bytes))
-            m_bomEncoding = *encoding;
-        QString text = TMemIniFile::DecodeText(bytes);
+        QString text = m_encoding.Decode(bytes);
         if (text.contains(QLatin1String("\r\n")))
             m_lineEnd = QStringLiteral("\r\n");
         else if (text.contains(QLatin1Char('\n')))
@@ -82,17 +79,16 @@ public:
             m_lines.removeLast();
     }
 
-    QByteArray ToBytes() const
+    QString Text() const
     {
         QString text = m_lines.join(m_lineEnd);
         if (m_finalLineEnd && !m_lines.isEmpty())
             text += m_lineEnd;
-        if (m_bomEncoding) {
-            QStringEncoder encoder(*m_bomEncoding, QStringEncoder::Flag::WriteBom);
-            return encoder.encode(text);
-        }
-        return text.toLocal8Bit();
+        return text;
     }
+
+    // In the file's own encoding, so that new lines never come in another.
+    QByteArray ToBytes() const { return m_encoding.Encode(Text()); }
 
     bool SetValue(const QString& section, const QString& key, const QString& value)
     {
@@ -194,7 +190,7 @@ private:
     QStringList m_lines;
     QString m_lineEnd;
     bool m_finalLineEnd = true;
-    std::optional<QStringConverter::Encoding> m_bomEncoding;
+    TIniTextEncoding m_encoding;
 };
 
 TIniFile::TIniFile(const QString& fileName) : m_fileName(fileName) {}
@@ -225,22 +221,105 @@ void TIniFile::SetWriteFailureSink(WriteFailureSink sink)
     writeFailureReport() = {std::move(sink), false};
 }
 
-void TIniFile::writeFailed(const QString& reason)
+void TIniFile::reportWriteFailure(const QString& fileName, const QString& reason)
 {
-    m_writeFailed = true;
     WriteFailureReport& report = writeFailureReport();
     if (report.reported || !report.sink)
         return;
     report.reported = true;
-    report.sink(m_fileName, reason);
+    report.sink(fileName, reason);
+}
+
+void TIniFile::writeFailed(const QString& reason)
+{
+    m_writeFailed = true;
+    reportWriteFailure(m_fileName, reason);
+}
+
+std::optional<QString> TIniFile::refusalToWrite(const QString& fileName, const std::optional<QByteArray>& oldBytes)
+{
+    // Present but unreadable: rewriting it would lose what it holds.
+    if (!oldBytes && QFileInfo::exists(fileName))
+        return QStringLiteral("文件无法读取");
+    // Not a settings file at all; whatever it is stays as it is.
+    if (oldBytes && !TIniTextEncoding::Detect(*oldBytes).IsText())
+        return QStringLiteral("文件内容不是文本，可能已损坏，程序没有改动它");
+    return std::nullopt;
+}
+
+std::optional<QString> TIniFile::replaceFile(const QString& fileName, const QByteArray& bytes)
+{
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return QStringLiteral("无法创建文件夹");
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(bytes);
+    QString reason;
+    if (!TSaveFileCommit::Commit(file, bytes.size(), &reason))
+        return reason;
+    return std::nullopt;
+}
+
+// The writes a TIniFileBatch gathers for its file.
+struct TIniFile::Batch
+{
+    QString fileName;
+    QString path; // absolute and clean, to find the batch by
+    std::optional<QByteArray> oldBytes;
+    std::optional<QString> refusal;
+    std::unique_ptr<Lines> lines;
+    bool changed = false;
+};
+
+namespace {
+
+QString batchPath(const QString& fileName)
+{
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+} // namespace
+
+QList<TIniFile::Batch*>& TIniFile::openBatches()
+{
+    static QList<Batch*> batches;
+    return batches;
+}
+
+TIniFile::Batch* TIniFile::openBatch(const QString& fileName)
+{
+    QList<Batch*>& batches = openBatches();
+    if (batches.isEmpty())
+        return nullptr;
+    const QString path = batchPath(fileName);
+    for (Batch* batch : batches) {
+        if (batch->path == path)
+            return batch;
+    }
+    return nullptr;
+}
+
+TMemIniFile TIniFile::read() const
+{
+    if (const Batch* batch = openBatch(m_fileName))
+        return TMemIniFile(batch->lines->Text());
+    return readIni(m_fileName);
 }
 
 template <class Edit> bool TIniFile::modify(Edit edit)
 {
+    if (Batch* batch = openBatch(m_fileName)) {
+        if (batch->refusal) {
+            writeFailed(*batch->refusal);
+            return false;
+        }
+        batch->changed = edit(*batch->lines) || batch->changed;
+        return true;
+    }
     const auto oldBytes = readBytes(m_fileName);
-    if (!oldBytes && QFileInfo::exists(m_fileName)) {
-        // Present but unreadable: rewriting it would lose what it holds.
-        writeFailed(QStringLiteral("文件无法读取"));
+    if (const auto refusal = refusalToWrite(m_fileName, oldBytes)) {
+        writeFailed(*refusal);
         return false;
     }
     Lines lines(oldBytes.value_or(QByteArray()));
@@ -249,20 +328,46 @@ template <class Edit> bool TIniFile::modify(Edit edit)
     const QByteArray newBytes = lines.ToBytes();
     if (oldBytes && newBytes == *oldBytes)
         return true;
+    if (const auto failure = replaceFile(m_fileName, newBytes)) {
+        writeFailed(*failure);
+        return false;
+    }
+    return true;
+}
 
-    if (!QDir().mkpath(QFileInfo(m_fileName).absolutePath())) {
-        writeFailed(QStringLiteral("无法创建文件夹"));
+TIniFileBatch::TIniFileBatch(const QString& fileName)
+{
+    if (TIniFile::openBatch(fileName))
+        return; // joins the open one
+    m_batch = std::make_unique<TIniFile::Batch>();
+    m_batch->fileName = fileName;
+    m_batch->path = batchPath(fileName);
+    m_batch->oldBytes = readBytes(fileName);
+    m_batch->refusal = TIniFile::refusalToWrite(fileName, m_batch->oldBytes);
+    m_batch->lines = std::make_unique<TIniFile::Lines>(m_batch->oldBytes.value_or(QByteArray()));
+    TIniFile::openBatches().append(m_batch.get());
+}
+
+TIniFileBatch::~TIniFileBatch()
+{
+    Commit();
+}
+
+bool TIniFileBatch::Commit()
+{
+    if (!m_batch)
+        return true;
+    const std::unique_ptr<TIniFile::Batch> batch = std::move(m_batch);
+    TIniFile::openBatches().removeOne(batch.get());
+    if (batch->refusal)
         return false;
-    }
-    QSaveFile file(m_fileName);
-    QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
-        writeFailed(file.errorString());
-        return false;
-    }
-    file.write(newBytes);
-    if (!TSaveFileCommit::Commit(file, newBytes.size(), &reason)) {
-        writeFailed(reason);
+    if (!batch->changed)
+        return true;
+    const QByteArray newBytes = batch->lines->ToBytes();
+    if (batch->oldBytes && newBytes == *batch->oldBytes)
+        return true;
+    if (const auto failure = TIniFile::replaceFile(batch->fileName, newBytes)) {
+        TIniFile::reportWriteFailure(batch->fileName, *failure);
         return false;
     }
     return true;
@@ -270,7 +375,7 @@ template <class Edit> bool TIniFile::modify(Edit edit)
 
 std::optional<QString> TIniFile::ReadValue(const QString& section, const QString& key) const
 {
-    return readIni(m_fileName).Value(section, key);
+    return read().Value(section, key);
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
@@ -280,7 +385,7 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
 
 bool TIniFile::SectionExists(const QString& section) const
 {
-    return readIni(m_fileName).SectionExists(section);
+    return read().SectionExists(section);
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -312,7 +417,7 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 QStringList TIniFile::ReadSection(const QString& section) const
 {
     QStringList names;
-    const TMemIniFile ini = readIni(m_fileName);
+    const TMemIniFile ini = read();
     if (const TMemIniFile::Section* s = ini.FindSection(section)) {
         for (const TMemIniFile::KeyLine& line : s->lines) {
             if (!names.contains(line.name, Qt::CaseInsensitive))
@@ -325,7 +430,7 @@ QStringList TIniFile::ReadSection(const QString& section) const
 QStringList TIniFile::ReadSectionValues(const QString& section) const
 {
     QStringList lines;
-    const TMemIniFile ini = readIni(m_fileName);
+    const TMemIniFile ini = read();
     if (const TMemIniFile::Section* s = ini.FindSection(section)) {
         for (const TMemIniFile::KeyLine& line : s->lines)
             lines.append(line.hasValue ? line.name + QLatin1Char('=') + line.value : line.name);
@@ -335,7 +440,7 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const
 
 QStringList TIniFile::ReadSections() const
 {
-    return readIni(m_fileName).SectionNames();
+    return read().SectionNames();
 }
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "MemIniFile.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // An INI file on disk, addressed by its path. Nothing is cached: every read
@@ -19,15 +23,21 @@
 // after the last key line of its section; a missing section is added at the
 // end of the file, a missing file and its folder are created. The new text
 // goes to a temporary file in the same folder that then replaces the old one,
-// so the file is never left half written. The file keeps its byte-order mark
-// and encoding and its own line ends; a new file has no byte-order mark, the
-// system's 8-bit encoding (UTF-8 on Linux) and the platform's line ends.
+// so the file is never left half written. The file keeps its encoding (as
+// TIniTextEncoding finds it: UTF-16 without a mark stays UTF-16 without a
+// mark), its byte-order mark and its own line ends; a new file has no
+// byte-order mark, the system's 8-bit encoding (UTF-8 on Linux) and the
+// platform's line ends.
 //
 // A write returns false when the file could not be replaced (read-only
 // folder, full disk) and leaves the old file as it was; WriteFailed() tells
 // whether any write of this object failed. The first failed write of the
 // process also goes to the write-failure sink, so that the user is told
-// once, not for every key.
+// once, not for every key. A file that is no text (TIniTextEncoding) reads
+// as empty and is never written: every write to it fails.
+//
+// While a TIniFileBatch is open on the file, reads and writes go to the
+// batch's copy in memory, and the file is replaced once when it commits.
 class TIniFile
 {
 public:
@@ -87,10 +97,43 @@ public:
     static QString FormatFloat(double value);
 
 private:
+    friend class TIniFileBatch;
     class Lines;
+    struct Batch;
     template <class Edit> bool modify(Edit edit);
+    TMemIniFile read() const;
     void writeFailed(const QString& reason);
+    static void reportWriteFailure(const QString& fileName, const QString& reason);
+    // Why the file must not be rewritten (unreadable, not text), if so.
+    static std::optional<QString> refusalToWrite(const QString& fileName, const std::optional<QByteArray>& oldBytes);
+    // The reason when the file could not be replaced by the bytes.
+    static std::optional<QString> replaceFile(const QString& fileName, const QByteArray& bytes);
+    static QList<Batch*>& openBatches();
+    static Batch* openBatch(const QString& fileName);
 
     QString m_fileName;
     bool m_writeFailed = false;
+};
+
+// Gathers the writes to one INI file so that they reach it in one
+// replacement: a program ended half way (a kill) leaves either all the old
+// values or all the new ones, never a mix. While the batch is open every
+// TIniFile on that file reads and writes the batch's copy. A batch opened
+// while another is open on the same file joins it: the outer one writes.
+class TIniFileBatch
+{
+public:
+    explicit TIniFileBatch(const QString& fileName);
+    // Commits when Commit was not called.
+    ~TIniFileBatch();
+    TIniFileBatch(const TIniFileBatch&) = delete;
+    TIniFileBatch& operator=(const TIniFileBatch&) = delete;
+
+    // Replaces the file once when the writes changed it; false when it could
+    // not be replaced (reported to the write-failure sink as a failed write)
+    // or must not be (not text, unreadable). A joined batch gives true.
+    bool Commit();
+
+private:
+    std::unique_ptr<TIniFile::Batch> m_batch;
 };

@@ -1,7 +1,6 @@
 #include "MemIniFile.h"
 
-#include <QStringConverter>
-#include <QStringDecoder>
+#include "IniTextEncoding.h"
 
 TMemIniFile::TMemIniFile(const QString& text)
 {
@@ -10,14 +9,7 @@ TMemIniFile::TMemIniFile(const QString& text)
 
 QString TMemIniFile::DecodeText(const QByteArray& bytes)
 {
-    if (auto encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decoder(*encoding, QStringDecoder::Flag::ConvertInitialBom);
-        QString text = decoder.decode(bytes);
-        if (text.startsWith(QChar::ByteOrderMark))
-            text.remove(0, 1);
-        return text;
-    }
-    return QString::fromLocal8Bit(bytes);
+    return TIniTextEncoding::Detect(bytes).Decode(bytes);
 }
 
 TMemIniFile TMemIniFile::FromBytes(const QByteArray& bytes)

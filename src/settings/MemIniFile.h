@@ -36,8 +36,9 @@ public:
     TMemIniFile() = default;
     explicit TMemIniFile(const QString& text);
 
-    // Decodes by byte-order mark (UTF-8, UTF-16 LE/BE); without one the text is
-    // taken in the system's 8-bit encoding.
+    // Decodes as TIniTextEncoding finds: by byte-order mark (UTF-8, UTF-16
+    // LE/BE), UTF-16 without mark by its zero bytes, else in the system's
+    // 8-bit encoding. Bytes that are no text give an empty text.
     static QString DecodeText(const QByteArray& bytes);
     static TMemIniFile FromBytes(const QByteArray& bytes);
 

@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "DayCount.h"
 
+#include <limits>
+
 namespace {
 
 QString paddedSectionName(const char* prefix, int appID)
@@ -30,6 +32,12 @@ void TOptions_Main::AccessIni(TIniFile& ini, TReadOrWrite rw)
     AccessInteger_NoDelete(ini, rw, m_sectionName, QStringLiteral("LastModuleID"), LastModuleID, 0);
     if (rw == rwRead && wx::isZeroDateTime(InstallDateTime))
         InstallDateTime = TClock::Now();
+}
+
+void TOptions_Main::CountLaunch()
+{
+    if (LaunchCount < std::numeric_limits<int>::max())
+        ++LaunchCount;
 }
 
 TOptions_MainFormPosition::TOptions_MainFormPosition(const QString& sectionName) : m_sectionName(sectionName) {}
@@ -97,7 +105,11 @@ void TOptions::LoadFromIni(const QString& iniFilePath)
 
 bool TOptions::SaveToIni(const QString& iniFilePath)
 {
+    // One replacement of the file for all keys: a kill in the middle leaves
+    // the window's keys and the run count all old or all new.
+    TIniFileBatch batch(iniFilePath);
     TIniFile ini(iniFilePath);
     AccessAll(ini, rwWrite);
-    return !ini.WriteFailed();
+    const bool written = batch.Commit();
+    return written && !ini.WriteFailed();
 }

@@ -23,6 +23,9 @@ public:
     int LastModuleID = 0;
 
     const QString& SectionName() const { return m_sectionName; }
+    // Adds one ended run to LaunchCount; a count at the largest int (a
+    // file edited by hand) stays there instead of wrapping round.
+    void CountLaunch();
     // Reading starts from LastModuleID, InstallDateTime and
     // TerminatedDateTime at 0; an InstallDateTime still 0 afterwards becomes
     // TClock::Now(), so the first completed run records its start.
@@ -130,6 +133,7 @@ public:
 
     // A missing file reads as all defaults.
     void LoadFromIni(const QString& iniFilePath);
+    // All keys in one replacement of the file (or of the batch open on it).
     // False when a write did not reach the file; the file is never left half
     // written.
     bool SaveToIni(const QString& iniFilePath);

@@ -1,22 +1,32 @@
 #include "support/TempDatabase.h"
+#include "support/FileReplacements.h"
+#include "app/AppGlobals.h"
+#include "app/BaseChildForm.h"
+#include "app/FormRegistry.h"
 #include "app/App.h"
 #include "app/MainForm.h"
 #include "app/MdiHost.h"
 #include "app/MiniAppConfigList.h"
 #include "data/FdConnectionUtils.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
+#include "settings/IniFile.h"
 #include "settings/MemIniFile.h"
+#include "ui/BaseFrameDataGrid.h"
 #include "ui/Procedure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMdiArea>
+#include <QPointer>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +35,54 @@
 #include <unistd.h>
 
 namespace {
+
+// What a module window's grid finds when it saves its layout.
+struct LayoutSaveSeen
+{
+    bool saved = false;
+    bool optionsExist = false;
+    bool databaseExists = false;
+    bool appExists = false;
+    QString launchCountInFile;
+};
+LayoutSaveSeen g_layoutSave;
+
+// A record grid over the program's own database, as the module windows
+// have them.
+class ClosingProbeFrame : public TBaseFrameDataGrid
+{
+public:
+    explicit ClosingProbeFrame(QWidget* parent) : TBaseFrameDataGrid(parent)
+    {
+        SetDesignSelect(QStringLiteral("select TrackID, WaybillNo, Remark from T_005_WxExpress_Track"));
+        F_KeyFieldName = QStringLiteral("TrackID");
+        GridLayoutKey = QStringLiteral("ClosingProbe.Grid1");
+        AfterConstruction();
+        TRowSourceQuery query;
+        query.SelectText = QStringLiteral("select * from T_005_WxExpress_Track");
+        query.KeyFieldName = F_KeyFieldName;
+        OpenQuery(query);
+    }
+    ~ClosingProbeFrame() override { BeforeDestruction(); }
+
+    void BeforeDestruction() override
+    {
+        g_layoutSave = {true, TAppGlobals::Options != nullptr, TAppGlobals::Database != nullptr,
+                        TApp::Global() != nullptr,
+                        TIniFile(TApp::OptionsIniFilePath()).ReadString("Main-005", "LaunchCount", {})};
+        TBaseFrameDataGrid::BeforeDestruction();
+    }
+};
+
+class ClosingProbeForm : public TBaseChildForm
+{
+public:
+    explicit ClosingProbeForm(QWidget* parent) : TBaseChildForm(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->addWidget(new ClosingProbeFrame(this));
+    }
+};
 
 // The desktop window on a program folder of its own, as ./run.sh starts it.
 class MainFormRun : public ::testing::Test
@@ -124,6 +182,51 @@ TEST_F(MainFormRun, ExitWhileMaximisedKeepsTheNormalRectangle)
     EXPECT_EQ(ini.ReadString("MainFormPosition-005", "IsMaximized"), "1");
     const QSize area = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Width").toInt(), std::min(1200, area.width()));
+}
+
+TEST_F(MainFormRun, ModuleWindowsAreFreedFirstAndTheClosingWritesTheFileOnce)
+{
+    runOnce(); // from here on the options file exists, with LaunchCount=1
+    TFormRegistry::Register(QStringLiteral("ClosingProbeForm"),
+                            [](QWidget* parent) { return std::make_unique<ClosingProbeForm>(parent); });
+    g_layoutSave = {};
+    TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    TFileReplacements replacements(home.filePath("Options.ini"));
+    ASSERT_TRUE(replacements.IsWatching());
+    QString fieldName;
+    int width = 0;
+    int replacedBeforeClosing = 0;
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.IsStartupSuccess);
+        form.show();
+        QElapsedTimer timer;
+        timer.start();
+        while (form.TimerCheckNewVersion()->isActive() == false && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QWidget* module = TMdiHost::ShowMdiChildForm(QStringLiteral("ClosingProbeForm"));
+        ASSERT_NE(module, nullptr);
+        auto* frame = module->findChild<ClosingProbeFrame*>();
+        ASSERT_NE(frame, nullptr);
+        const int column = frame->DataSource1->ColumnOfField(QStringLiteral("WaybillNo"));
+        ASSERT_GE(column, 0);
+        fieldName = frame->DataSource1->ColumnField(column).FieldName;
+        QHeaderView* header = frame->Grid1->horizontalHeader();
+        width = header->sectionSize(column) + 40;
+        header->resizeSection(column, width);
+        form.close();
+        replacedBeforeClosing = replacements.Count();
+    }
+    ASSERT_TRUE(g_layoutSave.saved) << "the grid saved its layout";
+    EXPECT_TRUE(g_layoutSave.optionsExist && g_layoutSave.databaseExists && g_layoutSave.appExists)
+        << "the process-wide objects still existed";
+    EXPECT_EQ(g_layoutSave.launchCountInFile, "1") << "the layout was saved before the options";
+    const TMemIniFile ini = options();
+    EXPECT_EQ(ini.ReadString("ClosingProbe.Grid1.ColumnWidths", fieldName), QString::number(width));
+    EXPECT_EQ(ini.ReadString("Main-005", "LaunchCount"), "2");
+    EXPECT_EQ(replacements.Count() - replacedBeforeClosing, 1)
+        << "the grid's layout, the window's place and the run count reach the file in one replacement";
 }
 
 TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)

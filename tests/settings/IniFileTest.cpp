@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "support/FileBytes.h"
+#include "support/FileReplacements.h"
 #include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
@@ -408,3 +409,125 @@ TEST_F(IniFileTest, ForceDirectoriesCreatesTheFoldersOfTheFile)
 }
 
 } // namespace
+
+TEST_F(IniFileTest, ContentsThatAreUtf16WithoutMarkOrNoTextAtAll)
+{
+    // UTF-16 without byte-order mark is known by its zero bytes and written
+    // back in the same encoding; "一" (U+4E00) puts a zero in the other half
+    // of a code unit. A file that is no text reads as empty and stays as it
+    // is, byte for byte, whatever is written to it.
+    struct Case
+    {
+        const char* name;
+        QByteArray before;
+        QString readA;    // the value of [S] A before the write
+        QByteArray after; // null: the write is refused
+    };
+    const auto le = [](const char16_t* text) { return QStringEncoder(QStringConverter::Utf16LE).encode(text); };
+    const auto be = [](const char16_t* text) { return QStringEncoder(QStringConverter::Utf16BE).encode(text); };
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x5c\x72\xa8", 32);
+    const Case cases[] = {
+        {"UTF-16 LE without mark", le(u"[S]\r\nA=\u4e00\r\n"), QStringLiteral("一"),
+         le(u"[S]\r\nA=\u4e00\r\nB=\u53d1\r\n")},
+        {"UTF-16 BE without mark", be(u"[S]\nA=1\n"), QStringLiteral("1"), be(u"[S]\nA=1\nB=\u53d1\n")},
+        {"picture", png, QStringLiteral("none"), QByteArray()},
+        {"INI lines with a NUL", QByteArray("[S]\nA=1\n\0", 9), QStringLiteral("none"), QByteArray()},
+        {"INI lines with control bytes", "[S]\nA=1\n\x01\x02\x03\x04", QStringLiteral("none"), QByteArray()},
+        {"UTF-8 mark and control bytes", "\xef\xbb\xbf[S]\nA=1\n\x05", QStringLiteral("none"), QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList reports;
+        TIniFile::SetWriteFailureSink(
+            [&](const QString& fileName, const QString& reason) { reports << fileName + " | " + reason; });
+        const QString file = path(QString::fromLatin1(c.name) + ".ini");
+        writeBytes(file, c.before);
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("S", "A", "none"), c.readA);
+        const bool refused = c.after.isNull();
+        EXPECT_EQ(ini.WriteString("S", "B", QStringLiteral("发")), !refused);
+        EXPECT_EQ(ini.WriteInteger("T", "C", 1), !refused);
+        TIniFile::SetWriteFailureSink({});
+        if (refused) {
+            EXPECT_EQ(fileBytes(file), c.before) << "left alone";
+            EXPECT_EQ(ini.ReadString("S", "B", "none"), "none");
+            ASSERT_EQ(reports.size(), 1) << "said once: " << reports.join("; ").toStdString();
+            EXPECT_TRUE(reports.first().contains("不是文本")) << reports.first().toStdString();
+        } else {
+            EXPECT_TRUE(reports.isEmpty());
+            EXPECT_EQ(ini.ReadString("S", "B", {}), QStringLiteral("发"));
+            ASSERT_TRUE(ini.DeleteKey("T", "C") && ini.EraseSection("T"));
+            EXPECT_EQ(fileBytes(file), c.after) << "one encoding in the whole file";
+        }
+    }
+}
+
+TEST_F(IniFileTest, BatchReplacesTheFileOnceWithAllItsWrites)
+{
+    const QString file = path();
+    const QByteArray before = "; keep\n[Pos]\nLeft=1\nTop=2\n[Run]\nCount=7\n";
+    writeBytes(file, before);
+    TFileReplacements replacements(file);
+    ASSERT_TRUE(replacements.IsWatching());
+    {
+        TIniFileBatch batch(file);
+        TIniFile ini(file);
+        ASSERT_TRUE(ini.WriteInteger("Pos", "Left", 10));
+        ASSERT_TRUE(ini.WriteInteger("Pos", "Top", 20));
+        ASSERT_TRUE(ini.DeleteKey("Run", "Count"));
+        {
+            // A second batch on the same file (a path spelled otherwise) joins.
+            TIniFileBatch inner(m_dir.path() + "/./Options.ini");
+            TxIniFile::WriteString(file, "Run", "Last", "5");
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_EQ(ini.ReadInteger("Pos", "Top", 0), 20) << "reads see the batch";
+        EXPECT_EQ(TIniFile(file).ReadString("Run", "Last", {}), "5");
+        EXPECT_EQ(fileBytes(file), before) << "nothing reaches the file before the commit";
+        EXPECT_EQ(replacements.Count(), 0);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(replacements.Count(), 1);
+    EXPECT_EQ(fileBytes(file), "; keep\n[Pos]\nLeft=10\nTop=20\n[Run]\nLast=5\n");
+
+    // A batch that changes nothing leaves the file; one that goes out of
+    // scope commits.
+    {
+        TIniFileBatch unchanged(file);
+        TIniFile(file).WriteInteger("Pos", "Left", 10);
+    }
+    EXPECT_EQ(replacements.Count(), 1);
+    {
+        TIniFileBatch scoped(file);
+        TIniFile(file).WriteInteger("Pos", "Left", 11);
+    }
+    EXPECT_EQ(replacements.Count(), 2);
+    EXPECT_EQ(TIniFile(file).ReadInteger("Pos", "Left", 0), 11);
+}
+
+TEST_F(IniFileTest, BatchThatCannotReplaceTheFileIsReportedOnceAndKeepsIt)
+{
+    const QString plain = m_dir.filePath("plain");
+    writeBytes(plain, "x");
+    const QString below = plain + "/Options.ini";
+    const QString binary = path("Binary.ini");
+    const QByteArray noText("\x7f"
+                            "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0",
+                            16);
+    writeBytes(binary, noText);
+    for (const QString& file : {below, binary}) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList reports;
+        TIniFile::SetWriteFailureSink(
+            [&](const QString& fileName, const QString& reason) { reports << fileName + " | " + reason; });
+        TIniFileBatch batch(file);
+        TIniFile ini(file);
+        ini.WriteString("S", "A", "1");
+        ini.WriteString("S", "B", "2");
+        EXPECT_FALSE(batch.Commit());
+        TIniFile::SetWriteFailureSink({});
+        EXPECT_EQ(reports.size(), 1) << reports.join("; ").toStdString();
+    }
+    EXPECT_EQ(fileBytes(plain), "x");
+    EXPECT_EQ(fileBytes(binary), noText);
+}

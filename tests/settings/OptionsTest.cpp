@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "support/FileBytes.h"
+#include "support/FileReplacements.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,66 @@ TEST_F(OptionsTest, OtherMiniAppSectionsTouchNothingInThisBuild)
     options.LoadFromIni(iniPath());
     ASSERT_TRUE(options.SaveToIni(iniPath()));
     EXPECT_EQ(fileContent().SectionNames(), (QStringList{"Main-001", "MainFormPosition-001"}));
+}
+
+TEST(OptionsMain, CountLaunchStopsAtTheLargestCount)
+{
+    struct Case
+    {
+        int before;
+        int after;
+    };
+    const Case cases[] = {{0, 1}, {41, 42}, {-5, -4}, {2147483646, 2147483647}, {2147483647, 2147483647}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        TOptions_Main main(QStringLiteral("Main-005"));
+        main.LaunchCount = c.before;
+        main.CountLaunch();
+        EXPECT_EQ(main.LaunchCount, c.after);
+    }
+}
+
+TEST_F(OptionsTest, SavingReplacesTheFileOnceWithEveryKeyChanged)
+{
+    // A kill during the save leaves either the old keys or the new ones.
+    writeBytes(iniPath(), "[Main-005]\nLaunchCount=2147483647\nLastModuleID=3\n"
+                          "[MainFormPosition-005]\nIsMaximized=0\nNormalWect_Left=10\nNormalWect_Top=20\n"
+                          "NormalWect_Width=800\nNormalWect_Height=600\n");
+    TOptions options(5);
+    options.LoadFromIni(iniPath());
+    EXPECT_EQ(options.Main->LaunchCount, 2147483647);
+    options.Main->CountLaunch();
+    options.Main->LastModuleID = 4;
+    options.MainFormPosition->SaveMainFormSize(QRect(30, 40, 900, 700), false);
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    TFileReplacements replacements(iniPath());
+    ASSERT_TRUE(replacements.IsWatching());
+    ASSERT_TRUE(options.SaveToIni(iniPath()));
+    EXPECT_EQ(replacements.Count(), 1);
+    const TMemIniFile ini = fileContent();
+    EXPECT_EQ(ini.ReadString("Main-005", "LaunchCount"), "2147483647");
+    EXPECT_EQ(ini.ReadString("Main-005", "LastModuleID"), "4");
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Left"), "30");
+    EXPECT_EQ(ini.ReadString("MainFormPosition-005", "NormalWect_Height"), "700");
+    EXPECT_EQ(ini.ReadString("DatabaseBackup", "ExitingBackupUsed"), "1");
+}
+
+TEST_F(OptionsTest, FileThatIsNoTextGivesDefaultsAndIsNeverWritten)
+{
+    const QByteArray picture("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,", 28);
+    writeBytes(iniPath(), picture);
+    QStringList reports;
+    TIniFile::SetWriteFailureSink([&](const QString&, const QString& reason) { reports << reason; });
+    TOptions options(5);
+    options.LoadFromIni(iniPath());
+    EXPECT_EQ(options.Main->LaunchCount, 0);
+    EXPECT_EQ(options.MainFormPosition->NormalWect, TWect{});
+    options.Main->CountLaunch();
+    EXPECT_FALSE(options.SaveToIni(iniPath()));
+    EXPECT_FALSE(options.SaveToIni(iniPath()));
+    TIniFile::SetWriteFailureSink({});
+    EXPECT_EQ(fileBytes(iniPath()), picture);
+    EXPECT_EQ(reports.size(), 1) << reports.join("; ").toStdString();
 }
 
 } // namespace
