@@ -16,6 +16,8 @@
 #include "support/ScopedTimeZone.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -139,11 +141,26 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
     // The real question under a scanner's closing Enter, and under Esc.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         bool asked = false;
+        int ticks = 0;
         QTimer press;
         press.setInterval(10);
         QObject::connect(&press, &QTimer::timeout, [&] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
-                press.stop();
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            if (++ticks > 300) {
+                // Never hang the suite: a box the key did not close is
+                // closed here, and the test fails on the record count.
+                if (auto* dialog = qobject_cast<QDialog*>(box))
+                    dialog->done(QMessageBox::Yes);
+                return;
+            }
+            asked = true;
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+        });
+        press.start();
+        form.frmGrid->btnDeleteClick();
+        press.stop();
                 asked = true;
                 QTest::keyClick(box, key);
             }
