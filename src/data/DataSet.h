@@ -8,6 +8,10 @@
 
 // The rows of one statement, read through a cursor that moves both ways.
 // A dataset that failed to open is not active and holds no rows.
+// The column layout is read once, when the dataset opens: the Firebird
+// driver answers every QSqlQuery::record() with a system-table query (and a
+// transaction of its own, whose commit writes a page) for each NUMERIC
+// column, so rows are built from that layout and the values by index.
 class TDataSet
 {
 public:
@@ -29,6 +33,11 @@ public:
 
     // The current row (names and values); empty when there is none.
     QSqlRecord Record() const;
+    // The columns of the statement (names and types, no values).
+    const QSqlRecord& Columns() const { return m_columns; }
+    int FieldCount() const { return m_columns.count(); }
+    // The value of the current row's column; invalid when there is no row.
+    QVariant Value(int column) const;
     QVariant FieldValue(const QString& fieldName) const;
     bool HasField(const QString& fieldName) const;
 
@@ -40,6 +49,7 @@ public:
 private:
     QSqlQuery m_query;
     TDataSetFields m_fields;
+    QSqlRecord m_columns;
     bool m_active = false;
     bool m_empty = true;
     bool m_eof = true;

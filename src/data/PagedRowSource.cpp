@@ -142,8 +142,7 @@ bool TPagedRowSource::Reopen()
                         {{kFirst, m_pageSize}});
     if (!first->Active())
         return false;
-    m_columns = first->Query().record();
-    m_columns.clearValues();
+    m_columns = first->Columns();
     Page page;
     readRows(*first, page.Rows, false);
     ++m_pagesFetched;
@@ -336,9 +335,7 @@ QSqlRecord TPagedRowSource::DescribeColumns(const QString& selectText, const QLi
     m_query.Params = params;
     auto dataSet = select(QStringLiteral("select first 0 q.* from (\r\n%1\r\n) q").arg(selectText), {});
     m_query = saved;
-    QSqlRecord record = dataSet->Active() ? dataSet->Query().record() : QSqlRecord();
-    record.clearValues();
-    return record;
+    return dataSet->Active() ? dataSet->Columns() : QSqlRecord();
 }
 
 QVariant TPagedRowSource::AggregateOf(Aggregate aggregate, const QString& fieldName)
