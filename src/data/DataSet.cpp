@@ -16,6 +16,10 @@ bool TDataSet::First()
 {
     if (IsEmpty())
         return false;
+    if (IsForwardOnly()) {
+        m_eof = m_query.at() != 0;
+        return !m_eof;
+    }
     m_eof = !m_query.first();
     return !m_eof;
 }
@@ -26,7 +30,8 @@ bool TDataSet::Next()
         return false;
     if (!m_query.next()) {
         // Stay on the last row, as a cursor at its end does.
-        m_query.last();
+        if (!IsForwardOnly())
+            m_query.last();
         m_eof = true;
         return false;
     }
@@ -35,7 +40,7 @@ bool TDataSet::Next()
 
 bool TDataSet::Last()
 {
-    if (IsEmpty())
+    if (IsEmpty() || IsForwardOnly())
         return false;
     m_eof = false;
     return m_query.last();
@@ -48,7 +53,7 @@ int TDataSet::RecNo() const
 
 int TDataSet::RecordCount()
 {
-    if (IsEmpty())
+    if (IsEmpty() || IsForwardOnly())
         return 0;
     const int current = m_query.at();
     m_query.last();

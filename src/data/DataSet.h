@@ -8,6 +8,10 @@
 
 // The rows of one statement, read through a cursor that moves both ways.
 // A dataset that failed to open is not active and holds no rows.
+// A dataset on a forward-only query (for reading every row once, as lists
+// and exports do) keeps no rows behind its cursor: First() is true only
+// before the cursor moved, Last() and RecordCount() are not available.
+//
 // The column layout is read once, when the dataset opens: the Firebird
 // driver answers every QSqlQuery::record() with a system-table query (and a
 // transaction of its own, whose commit writes a page) for each NUMERIC
@@ -21,6 +25,7 @@ public:
 
     bool Active() const { return m_active; }
     bool IsEmpty() const { return !m_active || m_empty; }
+    bool IsForwardOnly() const { return m_query.isForwardOnly(); }
 
     bool First();
     bool Next();

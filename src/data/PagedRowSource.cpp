@@ -105,7 +105,8 @@ std::unique_ptr<TDataSet> TPagedRowSource::select(const QString& sql, const QLis
     // Value parameters: they must not turn into conditions of their own.
     for (const auto& [name, value] : paging)
         d.AddParam(TAnyParamDirection::pdIn, name, name, value);
-    auto dataSet = d.DoSelect_DataSet();
+    // Every statement here is read once from its first row to its last.
+    auto dataSet = d.DoSelect_DataSetForwardOnly();
     if (!dataSet->Active())
         m_lastError = d.LastExceptionMessage;
     return dataSet;

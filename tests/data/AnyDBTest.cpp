@@ -422,6 +422,34 @@ TEST_F(AnyDBOnFile, ReadingRowsStartsNoTransactionPerRow)
     EXPECT_LT(after - before, 10) << "transactions started while reading 1,000 rows";
 }
 
+// Lists and exports read their rows once, through a cursor that keeps no
+// row behind it.
+TEST_F(AnyDBOnFile, ForwardOnlyDataSetReadsEachRowOnce)
+{
+    for (int num : {3, 1, 2})
+        insertProbe(num);
+    auto ds = db.DoSelect_DataSetForwardOnly("select Num from t_999_Probe order by ProbeID");
+    ASSERT_TRUE(ds->Active());
+    EXPECT_TRUE(ds->IsForwardOnly());
+    EXPECT_EQ(ds->Columns().fieldName(0), "NUM");
+    QList<int> nums;
+    ASSERT_TRUE(ds->First()) << "on the first row while the cursor has not moved";
+    do
+        nums << ds->Record().value(0).toInt();
+    while (ds->Next());
+    EXPECT_EQ(nums, (QList<int>{3, 1, 2}));
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_FALSE(ds->First()) << "no way back";
+    EXPECT_FALSE(ds->Last());
+    EXPECT_TRUE(ds->Record().isEmpty());
+
+    auto none = db.DoSelect_DataSetForwardOnly("select Num from t_999_Probe where Num > 5");
+    EXPECT_TRUE(none->Active());
+    EXPECT_TRUE(none->IsEmpty());
+    EXPECT_FALSE(none->First());
+    EXPECT_FALSE(db.DoSelect_DataSet("select Num from t_999_Probe")->IsForwardOnly()) << "the default moves both ways";
+}
+
 TEST_F(AnyDBOnFile, RunningNumbersAndServerTime)
 {
     ASSERT_TRUE(exec("create table t_999_No (DocNo \"_VARCHAR_30\", No_Date \"_VARCHAR_10\", No_ID \"_INTEGER\")"));
