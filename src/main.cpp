@@ -2,6 +2,7 @@
 #include "app/AppStartupCode.h"
 #include "app/AppTermination.h"
 #include "app/MainForm.h"
+#include "app/StartMeasure.h"
 #include "cli/CommandLine.h"
 #include "data/AnyDB.h"
 #include "data/EngineWatchdog.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    TStartMeasure::InstallIfRequested();
     // The windows are designed for "SimSun" 9 pt; the installed CJK fonts
     // stand in for it.
     QFont::insertSubstitutions(QStringLiteral("SimSun"),

@@ -11,6 +11,16 @@ void writeOut(const QString& text)
     std::fflush(stdout);
 }
 
+void writeOutBytes(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+void flushOut()
+{
+    std::fflush(stdout);
+}
+
 QString escapedControlCharacters(const QString& text)
 {
     QString line;

@@ -116,41 +116,68 @@ TDateTimeRange periodRange(const TCommandOptions& options)
         QStringLiteral("未知的时段：%1（可用 today、yesterday、10days、30days、thismonth、premonth、all）").arg(name)};
 }
 
-// The list of a period as the record grid shows it: TrackID, then the
-// visible columns in order.
-TExportTable periodTable(TAppDatabase& database, const TDateTimeRange& range, bool withTrackID)
+// The list of a period as the record grid shows it (TrackID, then the
+// visible columns in order), read row by row from a forward-only query so
+// that a list of any length is written without holding it.
+class PeriodRows
 {
-    const auto dataSet = T005WxExpressTrackList::OpenPeriod(database.DB(), range.S_DateTime, range.E_DateTime);
-    if (!dataSet->Active())
-        throw Failed{QStringLiteral("读取寄件记录失败：%1").arg(database.DB().LastExceptionMessage)};
-    const TDataSetFields columns = T005WxExpressTrackList::Columns(*dataSet);
-    std::vector<const TFieldDisplay*> visible;
-    for (int i = 0; i < columns.Count(); ++i) {
-        if (columns.At(i).Visible)
-            visible.push_back(&columns.At(i));
+public:
+    PeriodRows(TAppDatabase& database, const TDateTimeRange& range, bool withTrackID)
+        : m_dataSet(T005WxExpressTrackList::OpenPeriod(database.DB(), range.S_DateTime, range.E_DateTime, true)),
+          m_withTrackID(withTrackID), m_today(TClock::Today())
+    {
+        if (!m_dataSet->Active())
+            throw Failed{QStringLiteral("读取寄件记录失败：%1").arg(database.DB().LastExceptionMessage)};
+        m_columns = T005WxExpressTrackList::Columns(*m_dataSet);
+        for (int i = 0; i < m_columns.Count(); ++i) {
+            if (m_columns.At(i).Visible)
+                m_visible.push_back(&m_columns.At(i));
+        }
+        m_trackIDColumn = m_dataSet->Columns().indexOf(QStringLiteral("TRACKID"));
+        m_atRow = !m_dataSet->IsEmpty();
     }
-    TExportTable table;
-    if (withTrackID)
-        table.Captions << QStringLiteral("TrackID");
-    for (const TFieldDisplay* field : visible)
-        table.Captions << field->DisplayLabel;
-    if (dataSet->IsEmpty())
-        return table;
-    dataSet->First();
-    int rowsRead = 0;
-    do {
-        if (++rowsRead % 1000 == 0)
+
+    QStringList Captions() const
+    {
+        QStringList captions;
+        if (m_withTrackID)
+            captions << QStringLiteral("TrackID");
+        for (const TFieldDisplay* field : m_visible)
+            captions << field->DisplayLabel;
+        return captions;
+    }
+
+    bool Next(QStringList& cells)
+    {
+        if (!m_atRow)
+            return false;
+        if (++m_rowsRead % 1000 == 0)
             throwIfStopRequested();
-        const QSqlRecord row = dataSet->Record();
-        QStringList cells;
-        if (withTrackID)
-            cells << row.value(QStringLiteral("TRACKID")).toString();
-        for (const TFieldDisplay* field : visible)
-            cells << T005WxExpressTrackList::CellText(*field, row);
-        table.Rows.push_back(cells);
-    } while (dataSet->Next());
-    return table;
-}
+        const QSqlRecord row = m_dataSet->Record();
+        cells.clear();
+        if (m_withTrackID)
+            cells << row.value(m_trackIDColumn).toString();
+        for (const TFieldDisplay* field : m_visible)
+            cells << T005WxExpressTrackList::CellText(*field, row, m_today);
+        m_atRow = m_dataSet->Next();
+        return true;
+    }
+
+    TTableExport::RowReader Reader()
+    {
+        return [this](QStringList& cells) { return Next(cells); };
+    }
+
+private:
+    std::unique_ptr<TDataSet> m_dataSet;
+    TDataSetFields m_columns;
+    std::vector<const TFieldDisplay*> m_visible;
+    bool m_withTrackID;
+    QDate m_today;
+    int m_trackIDColumn = -1;
+    bool m_atRow = false;
+    int m_rowsRead = 0;
+};
 
 } // namespace
 
@@ -187,12 +214,17 @@ int TTrackCommands::RunList(const QStringList& args)
         {QStringLiteral("csv")});
     const TDateTimeRange range = periodRange(options);
     auto database = openDatabase(options);
-    const TExportTable table = periodTable(*database, range, true);
+    PeriodRows rows(*database, range, true);
     const auto format = options.Has(QStringLiteral("csv")) ? TTableExport::Format::Csv : TTableExport::Format::Text;
-    QByteArray bytes = TTableExport::Render(table, format);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    writeOut(QString::fromUtf8(bytes));
+    bool head = true;
+    TTableExport::Stream(rows.Captions(), rows.Reader(), format, [&](const QByteArray& bytes) {
+        // The terminal gets no byte-order mark.
+        const bool mark = head && bytes.startsWith("\xEF\xBB\xBF");
+        head = false;
+        writeOutBytes(mark ? bytes.mid(3) : bytes);
+        return true;
+    });
+    flushOut();
     return 0;
 }
 
@@ -222,7 +254,8 @@ int TTrackCommands::RunExport(const QStringList& args)
     const TDateTimeRange range = periodRange(options);
     auto database = openDatabase(options);
     QString error;
-    if (!TTableExport::Write(periodTable(*database, range, false), out, format, &error))
+    PeriodRows rows(*database, range, false);
+    if (!TTableExport::Write(rows.Captions(), rows.Reader(), out, format, &error))
         throw Failed{error};
     return 0;
 }

@@ -299,7 +299,7 @@ QVariant TAnyDB::SelectFirstValue(bool)
     return -1;
 }
 
-std::unique_ptr<TDataSet> TAnyDB::OpenSqlQuery(bool)
+std::unique_ptr<TDataSet> TAnyDB::OpenSqlQuery(bool, bool)
 {
     resetCounters();
     return std::make_unique<TDataSet>();

@@ -107,6 +107,10 @@ public:
     std::unique_ptr<TDataSet> DoSelect_DataSet(const QString& sql = {});
     std::unique_ptr<TDataSet> DoSelect_DataSet(const QString& sql, const QString& keyParamName,
                                                const QVariant& keyParamValue);
+    // The rows of the statement read once from first to last: the driver
+    // keeps no row behind the cursor, so reading a table of any length takes
+    // the memory of one row (lists and exports).
+    std::unique_ptr<TDataSet> DoSelect_DataSetForwardOnly(const QString& sql = {});
     QVariant DoSelect_Scalar(const QString& sql = {});
     QVariant DoSelect_Scalar(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
     int DoSelect_ScalarInt(const QString& sql = {});
@@ -194,7 +198,7 @@ public:
 protected:
     virtual int ExecSqlText(bool clearAfter);
     virtual QVariant SelectFirstValue(bool clearAfter);
-    virtual std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter);
+    virtual std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter, bool forwardOnly = false);
     virtual bool OpenDataSetOnBuffer(TDataSet& dataSet);
     // The first value of a statement of its own, leaving the buffer alone;
     // none when it failed.
@@ -250,7 +254,7 @@ public:
 protected:
     int ExecSqlText(bool clearAfter) override;
     QVariant SelectFirstValue(bool clearAfter) override;
-    std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter) override;
+    std::unique_ptr<TDataSet> OpenSqlQuery(bool clearAfter, bool forwardOnly = false) override;
     bool OpenDataSetOnBuffer(TDataSet& dataSet) override;
     std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params) override;
     QString overlongTextError(const QString& tableName) override;

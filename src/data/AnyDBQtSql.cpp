@@ -292,10 +292,11 @@ QVariant TAnyDB_QtSql::SelectFirstValue(bool clearAfter)
     return result;
 }
 
-std::unique_ptr<TDataSet> TAnyDB_QtSql::OpenSqlQuery(bool clearAfter)
+std::unique_ptr<TDataSet> TAnyDB_QtSql::OpenSqlQuery(bool clearAfter, bool forwardOnly)
 {
     resetCounters();
     QSqlQuery query(Connection());
+    query.setForwardOnly(forwardOnly);
     std::unique_ptr<TDataSet> dataSet;
     if (prepareAndBind(query) && query.exec()) {
         dataSet = std::make_unique<TDataSet>(std::move(query));

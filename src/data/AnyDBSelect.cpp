@@ -13,6 +13,14 @@ std::unique_ptr<TDataSet> TAnyDB::DoSelect_DataSet(const QString& sql)
     return OpenSqlQuery(true);
 }
 
+std::unique_ptr<TDataSet> TAnyDB::DoSelect_DataSetForwardOnly(const QString& sql)
+{
+    if (!sql.isEmpty())
+        SetSqlText(sql);
+    appendWhereIfMissing();
+    return OpenSqlQuery(true, true);
+}
+
 std::unique_ptr<TDataSet> TAnyDB::DoSelect_DataSet(const QString& sql, const QString& keyParamName,
                                                    const QVariant& keyParamValue)
 {

@@ -5,7 +5,9 @@ TDataSet::TDataSet(QSqlQuery query) : m_query(std::move(query))
     m_active = m_query.isActive() && m_query.isSelect();
     if (!m_active)
         return;
-    m_fields = TDataSetFields(m_query.record());
+    m_columns = m_query.record();
+    m_columns.clearValues();
+    m_fields = TDataSetFields(m_columns);
     m_empty = !m_query.first();
     m_eof = m_empty;
 }
@@ -14,6 +16,10 @@ bool TDataSet::First()
 {
     if (IsEmpty())
         return false;
+    if (IsForwardOnly()) {
+        m_eof = m_query.at() != 0;
+        return !m_eof;
+    }
     m_eof = !m_query.first();
     return !m_eof;
 }
@@ -24,7 +30,8 @@ bool TDataSet::Next()
         return false;
     if (!m_query.next()) {
         // Stay on the last row, as a cursor at its end does.
-        m_query.last();
+        if (!IsForwardOnly())
+            m_query.last();
         m_eof = true;
         return false;
     }
@@ -33,7 +40,7 @@ bool TDataSet::Next()
 
 bool TDataSet::Last()
 {
-    if (IsEmpty())
+    if (IsEmpty() || IsForwardOnly())
         return false;
     m_eof = false;
     return m_query.last();
@@ -46,7 +53,7 @@ int TDataSet::RecNo() const
 
 int TDataSet::RecordCount()
 {
-    if (IsEmpty())
+    if (IsEmpty() || IsForwardOnly())
         return 0;
     const int current = m_query.at();
     m_query.last();
@@ -57,21 +64,25 @@ int TDataSet::RecordCount()
 
 QSqlRecord TDataSet::Record() const
 {
-    if (IsEmpty())
+    if (IsEmpty() || !m_query.isValid())
         return {};
-    return m_query.record();
+    QSqlRecord record = m_columns;
+    for (int i = 0; i < record.count(); ++i)
+        record.setValue(i, m_query.value(i));
+    return record;
+}
+
+QVariant TDataSet::Value(int column) const
+{
+    if (IsEmpty() || column < 0 || column >= m_columns.count() || !m_query.isValid())
+        return {};
+    return m_query.value(column);
 }
 
 QVariant TDataSet::FieldValue(const QString& fieldName) const
 {
-    if (IsEmpty())
-        return {};
-    const QSqlRecord record = m_query.record();
-    for (int i = 0; i < record.count(); ++i) {
-        if (record.fieldName(i).compare(fieldName, Qt::CaseInsensitive) == 0)
-            return record.value(i);
-    }
-    return {};
+    // QSqlRecord::indexOf ignores case, as the field names of Firebird do.
+    return Value(m_columns.indexOf(fieldName));
 }
 
 bool TDataSet::HasField(const QString& fieldName) const

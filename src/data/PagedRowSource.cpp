@@ -105,7 +105,8 @@ std::unique_ptr<TDataSet> TPagedRowSource::select(const QString& sql, const QLis
     // Value parameters: they must not turn into conditions of their own.
     for (const auto& [name, value] : paging)
         d.AddParam(TAnyParamDirection::pdIn, name, name, value);
-    auto dataSet = d.DoSelect_DataSet();
+    // Every statement here is read once from its first row to its last.
+    auto dataSet = d.DoSelect_DataSetForwardOnly();
     if (!dataSet->Active())
         m_lastError = d.LastExceptionMessage;
     return dataSet;
@@ -142,8 +143,7 @@ bool TPagedRowSource::Reopen()
                         {{kFirst, m_pageSize}});
     if (!first->Active())
         return false;
-    m_columns = first->Query().record();
-    m_columns.clearValues();
+    m_columns = first->Columns();
     Page page;
     readRows(*first, page.Rows, false);
     ++m_pagesFetched;
@@ -336,9 +336,7 @@ QSqlRecord TPagedRowSource::DescribeColumns(const QString& selectText, const QLi
     m_query.Params = params;
     auto dataSet = select(QStringLiteral("select first 0 q.* from (\r\n%1\r\n) q").arg(selectText), {});
     m_query = saved;
-    QSqlRecord record = dataSet->Active() ? dataSet->Query().record() : QSqlRecord();
-    record.clearValues();
-    return record;
+    return dataSet->Active() ? dataSet->Columns() : QSqlRecord();
 }
 
 QVariant TPagedRowSource::AggregateOf(Aggregate aggregate, const QString& fieldName)

@@ -9,6 +9,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -166,23 +167,29 @@ private:
     int m_columns = 0;
 };
 
+bool streamText(const QStringList& captions, const TTableExport::RowReader& rows, TTableExport::Format format,
+                const QList<int>& widths, const TTableExport::ByteSink& sink)
+{
+    TextWriter writer(format, widths);
+    bool ok = sink(writer.Begin(captions));
+    QStringList cells;
+    while (ok && rows(cells)) {
+        ok = sink(writer.Row(cells));
+        cells.clear();
+    }
+    return ok && sink(writer.End());
+}
+
 bool writeText(const QStringList& captions, const TTableExport::RowReader& rows, const QString& fileName,
                TTableExport::Format format, const QList<int>& widths, QString* error)
 {
     QSaveFile file(fileName);
-    TextWriter writer(format, widths);
     qint64 total = 0;
-    const auto put = [&](const QByteArray& bytes) {
-        total += bytes.size();
-        return file.write(bytes) == bytes.size();
-    };
-    bool ok = file.open(QIODevice::WriteOnly) && put(writer.Begin(captions));
-    QStringList cells;
-    while (ok && rows(cells)) {
-        ok = put(writer.Row(cells));
-        cells.clear();
-    }
-    ok = ok && put(writer.End());
+    bool ok =
+        file.open(QIODevice::WriteOnly) && streamText(captions, rows, format, widths, [&](const QByteArray& bytes) {
+            total += bytes.size();
+            return file.write(bytes) == bytes.size();
+        });
     QString reason = file.errorString();
     // An unfinished file is dropped with the QSaveFile; a finished one
     // replaces the old only when every byte was written.
@@ -215,7 +222,15 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
         return fail(temp.errorString());
     temp.close();
     const QByteArray path = QFile::encodeName(temp.fileName());
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(path.constData()));
+    // Constant-memory mode writes each row to a temporary file (in the
+    // target's folder) as soon as the next row begins, instead of holding
+    // every cell and a table of shared strings until the workbook closes;
+    // cells are then inline strings. Rows must come in order, as they do.
+    const QByteArray tempFolder = QFile::encodeName(target.absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tempFolder.constData());
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(path.constData(), &options));
     if (!workbook)
         return fail(QStringLiteral("不能创建工作簿"));
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
@@ -246,6 +261,11 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
     }
     if (status != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(status)));
+    // The rows so far went to the sheet's temporary file, whose write errors
+    // the library does not report: a short file would make a workbook that
+    // silently lacks rows.
+    if (sheet->optimize_tmpfile && (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)))
+        return fail(QStringLiteral("写入临时文件失败"));
     status = workbook_close(workbook.release());
     if (status != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(status)));
@@ -331,11 +351,30 @@ QByteArray TTableExport::Render(const TExportTable& table, Format format)
 {
     if (format == Format::Excel)
         return {};
-    TextWriter writer(format, {});
-    QByteArray bytes = writer.Begin(table.Captions);
-    for (const QStringList& row : table.Rows)
-        bytes += writer.Row(row);
-    return bytes + writer.End();
+    QByteArray bytes;
+    size_t next = 0;
+    streamText(
+        table.Captions,
+        [&](QStringList& cells) {
+            if (next >= table.Rows.size())
+                return false;
+            cells = table.Rows[next++];
+            return true;
+        },
+        format, {},
+        [&](const QByteArray& part) {
+            bytes += part;
+            return true;
+        });
+    return bytes;
+}
+
+bool TTableExport::Stream(const QStringList& captions, const RowReader& rows, Format format, const ByteSink& sink,
+                          const QList<int>& widths)
+{
+    if (format == Format::Excel)
+        return false;
+    return streamText(captions, rows, format, widths, sink);
 }
 
 bool TTableExport::Write(const TExportTable& table, const QString& fileName, Format format, QString* error)

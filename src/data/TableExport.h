@@ -24,6 +24,8 @@ public:
 
     // Hands out the next row's cells; false when there are no more rows.
     using RowReader = std::function<bool(QStringList& cells)>;
+    // Takes the next bytes of a text format; false stops the writing.
+    using ByteSink = std::function<bool(const QByteArray& bytes)>;
 
     // The format of a file name's extension (xlsx, txt, csv, htm, html, rtf,
     // any case); false when unknown.
@@ -46,6 +48,11 @@ public:
     // text separates cells by tabs; HTML declares UTF-8; RTF writes every
     // character beyond ASCII as \uN?. Empty for Excel, which is not text.
     static QByteArray Render(const TExportTable& table, Format format);
+    // The same bytes handed to the sink as they are made: the head, each
+    // row, the end. False when the sink refused bytes or the format is
+    // Excel.
+    static bool Stream(const QStringList& captions, const RowReader& rows, Format format, const ByteSink& sink,
+                       const QList<int>& widths = {});
 
     // Writes the file; false with *error set when it cannot. Widths are the
     // columns' widths in characters (Excel only; may be empty).

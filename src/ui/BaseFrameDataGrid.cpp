@@ -12,7 +12,6 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 TBaseFrameDataGrid::TBaseFrameDataGrid(QWidget* parent, TAnyDB* db) : TBaseFrameDataControl(parent), m_db(db)
@@ -188,8 +187,10 @@ void TBaseFrameDataGrid::CloseDataSetAndDelay100ms()
     if (!IsQueryOpen())
         return;
     DataSource1->Close();
+    // The emptied list is painted before the next statement runs; nothing
+    // waits for a fixed time (a sleep here blocks the window on every
+    // period switch and gives the engine nothing it needs).
     QApplication::processEvents();
-    QThread::msleep(100);
 }
 
 void TBaseFrameDataGrid::RefreshAllRecords_Manual()

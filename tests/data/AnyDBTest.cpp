@@ -379,6 +379,77 @@ TEST_F(AnyDBOnFile, ReadingOperations)
     EXPECT_GE(ds.Fields().IndexOf("Flag"), 0) << "an empty result still has the table's fields";
 }
 
+// Rows are read by index from the column layout taken when the dataset
+// opened: asking the driver for each row's record costs a system-table query
+// and a committed transaction per NUMERIC column, so listing 1,000 rows would
+// start (and write) 1,000 transactions.
+TEST_F(AnyDBOnFile, ReadingRowsStartsNoTransactionPerRow)
+{
+    ASSERT_TRUE(exec("execute block as declare i integer = 1; begin "
+                     "while (i <= 1000) do begin "
+                     "insert into t_999_Probe (ProbeID, Num, Amount, Name) values (:i, :i, :i * 0.25, 'n' || :i); "
+                     "i = i + 1; end end"));
+    const auto nextTransaction = [this] {
+        return db.DoSelect_ScalarInt("select MON$NEXT_TRANSACTION from MON$DATABASE");
+    };
+    const int before = nextTransaction();
+    ASSERT_GT(before, 0) << db.LastExceptionMessage.toStdString();
+
+    auto ds = db.DoSelect_DataSet("select ProbeID, Amount, Name from t_999_Probe order by ProbeID");
+    ASSERT_TRUE(ds->Active());
+    ASSERT_FALSE(ds->IsEmpty());
+    EXPECT_EQ(ds->Columns().count(), 3);
+    EXPECT_TRUE(ds->Columns().value(1).isNull()) << "the layout carries no values";
+    int rows = 0;
+    double total = 0;
+    do {
+        ++rows;
+        const QSqlRecord row = ds->Record();
+        ASSERT_EQ(row.count(), 3);
+        EXPECT_EQ(row.fieldName(1), "AMOUNT");
+        EXPECT_EQ(row.value("PROBEID").toInt(), rows);
+        EXPECT_EQ(ds->FieldValue("name").toString(), QStringLiteral("n%1").arg(rows));
+        EXPECT_EQ(ds->Value(0).toInt(), rows);
+        total += row.value(1).toDouble();
+    } while (ds->Next());
+    EXPECT_EQ(rows, 1000);
+    EXPECT_DOUBLE_EQ(total, 1000.0 * 1001 / 2 / 4);
+    EXPECT_FALSE(ds->Value(3).isValid()) << "no column 3";
+    EXPECT_FALSE(ds->FieldValue("Nope").isValid());
+    ds.reset();
+
+    const int after = nextTransaction();
+    EXPECT_LT(after - before, 10) << "transactions started while reading 1,000 rows";
+}
+
+// Lists and exports read their rows once, through a cursor that keeps no
+// row behind it.
+TEST_F(AnyDBOnFile, ForwardOnlyDataSetReadsEachRowOnce)
+{
+    for (int num : {3, 1, 2})
+        insertProbe(num);
+    auto ds = db.DoSelect_DataSetForwardOnly("select Num from t_999_Probe order by ProbeID");
+    ASSERT_TRUE(ds->Active());
+    EXPECT_TRUE(ds->IsForwardOnly());
+    EXPECT_EQ(ds->Columns().fieldName(0), "NUM");
+    QList<int> nums;
+    ASSERT_TRUE(ds->First()) << "on the first row while the cursor has not moved";
+    do
+        nums << ds->Record().value(0).toInt();
+    while (ds->Next());
+    EXPECT_EQ(nums, (QList<int>{3, 1, 2}));
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_FALSE(ds->First()) << "no way back";
+    EXPECT_FALSE(ds->Last());
+    EXPECT_TRUE(ds->Record().isEmpty());
+
+    auto none = db.DoSelect_DataSetForwardOnly("select Num from t_999_Probe where Num > 5");
+    EXPECT_TRUE(none->Active());
+    EXPECT_TRUE(none->IsEmpty());
+    EXPECT_FALSE(none->First());
+    EXPECT_FALSE(db.DoSelect_DataSet("select Num from t_999_Probe")->IsForwardOnly()) << "the default moves both ways";
+}
+
 TEST_F(AnyDBOnFile, RunningNumbersAndServerTime)
 {
     ASSERT_TRUE(exec("create table t_999_No (DocNo \"_VARCHAR_30\", No_Date \"_VARCHAR_10\", No_ID \"_INTEGER\")"));

@@ -5,10 +5,13 @@
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
+#include "miniapps/wxexpress/005WxExpressTrackSchema.h"
 #include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "settings/Clock.h"
 
+#include <QProcess>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -84,6 +87,114 @@ TEST_F(TrackDatabase, LastTrackOfACompanyIsTheHighestID)
     EXPECT_EQ(t.TrackID, 9) << "the highest ID, not the latest time";
     EXPECT_EQ(t.WayBillNo, "SF-9");
     EXPECT_FALSE(T005WxExpressTrack().Load_Last_ByCompanyID(5));
+}
+
+namespace {
+
+// The plans Firebird chooses for the statements, read with isql-fb (the
+// embedded engine lets one process hold the file, so the caller closes its
+// connection first).
+QStringList plansOf(const QString& fdbPath, const QStringList& statements)
+{
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {"-q", "-user", "SYSDBA", fdbPath});
+    if (!isql.waitForStarted())
+        return {QStringLiteral("isql-fb did not start")};
+    isql.write("set planonly;\n");
+    for (const QString& statement : statements)
+        isql.write((statement + QStringLiteral(";\n")).toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    QStringList plans;
+    for (const QString& line : QString::fromUtf8(isql.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1String("PLAN")))
+            plans << line.trimmed();
+    }
+    return plans;
+}
+
+} // namespace
+
+// Every open completes the schema: a database made by an older version gets
+// the indexes the list, the last number of a courier and the next key read
+// through, and the reads use them instead of reading the whole table.
+TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
+{
+    const QStringList names = T005WxExpressTrackSchema::IndexNames();
+    ASSERT_EQ(names.size(), 3);
+    const auto indexes = [this] {
+        QStringList found;
+        QSqlQuery q(db.Connection());
+        q.exec("select trim(i.RDB$INDEX_NAME), coalesce(i.RDB$INDEX_TYPE, 0), trim(s.RDB$FIELD_NAME)"
+               " from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME"
+               " where i.RDB$RELATION_NAME = 'T_005_WXEXPRESS_TRACK' and i.RDB$INDEX_NAME starting with 'IX_'"
+               " order by 1, s.RDB$FIELD_POSITION");
+        while (q.next()) {
+            const QString head = QStringLiteral("%1 %2 ").arg(q.value(0).toString(), q.value(1).toString());
+            if (!found.isEmpty() && found.last().startsWith(head))
+                found.last() += QLatin1Char('+') + q.value(2).toString();
+            else
+                found << head + q.value(2).toString();
+        }
+        return found.join(QLatin1String(", ")).toStdString();
+    };
+    // 1 marks a descending index.
+    const std::string expected = "IX_005_TRACK_COMPANY_TRACKID 1 COMPANYID+TRACKID, "
+                                 "IX_005_TRACK_CREATIONDATETIME 0 CREATIONDATETIME, "
+                                 "IX_005_TRACK_TRACKID_DESC 1 TRACKID";
+    EXPECT_EQ(indexes(), expected) << "a new database gets them";
+
+    for (const QString& name : names) {
+        QSqlQuery drop(db.Connection());
+        ASSERT_TRUE(drop.exec(QStringLiteral("drop index %1").arg(name))) << drop.lastError().text().toStdString();
+    }
+    ASSERT_EQ(indexes(), "");
+    EXPECT_FALSE(T005WxExpressTrackSchema::IsComplete(db.Connection()));
+
+    EXPECT_TRUE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct()) << "the open adds them";
+    EXPECT_EQ(indexes(), expected);
+    EXPECT_TRUE(T005WxExpressTrackSchema::IsComplete(db.Connection()));
+    EXPECT_FALSE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct()) << "and the next open finds them";
+
+    struct Case
+    {
+        const char* read;
+        QString statement;
+        const char* index;
+    };
+    const QString period = QStringLiteral("select * from t_005_WxExpress_Track\r\n"
+                                          "where CreationDateTime>='2026-03-15 00:00:00' "
+                                          "and CreationDateTime<'2026-03-16 00:00:00'\r\n");
+    const Case cases[] = {
+        {"count of a period", QStringLiteral("select count(*) from (\r\n%1\r\n) q").arg(period),
+         "IX_005_TRACK_CREATIONDATETIME"},
+        {"first page of a period",
+         QStringLiteral("select first 100 q.* from (\r\n%1\r\n) q order by q.TRACKID asc").arg(period),
+         "IX_005_TRACK_CREATIONDATETIME"},
+        {"last page of a list, keys from the end",
+         QStringLiteral("select first 100 skip 0 q.TRACKID from (\r\nselect * from t_005_WxExpress_Track\r\n) q "
+                        "order by q.TRACKID desc"),
+         "IX_005_TRACK_TRACKID_DESC"},
+        {"the next key", QStringLiteral("Select Max(TrackID) from t_005_WxExpress_Track"), "IX_005_TRACK_TRACKID_DESC"},
+        {"a courier's last number",
+         QStringLiteral("select first 1 * from t_005_WxExpress_Track\r\nwhere CompanyID=3\r\n"
+                        "order by TrackID desc"),
+         "IX_005_TRACK_COMPANY_TRACKID"},
+    };
+    QStringList statements;
+    for (const Case& c : cases)
+        statements << c.statement;
+    ASSERT_TRUE(db.CloseConnection());
+    const QStringList plans = plansOf(temp.FdbPath(), statements);
+    ASSERT_TRUE(db.OpenConnection(false));
+    ASSERT_EQ(plans.size(), std::size(cases)) << plans.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].read);
+        EXPECT_TRUE(plans.at(static_cast<int>(i)).contains(QLatin1String(cases[i].index)))
+            << plans.at(static_cast<int>(i)).toStdString();
+        EXPECT_FALSE(plans.at(static_cast<int>(i)).contains(QLatin1String("NATURAL")))
+            << plans.at(static_cast<int>(i)).toStdString();
+    }
 }
 
 TEST_F(TrackDatabase, StoredTrackComposesWithItsRemark)

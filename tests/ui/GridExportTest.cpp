@@ -104,7 +104,9 @@ TEST(TableExport, EachFormatReadsBackWithChineseTextIntact)
         ASSERT_LT(static_cast<unsigned char>(c), 0x80);
 
     const QString xlsx = write(TTableExport::Format::Excel, QStringLiteral("a.xlsx"));
-    const QString strings = QString::fromUtf8(unzipMember(xlsx, QStringLiteral("xl/sharedStrings.xml")));
+    // The workbook is written row by row: the texts are inline strings of
+    // the sheet's cells.
+    const QString strings = QString::fromUtf8(unzipMember(xlsx, QStringLiteral("xl/worksheets/sheet1.xml")));
     for (const QString& s : {QStringLiteral("快递单号"), QStringLiteral("备注"), QStringLiteral("SF1"),
                              QStringLiteral("易碎, &quot;小心&quot;"), QStringLiteral("SF&lt;2&gt;")})
         EXPECT_TRUE(strings.contains(s) || strings.contains(QString(s).replace(QStringLiteral("&quot;"), "\"")))
@@ -211,7 +213,7 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
     EXPECT_FALSE(csvLines.join(QString()).contains(QStringLiteral("12.5"))) << "no hidden column";
 
     const QString strings =
-        QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/sharedStrings.xml"));
+        QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/worksheets/sheet1.xml"));
     for (const char* s : {"寄件时间", "收件人地址", "快递公司", "快递单号", "备注", "SF1500", "收件人777", "备注1"})
         EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
 

@@ -24,12 +24,17 @@ QStringList T005WxExpressTrackDataSet::CalcFieldNames()
 
 QVariant T005WxExpressTrackDataSet::CalcValue(const QString& calcFieldName, const QSqlRecord& row)
 {
+    return CalcValue(calcFieldName, row, TClock::Today());
+}
+
+QVariant T005WxExpressTrackDataSet::CalcValue(const QString& calcFieldName, const QSqlRecord& row, const QDate& today)
+{
     if (calcFieldName.compare(QLatin1String("Calc_CompanyName"), Qt::CaseInsensitive) == 0)
         return Calc_CompanyName(row);
     if (calcFieldName.compare(QLatin1String("Calc_ReceiverAddress"), Qt::CaseInsensitive) == 0)
         return Calc_ReceiverAddress(row);
     if (calcFieldName.compare(QLatin1String("Calc_CreationDateTime"), Qt::CaseInsensitive) == 0)
-        return Calc_CreationDateTime(row);
+        return Calc_CreationDateTime(row, today);
     return {};
 }
 
@@ -46,11 +51,16 @@ QString T005WxExpressTrackDataSet::Calc_ReceiverAddress(const QSqlRecord& row)
 
 QString T005WxExpressTrackDataSet::Calc_CreationDateTime(const QSqlRecord& row)
 {
+    return Calc_CreationDateTime(row, TClock::Today());
+}
+
+QString T005WxExpressTrackDataSet::Calc_CreationDateTime(const QSqlRecord& row, const QDate& today)
+{
     const QDateTime created = columnValue(row, "CREATIONDATETIME").toDateTime();
     if (!created.isValid())
         return {};
     QString text = created.date().toString(QStringLiteral("yyyy-MM-dd"));
-    switch (created.date().daysTo(TClock::Today())) {
+    switch (created.date().daysTo(today)) {
     case 0:
         text += QStringLiteral("(今天)");
         break;

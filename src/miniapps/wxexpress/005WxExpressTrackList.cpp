@@ -3,6 +3,7 @@
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
+#include "settings/Clock.h"
 
 QStringList T005WxExpressTrackList::TranslatorLines()
 {
@@ -20,7 +21,8 @@ QStringList T005WxExpressTrackList::TranslatorLines()
     };
 }
 
-std::unique_ptr<TDataSet> T005WxExpressTrackList::OpenPeriod(TAnyDB& db, const QDateTime& s, const QDateTime& e)
+std::unique_ptr<TDataSet> T005WxExpressTrackList::OpenPeriod(TAnyDB& db, const QDateTime& s, const QDateTime& e,
+                                                             bool forwardOnly)
 {
     db.ClearSqlTextAndParams();
     db.AddSqlText(QStringLiteral("select * from t_005_WxExpress_Track"));
@@ -28,7 +30,7 @@ std::unique_ptr<TDataSet> T005WxExpressTrackList::OpenPeriod(TAnyDB& db, const Q
     db.AddSqlText(QStringLiteral("order by TrackID"));
     db.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("S_DateTime"), s);
     db.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("E_DateTime"), e);
-    return db.DoSelect_DataSet();
+    return forwardOnly ? db.DoSelect_DataSetForwardOnly() : db.DoSelect_DataSet();
 }
 
 TDataSetFields T005WxExpressTrackList::Columns(const TDataSet& dataSet)
@@ -48,8 +50,13 @@ TDataSetFields T005WxExpressTrackList::Columns(const TDataSet& dataSet)
 
 QString T005WxExpressTrackList::CellText(const TFieldDisplay& field, const QSqlRecord& row)
 {
+    return CellText(field, row, TClock::Today());
+}
+
+QString T005WxExpressTrackList::CellText(const TFieldDisplay& field, const QSqlRecord& row, const QDate& today)
+{
     if (field.Calculated)
-        return T005WxExpressTrackDataSet::CalcValue(field.FieldName, row).toString();
+        return T005WxExpressTrackDataSet::CalcValue(field.FieldName, row, today).toString();
     const QVariant value = row.value(field.FieldName);
     if (value.isNull())
         return {};

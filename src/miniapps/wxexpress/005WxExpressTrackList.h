@@ -18,12 +18,15 @@ public:
     // The translator text of the list: the visible columns in order.
     static QStringList TranslatorLines();
 
-    // The tracks created in [s, e), in the order of their IDs.
-    static std::unique_ptr<TDataSet> OpenPeriod(TAnyDB& db, const QDateTime& s, const QDateTime& e);
+    // The tracks created in [s, e), in the order of their IDs; read once
+    // from first to last when forwardOnly (lists and exports of any length).
+    static std::unique_ptr<TDataSet> OpenPeriod(TAnyDB& db, const QDateTime& s, const QDateTime& e,
+                                                bool forwardOnly = false);
 
     // The dataset's fields with the calculated ones, translated: only the
     // list's columns are visible, in order.
     static TDataSetFields Columns(const TDataSet& dataSet);
     // The text a cell shows for the row.
     static QString CellText(const TFieldDisplay& field, const QSqlRecord& row);
+    static QString CellText(const TFieldDisplay& field, const QSqlRecord& row, const QDate& today);
 };

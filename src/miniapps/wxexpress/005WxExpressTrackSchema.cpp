@@ -25,6 +25,24 @@ constexpr Column kColumns[] = {
 
 const QString kPrimaryKey = QStringLiteral("PK_T_005_WXEXPRESS_TRACK");
 
+struct Index
+{
+    const char* name;
+    const char* definition;
+};
+
+// The indexes the list, the fill-in dialog and the key of a new row read
+// through; without them each of those reads the whole table:
+// - max(TrackID) for the next key and the last page of a list sorted by
+//   TrackID read it from its end, which only a descending index gives;
+// - the count and pages of a period select by CreationDateTime;
+// - the courier's last number is the highest TrackID of one CompanyID.
+constexpr Index kIndexes[] = {
+    {"IX_005_TRACK_TRACKID_DESC", "DESCENDING INDEX %1 ON %2 (TrackID)"},
+    {"IX_005_TRACK_CREATIONDATETIME", "INDEX %1 ON %2 (CreationDateTime)"},
+    {"IX_005_TRACK_COMPANY_TRACKID", "DESCENDING INDEX %1 ON %2 (CompanyID, TrackID)"},
+};
+
 QString table()
 {
     return T005WxExpressTrack::TableName();
@@ -86,11 +104,38 @@ bool holdsNoRows(QSqlDatabase db)
     return query.next() && query.value(0).toLongLong() == 0;
 }
 
+bool hasIndex(QSqlDatabase db, const QString& name)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = ?"));
+    query.addBindValue(name);
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+bool hasAllIndexes(QSqlDatabase db)
+{
+    for (const Index& index : kIndexes) {
+        if (!hasIndex(db, QString::fromLatin1(index.name)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QStringList T005WxExpressTrackSchema::IndexNames()
+{
+    QStringList names;
+    for (const Index& index : kIndexes)
+        names << QString::fromLatin1(index.name);
+    return names;
+}
 
 bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
 {
-    return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db);
+    return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db) &&
+           hasAllIndexes(db);
 }
 
 bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
@@ -122,6 +167,13 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
     if (!hasPrimaryKey(db)) {
         run(db, QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 PRIMARY KEY (TrackID)").arg(table(), kPrimaryKey),
             error);
+        changed = true;
+    }
+    for (const Index& index : kIndexes) {
+        const QString name = QString::fromLatin1(index.name);
+        if (hasIndex(db, name))
+            continue;
+        run(db, QStringLiteral("CREATE ") + QString::fromLatin1(index.definition).arg(name, table()), error);
         changed = true;
     }
     return changed;

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // The track table as the program needs it. A database whose first start was
 // cut short by an older version can hold the table without some of its
@@ -9,10 +10,13 @@
 class T005WxExpressTrackSchema
 {
 public:
-    // Creates the table when missing, adds missing columns and the primary
-    // key. True when it changed the database (the caller reconnects); false
+    // Creates the table when missing, adds missing columns, the primary
+    // key and the indexes the reads need. True when it changed the database (the caller reconnects); false
     // with *error when a step failed.
     static bool Complete(QSqlDatabase db, QString* error = nullptr);
-    // True when every column of the table can be read and the key exists.
+    // True when every column of the table can be read and the key and the
+    // indexes exist.
     static bool IsComplete(QSqlDatabase db);
+    // The names of the indexes Complete() makes.
+    static QStringList IndexNames();
 };
