@@ -161,13 +161,6 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
         press.start();
         form.frmGrid->btnDeleteClick();
         press.stop();
-                asked = true;
-                QTest::keyClick(box, key);
-            }
-        });
-        press.start();
-        form.frmGrid->btnDeleteClick();
-        press.stop();
         EXPECT_TRUE(asked);
         EXPECT_EQ(form.frmGrid->RecordCount(), 3) << "key " << key << " deleted the record";
     }

@@ -121,7 +121,7 @@ QStringList plansOf(const QString& fdbPath, const QStringList& statements)
 TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
 {
     const QStringList names = T005WxExpressTrackSchema::IndexNames();
-    ASSERT_EQ(names.size(), 3);
+    ASSERT_EQ(names.size(), 4);
     const auto indexes = [this] {
         QStringList found;
         QSqlQuery q(db.Connection());
@@ -141,7 +141,8 @@ TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
     // 1 marks a descending index.
     const std::string expected = "IX_005_TRACK_COMPANY_TRACKID 1 COMPANYID+TRACKID, "
                                  "IX_005_TRACK_CREATIONDATETIME 0 CREATIONDATETIME, "
-                                 "IX_005_TRACK_TRACKID_DESC 1 TRACKID";
+                                 "IX_005_TRACK_TRACKID_DESC 1 TRACKID, "
+                                 "IX_005_TRACK_WAYBILLNO 0 WAYBILLNO";
     EXPECT_EQ(indexes(), expected) << "a new database gets them";
 
     for (const QString& name : names) {
@@ -180,6 +181,10 @@ TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
          QStringLiteral("select first 1 * from t_005_WxExpress_Track\r\nwhere CompanyID=3\r\n"
                         "order by TrackID desc"),
          "IX_005_TRACK_COMPANY_TRACKID"},
+        {"whether a number was sent before",
+         QStringLiteral("select first 1 * from t_005_WxExpress_Track\r\nwhere WayBillNo='SF1'\r\n"
+                        "order by TrackID desc"),
+         "IX_005_TRACK_WAYBILLNO"},
     };
     QStringList statements;
     for (const Case& c : cases)

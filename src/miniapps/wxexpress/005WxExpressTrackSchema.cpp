@@ -41,6 +41,8 @@ constexpr Index kIndexes[] = {
     {"IX_005_TRACK_TRACKID_DESC", "DESCENDING INDEX %1 ON %2 (TrackID)"},
     {"IX_005_TRACK_CREATIONDATETIME", "INDEX %1 ON %2 (CreationDateTime)"},
     {"IX_005_TRACK_COMPANY_TRACKID", "DESCENDING INDEX %1 ON %2 (CompanyID, TrackID)"},
+    // The fill-in dialog looks up whether a scanned number was sent before.
+    {"IX_005_TRACK_WAYBILLNO", "INDEX %1 ON %2 (WayBillNo)"},
 };
 
 QString table()
