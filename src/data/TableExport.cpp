@@ -347,25 +347,30 @@ QString TTableExport::FileNameForFormat(const QString& fileName, Format format)
     return name + QLatin1Char('.') + extension;
 }
 
+namespace {
+
+// A row reader over a table held in memory.
+TTableExport::RowReader rowsOf(const TExportTable& table)
+{
+    return [&table, next = size_t(0)](QStringList& cells) mutable {
+        if (next >= table.Rows.size())
+            return false;
+        cells = table.Rows[next++];
+        return true;
+    };
+}
+
+} // namespace
+
 QByteArray TTableExport::Render(const TExportTable& table, Format format)
 {
     if (format == Format::Excel)
         return {};
     QByteArray bytes;
-    size_t next = 0;
-    streamText(
-        table.Captions,
-        [&](QStringList& cells) {
-            if (next >= table.Rows.size())
-                return false;
-            cells = table.Rows[next++];
-            return true;
-        },
-        format, {},
-        [&](const QByteArray& part) {
-            bytes += part;
-            return true;
-        });
+    streamText(table.Captions, rowsOf(table), format, {}, [&](const QByteArray& part) {
+        bytes += part;
+        return true;
+    });
     return bytes;
 }
 
@@ -379,16 +384,7 @@ bool TTableExport::Stream(const QStringList& captions, const RowReader& rows, Fo
 
 bool TTableExport::Write(const TExportTable& table, const QString& fileName, Format format, QString* error)
 {
-    size_t next = 0;
-    return Write(
-        table.Captions,
-        [&](QStringList& cells) {
-            if (next >= table.Rows.size())
-                return false;
-            cells = table.Rows[next++];
-            return true;
-        },
-        fileName, format, error);
+    return Write(table.Captions, rowsOf(table), fileName, format, error);
 }
 
 bool TTableExport::Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,

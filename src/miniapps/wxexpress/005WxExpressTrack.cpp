@@ -82,31 +82,25 @@ bool T005WxExpressTrack::Load_ByID(int trackID)
 
 bool T005WxExpressTrack::Load_Last_ByCompanyID(int companyID)
 {
-    TAnyDB* db = TAnyDB::Global();
-    if (!db)
-        return false;
-    db->ClearSqlTextAndParams();
-    db->AddSqlText(QStringLiteral("select first 1 * from t_005_WxExpress_Track"));
-    db->AddSqlText(QStringLiteral("where CompanyID=:CompanyID"));
-    db->AddSqlText(QStringLiteral("order by TrackID desc"));
-    db->AddWhereParam(QStringLiteral("CompanyID"), companyID);
-    const auto ds = db->DoSelect_DataSet();
-    if (ds->IsEmpty())
-        return false;
-    ReadFromDataset(*ds);
-    return true;
+    return loadLatestWhere(QStringLiteral("CompanyID"), companyID);
 }
 
 bool T005WxExpressTrack::Load_Last_ByWaybillNo(const QString& waybillNo)
+{
+    return loadLatestWhere(QStringLiteral("WayBillNo"), waybillNo);
+}
+
+bool T005WxExpressTrack::loadLatestWhere(const QString& fieldName, const QVariant& value)
 {
     TAnyDB* db = TAnyDB::Global();
     if (!db)
         return false;
     db->ClearSqlTextAndParams();
     db->AddSqlText(QStringLiteral("select first 1 * from t_005_WxExpress_Track"));
-    db->AddSqlText(QStringLiteral("where WayBillNo=:WayBillNo"));
+    // The field name is one of this class's own constants.
+    db->AddSqlText(QStringLiteral("where %1=:%1").arg(fieldName));
     db->AddSqlText(QStringLiteral("order by TrackID desc"));
-    db->AddWhereParam(QStringLiteral("WayBillNo"), waybillNo);
+    db->AddWhereParam(fieldName, value);
     const auto ds = db->DoSelect_DataSet();
     if (ds->IsEmpty())
         return false;

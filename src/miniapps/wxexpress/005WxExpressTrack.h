@@ -33,4 +33,8 @@ public:
     // The message after an empty line, followed by the remark when there is
     // one; empty when the company is not known.
     QString MakeText_WxCodeWithRemark() const;
+
+private:
+    // The row with the highest ID whose field holds the value.
+    bool loadLatestWhere(const QString& fieldName, const QVariant& value);
 };
