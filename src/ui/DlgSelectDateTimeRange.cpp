@@ -4,6 +4,7 @@
 #include "ui/DateTimeRangeForm.h"
 #include "ui/DialogPlacement.h"
 #include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -171,7 +172,17 @@ void TDlgSelectDateTimeRange::createTop()
     setTabOrder(dtpBeginTime, dtpEndTime);
     setTabOrder(dtpEndTime, btnCancel);
 
-    connect(btnOK, &QPushButton::clicked, this, [this] { done(mrOK); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        // A range that ends before it starts lists nothing: refused, not
+        // taken for an empty list.
+        const bool backwards = FIsDateOnley ? dtpEndDate->date() < dtpBeginDate->date() : E_DateTime() < S_DateTime();
+        if (backwards) {
+            TProcedure::ShowHintText(layoutTop, QStringLiteral("结束时间早于开始时间，请重新选择！"), 48, 1500);
+            dtpEndDate->setFocus();
+            return;
+        }
+        done(mrOK);
+    });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(btnCopy1, &QToolButton::clicked, this, [this] { copyToClipboard(S_DateTime()); });
     connect(btnCopy2, &QToolButton::clicked, this, [this] { copyToClipboard(E_DateTime()); });

@@ -736,3 +736,24 @@ TEST_F(DateTimeRangeDialog, CopyAndPasteGoThroughTheClipboard)
     days.btnCopy2->click();
     EXPECT_EQ(clipboard->text(), QStringLiteral("2026-04-01 00:00:00"));
 }
+
+TEST_F(DateTimeRangeDialog, AnEndBeforeTheStartIsRefused)
+{
+    for (const bool dateOnly : {true, false}) {
+        SCOPED_TRACE(dateOnly);
+        TDlgSelectDateTimeRange dialog(nullptr);
+        dialog.SetIsDateOnly(dateOnly);
+        dialog.show();
+        dialog.dtpBeginDate->setDate(QDate(2024, 5, 8));
+        dialog.dtpEndDate->setDate(QDate(2024, 5, 7));
+        dialog.btnOK->click();
+        EXPECT_TRUE(dialog.isVisible()) << "refused";
+        EXPECT_NE(dialog.result(), int(TBaseDialog::mrOK));
+
+        dialog.dtpEndDate->setDate(QDate(2024, 5, 8));
+        if (!dateOnly)
+            dialog.dtpEndTime->setTime(QTime(23, 59));
+        dialog.btnOK->click();
+        EXPECT_EQ(dialog.result(), int(TBaseDialog::mrOK)) << "one day is a range";
+    }
+}
