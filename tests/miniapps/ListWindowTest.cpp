@@ -259,3 +259,22 @@ TEST_F(ListWindowOnFile, EveryCommandHasAKeyNamedInItsTooltip)
     }
     EXPECT_TRUE(grid->btnAddTrack_1->toolTip().contains("F2"));
 }
+
+TEST_F(ListWindowOnFile, ACancelledRangeLeavesTheTreeOnTheShownPeriod)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+    TClock::SetFixed(now);
+    store(1, "SF1", now.addSecs(-60));
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    form.frmTree->SetSelectedMenuItem(form.menuTrack_All);
+    form.frmTree->DoAction_BySelecedNode();
+    ASSERT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_All);
+
+    TxModalDialog::SetNextHandler([](QDialog&) { return int(TBaseDialog::mrCancel); });
+    form.frmTree->SetSelectedMenuItem(form.menuTrack_OtherDays);
+    form.frmTree->DoAction_BySelecedNode();
+    EXPECT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_All) << "the list still shows all sendings";
+    EXPECT_EQ(form.frmGrid->RecordCount(), 1);
+}

@@ -122,14 +122,18 @@ void TWxExpressMainForm::menuTrack_TodayClick(QAction* item)
 {
     QDateTime ss;
     QDateTime ee;
-    if (!TFrameGeneralMenuTree::Get_SS_EE(item, ss, ee))
+    if (!TFrameGeneralMenuTree::Get_SS_EE(item, ss, ee)) {
+        frmTree->SetSelectedMenuItem(m_shownPeriod);
         return;
+    }
+    m_shownPeriod = item;
     frmGrid->CloseDataSetAndDelay100ms();
     frmGrid->LoadRecords_ByDateRange(ss, ee);
 }
 
 void TWxExpressMainForm::menuAllTrackClick()
 {
+    m_shownPeriod = menuTrack_All;
     frmGrid->CloseDataSetAndDelay100ms();
     frmGrid->LoadRecords_All();
 }

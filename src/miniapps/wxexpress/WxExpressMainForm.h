@@ -47,6 +47,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The period whose sendings the list shows: the tree goes back to it when
+    // the range dialog of "其它时段" is cancelled.
+    QAction* m_shownPeriod = nullptr;
+
     void BuildFrames();
     QAction* addPeriod(const char* name, const QString& caption, bool visible);
 };
