@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -73,10 +74,13 @@ TEST_F(TrackCommands, AddTwiceThenListToday)
     const QList<QByteArray> lines = listLines({"--period", "today"});
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(0), QStringLiteral("TrackID\t寄件时间\t收件人地址\t快递公司\t快递单号\t备注\r").toUtf8());
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    EXPECT_EQ(lines.at(1),
-              QStringLiteral("1\t%1(今天)\t王五，某路8号\t顺丰快递\tSF1234567890123\t\r").arg(today).toUtf8());
-    EXPECT_EQ(lines.at(2), QStringLiteral("2\t%1(今天)\t\t德邦快递\tDP99\t\r").arg(today).toUtf8());
+    // The sending time with its time of day: "2026-12-14 09:30(今天)".
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd") + QStringLiteral(" \\d\\d:\\d\\d\\(今天\\)");
+    const QRegularExpression firstLine(
+        QStringLiteral("^1\t%1\t王五，某路8号\t顺丰快递\tSF1234567890123\t\r$").arg(today));
+    const QRegularExpression secondLine(QStringLiteral("^2\t%1\t\t德邦快递\tDP99\t\r$").arg(today));
+    EXPECT_TRUE(firstLine.match(QString::fromUtf8(lines.at(1))).hasMatch()) << lines.at(1).toStdString();
+    EXPECT_TRUE(secondLine.match(QString::fromUtf8(lines.at(2))).hasMatch()) << lines.at(2).toStdString();
 }
 
 TEST_F(TrackCommands, PeriodsAndShow)
@@ -92,7 +96,7 @@ TEST_F(TrackCommands, PeriodsAndShow)
         const Result r = run({"list", "--period", "all", "--csv"});
         return r.out.split('\n');
     }();
-    EXPECT_TRUE(csv.at(1).startsWith("1,2024-05-06,"));
+    EXPECT_TRUE(csv.at(1).startsWith("1,2024-05-06 09:30,"));
 
     const Result shown = run({"show", "2"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();

@@ -59,7 +59,8 @@ QString T005WxExpressTrackDataSet::Calc_CreationDateTime(const QSqlRecord& row, 
     const QDateTime created = columnValue(row, "CREATIONDATETIME").toDateTime();
     if (!created.isValid())
         return {};
-    QString text = created.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The time of day is shown too: a shop checks what it sent this morning.
+    QString text = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     switch (created.date().daysTo(today)) {
     case 0:
         text += QStringLiteral("(今天)");

@@ -11,7 +11,7 @@ QStringList T005WxExpressTrackList::TranslatorLines()
         QStringLiteral("TRACKID"),
         QStringLiteral("COMPANYID"),
         QString(),
-        QStringLiteral("Calc_CREATIONDATETIME,寄件时间,18,left"),
+        QStringLiteral("Calc_CREATIONDATETIME,寄件时间,22,left"),
         QStringLiteral("Calc_RECEIVERADDRESS,收件人地址,80,left"),
         QStringLiteral("Calc_CompanyName,快递公司,12,center"),
         QStringLiteral("WAYBILLNO,快递单号,20,left"),
