@@ -53,7 +53,7 @@ Holders databaseHolders()
 // Opens the database of the program folder. A database that another
 // command holds is tried again until --wait runs out; one held by a window
 // is busy at once (a window keeps it until it is closed).
-std::unique_ptr<TAppDatabase> openDatabase(const TCommandOptions& options)
+std::unique_ptr<TAppDatabase> openDatabase(const TCommandOptions& options, const QString& whileTheWindowRuns = {})
 {
     const int waitMs = waitMilliseconds(options);
     throwIfStopRequested();
@@ -75,8 +75,11 @@ std::unique_ptr<TAppDatabase> openDatabase(const TCommandOptions& options)
         }
         const Holders holders = databaseHolders();
         if (!holders.windows.isEmpty()) {
-            throw Busy{QStringLiteral("数据库正被程序窗口使用（%1），请关闭窗口后重试")
-                           .arg(TFirebirdLockFolder::DescribeProcesses(holders.windows))};
+            QString text = QStringLiteral("数据库正被程序窗口使用（%1），请关闭窗口后重试")
+                               .arg(TFirebirdLockFolder::DescribeProcesses(holders.windows));
+            if (!whileTheWindowRuns.isEmpty())
+                text += QStringLiteral("；") + whileTheWindowRuns;
+            throw Busy{text};
         }
         if (deadline.hasExpired()) {
             const QString who = holders.all.isEmpty() ? QStringLiteral("另一个进程")
@@ -252,7 +255,7 @@ int TTrackCommands::RunExport(const QStringList& args)
     if (!TTableExport::FormatOfFileName(out, format))
         throw BadInput{QStringLiteral("不支持的导出格式（可用 .xlsx、.txt、.csv、.htm、.html、.rtf）：%1").arg(out)};
     const TDateTimeRange range = periodRange(options);
-    auto database = openDatabase(options);
+    auto database = openDatabase(options, QStringLiteral("也可以在窗口中选好时段，点“导出”（Ctrl+E）导出列表"));
     QString error;
     PeriodRows rows(*database, range, false);
     if (!TTableExport::Write(rows.Captions(), rows.Reader(), out, format, &error))

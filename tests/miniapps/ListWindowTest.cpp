@@ -254,7 +254,7 @@ TEST_F(ListWindowOnFile, EveryCommandHasAKeyNamedInItsTooltip)
     EXPECT_EQ(grid->RecordCount(), 1);
 
     for (QToolButton* button : {grid->btnAddTrack_1, grid->btnAddTrack_2, grid->btnView, grid->btnModify,
-                                grid->btnAddTrack_Dup, grid->btnDelete}) {
+                                grid->btnAddTrack_Dup, grid->btnDelete, grid->btnExport}) {
         EXPECT_TRUE(button->toolTip().contains(QStringLiteral("（"))) << button->text().toStdString();
     }
     EXPECT_TRUE(grid->btnAddTrack_1->toolTip().contains("F2"));

@@ -210,6 +210,11 @@ TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
     EXPECT_EQ(same.err.count('\n'), 1);
     EXPECT_TRUE(TFirebirdLockFolder::FindDeadHolders(folder).isEmpty());
 
+    // An export says how to export from the window instead.
+    const Result exported = run({"export", "--out", dir.filePath("list.csv")}, a);
+    EXPECT_EQ(exported.exitCode, 75);
+    EXPECT_TRUE(exported.err.contains("Ctrl+E")) << exported.err.toStdString();
+
     // And the window still ends normally.
     ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
     const Result ended = finish(window, 30);

@@ -40,6 +40,7 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     btnModify = AddToolBarButton(QStringLiteral("btnModify"), QStringLiteral("修改"));
     btnAddTrack_Dup = AddToolBarButton(QStringLiteral("btnAddTrack_Dup"), QStringLiteral("重复寄件"));
     btnDelete = AddToolBarButton(QStringLiteral("btnDelete"), QStringLiteral("删除"));
+    btnExport = AddToolBarButton(QStringLiteral("btnExport"), QStringLiteral("导出"));
     if (btnBaseRefresh)
         InsertToolBarButton(btnBaseRefresh);
     if (btnBaseSearch)
@@ -59,6 +60,10 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     connect(btnModify, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnModifyClick);
     connect(btnAddTrack_Dup, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnAddTrack_DupClick);
     connect(btnDelete, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnDeleteClick);
+    connect(btnExport, &QToolButton::clicked, this, [this] {
+        if (!Check_IsNoRecords())
+            Sub_ExportToFile_ByModuleName({});
+    });
     installShortcuts();
     AfterConstruction();
 }
@@ -88,12 +93,7 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     enter->setContext(Qt::WidgetShortcut);
     connect(enter, &QShortcut::activated, btnView, &QToolButton::click);
     bind(btnDelete, QKeySequence(Qt::Key_Delete), Grid1);
-    auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
-    exportKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(exportKey, &QShortcut::activated, this, [this] {
-        if (!Check_IsNoRecords())
-            Sub_ExportToFile_ByModuleName({});
-    });
+    bind(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), this);
 }
 
 void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)

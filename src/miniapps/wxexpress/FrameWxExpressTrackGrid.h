@@ -36,6 +36,8 @@ public:
     QToolButton* btnModify = nullptr;
     QToolButton* btnAddTrack_Dup = nullptr;
     QToolButton* btnDelete = nullptr;
+    // The grid's save dialog (xlsx, txt, csv, htm, rtf) for the list shown.
+    QToolButton* btnExport = nullptr;
     QMenu* PopupMenuMoreExpress = nullptr;
 
 private:
