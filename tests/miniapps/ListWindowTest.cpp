@@ -6,6 +6,9 @@
 #include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
 #include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
 #include "miniapps/wxexpress/WxExpressMainForm.h"
+#include "miniapps/wxexpress/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "miniapps/wxexpress/ScanDetector.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "settings/Clock.h"
 #include "ui/BaseDialog.h"
@@ -17,6 +20,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTest>
@@ -277,4 +282,111 @@ TEST_F(ListWindowOnFile, ACancelledRangeLeavesTheTreeOnTheShownPeriod)
     form.frmTree->DoAction_BySelecedNode();
     EXPECT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_All) << "the list still shows all sendings";
     EXPECT_EQ(form.frmGrid->RecordCount(), 1);
+}
+
+namespace {
+
+// Key presses as a scanner or a person types them: each with its time stamp.
+void typeInto(QWidget* widget, const QString& text, unsigned long& clock, unsigned long gapMs)
+{
+    for (const QChar c : text) {
+        clock += gapMs;
+        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        press.setTimestamp(clock);
+        QApplication::sendEvent(widget, &press);
+    }
+    clock += gapMs;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    enter.setTimestamp(clock);
+    QApplication::sendEvent(widget, &enter);
+}
+
+} // namespace
+
+TEST(ScanDetector, ScannerSpeedAndLengthMakeAScan)
+{
+    struct Case
+    {
+        const char* text;
+        unsigned long gapMs;
+        bool scan;
+    };
+    const Case cases[] = {
+        {"SF1234567890123", 10, true}, {"SF1234567890123", 59, true}, {"SF1234567890123", 150, false},
+        {"12345", 10, false},          {"123456", 10, true},          {"", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.gapMs));
+        TScanDetector detector;
+        unsigned long clock = 1000;
+        for (const char ch : std::string(c.text)) {
+            clock += c.gapMs;
+            detector.FeedText(QString(QChar(ch)), clock);
+        }
+        const auto scanned = detector.FeedEnter(clock + c.gapMs);
+        EXPECT_EQ(scanned.has_value(), c.scan);
+        if (c.scan) {
+            EXPECT_EQ(*scanned, QString::fromLatin1(c.text));
+        }
+    }
+    // A pause inside starts a new scan with what follows.
+    TScanDetector detector;
+    detector.FeedText("X", 0);
+    for (unsigned long t = 500; t < 560; t += 10)
+        detector.FeedText("7", t);
+    EXPECT_EQ(detector.FeedEnter(560), QString("777777"));
+}
+
+TEST_F(ListWindowOnFile, AScanIntoTheListOpensTheFillInOfItsCourier)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+    TClock::SetFixed(now);
+    store(1, "SF1", now.addSecs(-60));
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    QWidget* grid = form.frmGrid->Grid1;
+    grid->setFocus();
+
+    struct Seen
+    {
+        QString title;
+        QString number;
+        bool receiverHasFocus = false;
+        bool fillIn = false;
+    };
+    QList<Seen> seen;
+    const auto answer = [&] {
+        TxModalDialog::SetNextHandler([&](QDialog& d) {
+            Seen s;
+            s.title = d.windowTitle();
+            if (auto* fillIn = qobject_cast<TDlgWxExpressTrack*>(&d)) {
+                s.fillIn = true;
+                s.number = fillIn->cboWaybillNo->currentText();
+                s.receiverHasFocus = d.focusWidget() == static_cast<QWidget*>(fillIn->MemoReceiverAddress);
+            }
+            seen << s;
+            return int(TBaseDialog::mrCancel);
+        });
+    };
+    unsigned long clock = 100000;
+    answer();
+    typeInto(grid, "DP99887766", clock, 10);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 5000);
+    EXPECT_TRUE(seen.at(0).title.startsWith(QStringLiteral("德邦微信填单")));
+    EXPECT_EQ(seen.at(0).number, "DP99887766");
+    EXPECT_TRUE(seen.at(0).receiverHasFocus);
+
+    answer();
+    typeInto(grid, "sf1234567890123", clock, 10);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 5000);
+    EXPECT_TRUE(seen.at(1).title.startsWith(QStringLiteral("顺丰微信填单")));
+    EXPECT_EQ(seen.at(1).number, "sf1234567890123");
+
+    // A person's Enter views the selected sending.
+    answer();
+    typeInto(grid, "", clock, 400);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 5000);
+    EXPECT_FALSE(seen.at(2).fillIn) << seen.at(2).title.toStdString();
+    TxModalDialog::ClearAnswers();
 }

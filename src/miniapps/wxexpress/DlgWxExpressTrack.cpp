@@ -291,6 +291,13 @@ void TDlgWxExpressTrack::btnOKClick()
     SetModalResult(mrOK);
 }
 
+void TDlgWxExpressTrack::SetScannedNumber(const QString& number)
+{
+    cboWaybillNo->setEditText(number);
+    MemoReceiverAddress->setFocus();
+    updateEarlierSendingNotice();
+}
+
 void TDlgWxExpressTrack::updateEarlierSendingNotice()
 {
     const QString number = WaybillNo();
@@ -342,10 +349,12 @@ int TDlgWxExpressTrack::Sub_Save()
     return 0;
 }
 
-int TDlgWxExpressTrack_UI::Show_ForAdd(QWidget* owner, int companyID)
+int TDlgWxExpressTrack_UI::Show_ForAdd(QWidget* owner, int companyID, const QString& scannedNumber)
 {
     TDlgWxExpressTrack dialog(owner);
     dialog.Init_ForAdd(companyID);
+    if (!scannedNumber.isEmpty())
+        dialog.SetScannedNumber(scannedNumber);
     return TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0;
 }
 

@@ -20,6 +20,9 @@ public:
     explicit TDlgWxExpressTrack(QWidget* owner);
 
     bool Init_ForAdd(int companyID);
+    // The number as if scanned into the box: the receiver gets the focus and
+    // an earlier sending of the number is noticed.
+    void SetScannedNumber(const QString& number);
     // False when the earlier track no longer exists.
     bool Init_ForDuplication(int trackID);
     // Stores the inputs as a new track: its ID, or 0 with the reason in
@@ -68,6 +71,8 @@ class TDlgWxExpressTrack_UI
 {
 public:
     // The new track's ID, or 0 when nothing was stored.
-    static int Show_ForAdd(QWidget* owner, int companyID);
+    // A scanned number given starts the dialog with it and the focus in the
+    // receiver, as if it had been scanned there.
+    static int Show_ForAdd(QWidget* owner, int companyID, const QString& scannedNumber = {});
     static int Show_ForDuplication(QWidget* owner, int trackID);
 };

@@ -7,6 +7,7 @@
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
+#include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/DlgWaitingForDup.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
@@ -14,6 +15,8 @@
 #include "ui/Procedure.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
@@ -87,13 +90,40 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     bind(btnModify, QKeySequence(Qt::Key_F4), this);
     bind(btnAddTrack_Dup, QKeySequence(Qt::CTRL | Qt::Key_D), this);
     bind(btnBaseRefresh, QKeySequence(Qt::Key_F5), this);
-    // Enter and Delete act on the selected row only while the list has the focus.
-    bind(btnView, QKeySequence(Qt::Key_Return), Grid1);
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), Grid1);
-    enter->setContext(Qt::WidgetShortcut);
-    connect(enter, &QShortcut::activated, btnView, &QToolButton::click);
+    // Delete acts on the selected row only while the list has the focus; so
+    // does Enter, which the list's key filter handles: it ends a scan too.
     bind(btnDelete, QKeySequence(Qt::Key_Delete), Grid1);
+    btnView->setToolTip(QStringLiteral("%1（Enter）").arg(btnView->text()));
+    Grid1->installEventFilter(this);
     bind(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), this);
+}
+
+bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Grid1 || event->type() != QEvent::KeyPress)
+        return TBaseFrameDataGrid::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        if (const std::optional<QString> scanned = m_scan.FeedEnter(key->timestamp())) {
+            // Opened after the key has been handled, not from inside it.
+            const QString number = T005WaybillNo::Normalise(*scanned);
+            QTimer::singleShot(
+                0, this, [this, number] { addTrack(T005WaybillNo::CompanyOfShape(number) == 1 ? 1 : 2, number); });
+        } else {
+            btnView->click();
+        }
+        return true;
+    }
+    const QString text = key->text();
+    if (modifiers == Qt::NoModifier && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+        // Typed characters go to a scan, never to the list's own type-ahead
+        // search that would move the selection.
+        m_scan.FeedText(text, key->timestamp());
+        return true;
+    }
+    m_scan.Reset();
+    return TBaseFrameDataGrid::eventFilter(watched, event);
 }
 
 void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
@@ -124,9 +154,9 @@ void TFrameWxExpressTrackGrid::LoadRecords_ByDateRange(const QDateTime& ss, cons
     load(&ss, &ee);
 }
 
-void TFrameWxExpressTrackGrid::addTrack(int companyID)
+void TFrameWxExpressTrackGrid::addTrack(int companyID, const QString& scannedNumber)
 {
-    const int id = TDlgWxExpressTrack_UI::Show_ForAdd(this, companyID);
+    const int id = TDlgWxExpressTrack_UI::Show_ForAdd(this, companyID, scannedNumber);
     if (id > 0)
         RefreshAllRecords_LocateNew(id);
 }

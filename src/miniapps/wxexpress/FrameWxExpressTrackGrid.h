@@ -1,5 +1,7 @@
 #pragma once
 
+#include "miniapps/wxexpress/ScanDetector.h"
+
 #include "ui/BaseFrameDataGrid.h"
 
 #include <QDateTime>
@@ -40,8 +42,15 @@ public:
     QToolButton* btnExport = nullptr;
     QMenu* PopupMenuMoreExpress = nullptr;
 
+protected:
+    // A scan typed while the list has the focus opens the fill-in dialog of
+    // the number's courier with the number in it; Enter alone views the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void addTrack(int companyID);
+    TScanDetector m_scan;
+    // The fill-in dialog, with a number scanned into the list when there is one.
+    void addTrack(int companyID, const QString& scannedNumber = {});
     void installShortcuts();
     void load(const QDateTime* ss, const QDateTime* ee);
 };
