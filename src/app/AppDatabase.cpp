@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <unistd.h>
-
 namespace {
 
 QString templateName()
@@ -44,12 +42,6 @@ QString& pendingFor(const QString& fdbPath)
         pending.clear();
     }
     return pending;
-}
-
-void writeGiveUpAndEnd(const QString& message)
-{
-    const QByteArray line = "wxexpress: " + message.toUtf8() + '\n';
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), line.size());
 }
 
 } // namespace
@@ -88,7 +80,7 @@ bool TAppDatabase::PrepareEngine(QString* blocked)
     enginePrepared() = true;
     QString blockedText;
     const QString folder = TDatabaseFile::PrepareFirebirdEnvironment(existing, &blockedText);
-    TEngineWatchdog::Start(folder, writeGiveUpAndEnd);
+    TEngineWatchdog::Start(folder);
     if (!blockedText.isEmpty()) {
         if (blocked)
             *blocked = blockedText;

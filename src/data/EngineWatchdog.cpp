@@ -71,16 +71,14 @@ void watch()
         if (s.depth == 0 || s.since != since)
             continue;
         const QString message = giveUpMessage(s.folder, s.what);
-        if (s.untilExit) {
-            const QByteArray line = "wxexpress: " + message.toUtf8() + '\n';
-            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), line.size());
-            ::_exit(s.exitCode);
-        }
-        TEngineWatchdog::GiveUp giveUp = s.giveUp;
+        const QByteArray line = "wxexpress: " + message.toUtf8() + '\n';
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), line.size());
+        const int exitCode = s.untilExit ? s.exitCode : 75;
+        TEngineWatchdog::GiveUp giveUp = s.untilExit ? TEngineWatchdog::GiveUp() : s.giveUp;
         lock.unlock();
         if (giveUp)
             giveUp(message);
-        ::_exit(75);
+        ::_exit(exitCode);
     }
 }
 

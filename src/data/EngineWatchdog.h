@@ -9,17 +9,18 @@
 // While a scope is open (attach, detach, the engine's shutdown at exit), a
 // background thread watches the clock. After a few seconds it looks for a dead
 // holder in the engine's lock folder and clears it (TFirebirdLockFolder); when
-// the call still has not returned at the give-up time, the process is ended
-// through the give-up function with a message naming the processes that use
-// the folder. Without Start() the scopes cost nothing and watch nothing.
+// the call still has not returned at the give-up time, a message naming the
+// processes that use the folder goes to the error output, the give-up
+// function (if any) sees it, and the process ends with 75. Without Start()
+// the scopes cost nothing and watch nothing.
 class TEngineWatchdog
 {
 public:
-    // Called on the watchdog's thread; must end the process.
+    // Called on the watchdog's thread just before the process ends.
     using GiveUp = std::function<void(const QString& message)>;
 
     // Once per process, with the lock folder the engine uses.
-    static void Start(const QString& lockFolder, GiveUp giveUp);
+    static void Start(const QString& lockFolder, GiveUp giveUp = {});
     static bool IsStarted();
     // The lock folder given to Start().
     static QString LockFolder();

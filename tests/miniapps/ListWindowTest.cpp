@@ -109,6 +109,19 @@ protected:
     {
         return storeTrack(company, number, QStringLiteral("甲"), at);
     }
+
+    // The list window on a day with one sending of today, shown and past its
+    // first activation.
+    std::unique_ptr<TWxExpressMainForm> showWindowWithOneSending()
+    {
+        const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+        TClock::SetFixed(now);
+        store(1, "SF1", now.addSecs(-60));
+        auto form = std::make_unique<TWxExpressMainForm>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsFirstActive; }, 5000));
+        return form;
+    }
 };
 
 } // namespace
@@ -227,13 +240,9 @@ TEST_F(ListWindowOnFile, DamagedDatabaseIsReportedNotShownAsAnEmptyList)
 
 TEST_F(ListWindowOnFile, EveryCommandHasAKeyNamedInItsTooltip)
 {
-    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
-    TClock::SetFixed(now);
-    store(1, "SF1", now.addSecs(-60));
-    TWxExpressMainForm form;
-    form.show();
+    const auto window = showWindowWithOneSending();
+    TWxExpressMainForm& form = *window;
     QApplication::setActiveWindow(&form);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
     TFrameWxExpressTrackGrid* grid = form.frmGrid;
     grid->Grid1->setFocus();
 
@@ -267,12 +276,8 @@ TEST_F(ListWindowOnFile, EveryCommandHasAKeyNamedInItsTooltip)
 
 TEST_F(ListWindowOnFile, ACancelledRangeLeavesTheTreeOnTheShownPeriod)
 {
-    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
-    TClock::SetFixed(now);
-    store(1, "SF1", now.addSecs(-60));
-    TWxExpressMainForm form;
-    form.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    const auto window = showWindowWithOneSending();
+    TWxExpressMainForm& form = *window;
     form.frmTree->SetSelectedMenuItem(form.menuTrack_All);
     form.frmTree->DoAction_BySelecedNode();
     ASSERT_EQ(form.frmTree->SelectedMenuItem(), form.menuTrack_All);
@@ -339,12 +344,8 @@ TEST(ScanDetector, ScannerSpeedAndLengthMakeAScan)
 
 TEST_F(ListWindowOnFile, AScanIntoTheListOpensTheFillInOfItsCourier)
 {
-    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
-    TClock::SetFixed(now);
-    store(1, "SF1", now.addSecs(-60));
-    TWxExpressMainForm form;
-    form.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    const auto window = showWindowWithOneSending();
+    TWxExpressMainForm& form = *window;
     QWidget* grid = form.frmGrid->Grid1;
     grid->setFocus();
 

@@ -234,6 +234,49 @@ TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
     EXPECT_TRUE(TFirebirdLockFolder::FindDeadHolders(folder).isEmpty());
 }
 
+TEST_F(Robustness, AnAttachThatNeverAnswersEndsWithTheBusyCode)
+{
+    const QString a = home("stuck");
+    ASSERT_EQ(add(a, "SF1").exitCode, 0);
+    QProcess* window = startWindow(a);
+    const QString trace = QDir(lockFolderOf(a)).filePath("fb12_trace");
+    ASSERT_TRUE(QFileInfo::exists(trace));
+
+    // A live process holds the engine's mutex and never lets go.
+    const QByteArray path = QFile::encodeName(trace);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(path.constData(), O_RDWR);
+        void* map = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED)
+            ::_exit(3);
+        ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(static_cast<char*>(map) + 0x10));
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    environment.insert("WXEXPRESS_ENGINE_TIMEOUT_MS", "3000");
+    const Result stuck = add(a, "SF2");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(stuck.finished) << "an attach behind a held lock waits for ever";
+    EXPECT_EQ(stuck.exitCode, 75) << stuck.err.toStdString();
+    EXPECT_TRUE(stuck.err.contains(QByteArray::number(holder))) << "the holder is named: " << stuck.err.toStdString();
+
+    // The holder died holding the lock: the window still ends normally.
+    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
+    const Result ended = finish(window, 40);
+    ASSERT_TRUE(ended.finished) << "the window hangs at exit";
+    EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
+}
+
 TEST_F(Robustness, CommandWaitsForABusyDatabaseThenSaysSo)
 {
     const QString c = home("c");
