@@ -1,5 +1,7 @@
 #include "ModalDialog.h"
 
+#include "ui/KeyBuffer.h"
+
 #include <QDialog>
 
 #include <deque>
@@ -22,10 +24,24 @@ ModalState& state()
 
 int TxModalDialog::Exec(QDialog& dialog)
 {
+    return run(dialog, true);
+}
+
+int TxModalDialog::ExecWait(QDialog& dialog)
+{
+    return run(dialog, false);
+}
+
+int TxModalDialog::run(QDialog& dialog, bool takesInput)
+{
     ModalState& s = state();
     s.lastTitle = dialog.windowTitle();
-    if (s.answers.empty())
+    if (s.answers.empty()) {
+        // Keys typed before the dialog is ready go to it, not to the window
+        // behind it; keys typed during a wait go to the dialog after it.
+        const TKeyHoldScope hold(&dialog, takesInput);
         return dialog.exec();
+    }
     const Handler handler = std::move(s.answers.front());
     s.answers.pop_front();
     const int result = handler(dialog);

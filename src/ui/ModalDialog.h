@@ -17,6 +17,9 @@ public:
     // Shows the dialog modally and returns its result, or takes the first
     // answer given in advance.
     static int Exec(QDialog& dialog);
+    // A dialog that only shows a wait: keys typed meanwhile are kept for the
+    // dialog that follows it.
+    static int ExecWait(QDialog& dialog);
 
     static void SetNextAnswer(int result);
     static void SetNextHandler(Handler handler);
@@ -24,4 +27,7 @@ public:
     static void ClearAnswers();
     // The window title of the last dialog run through Exec.
     static QString LastTitle();
+
+private:
+    static int run(QDialog& dialog, bool takesInput);
 };

@@ -1,5 +1,7 @@
 #include "005WxExpressTrack.h"
 
+#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "data/AnyDB.h"
@@ -70,7 +72,12 @@ bool T005WxExpressTrack::DB_Insert()
     db->ClearSqlTextAndParams();
     db->AddInParams_FromEntifyInfo(*this, QStringLiteral("all"));
     TrackID = db->DoInsert_ReturnNewNextID(TableName(), KeyFieldName());
-    return TrackID > 0;
+    if (TrackID <= 0)
+        return false;
+    // The track is stored; keys that fail here are made by the next catch-up
+    // of the search keys, which starts above the keyed watermark.
+    T005WxExpressTrackKeys::Store(db->Connection(), TrackID, WayBillNo, ReceiverAddress);
+    return true;
 }
 
 bool T005WxExpressTrack::Load_ByID(int trackID)

@@ -3,6 +3,7 @@
 #include "data/DatabaseUpdateUtils.h"
 #include "data/FdConnectionUtils.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +44,30 @@ constexpr Index kIndexes[] = {
     {"IX_005_TRACK_COMPANY_TRACKID", "DESCENDING INDEX %1 ON %2 (CompanyID, TrackID)"},
     // The fill-in dialog looks up whether a scanned number was sent before.
     {"IX_005_TRACK_WAYBILLNO", "INDEX %1 ON %2 (WayBillNo)"},
+};
+
+// The search keys of the tracks (see T005WxExpressTrackKeys): their table,
+// its indexes, the watermark of the keyed tracks and the trigger that takes
+// a deleted track's keys with it, whoever deletes it.
+struct KeyObject
+{
+    const char* name;
+    const char* systemTable;
+    const char* nameColumn;
+    const char* definition;
+};
+
+constexpr KeyObject kKeyObjects[] = {
+    {"T_005_WXEXPRESS_TRACKKEY", "RDB$RELATIONS", "RDB$RELATION_NAME",
+     "CREATE TABLE T_005_WxExpress_TrackKey (KeyHash BIGINT NOT NULL, TrackID INTEGER NOT NULL)"},
+    {"IX_005_TRACKKEY_HASH", "RDB$INDICES", "RDB$INDEX_NAME",
+     "CREATE INDEX IX_005_TRACKKEY_HASH ON T_005_WxExpress_TrackKey (KeyHash)"},
+    {"IX_005_TRACKKEY_TRACKID", "RDB$INDICES", "RDB$INDEX_NAME",
+     "CREATE DESCENDING INDEX IX_005_TRACKKEY_TRACKID ON T_005_WxExpress_TrackKey (TrackID)"},
+    {"G_005_TRACKKEY_UPTO", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_TRACKKEY_UPTO"},
+    {"TR_005_TRACK_DELETE_KEYS", "RDB$TRIGGERS", "RDB$TRIGGER_NAME",
+     "CREATE TRIGGER TR_005_TRACK_DELETE_KEYS FOR t_005_WxExpress_Track AFTER DELETE POSITION 0 AS BEGIN "
+     "DELETE FROM T_005_WxExpress_TrackKey WHERE TrackID = OLD.TrackID; END"},
 };
 
 QString table()
@@ -124,6 +149,25 @@ bool hasAllIndexes(QSqlDatabase db)
     return true;
 }
 
+bool hasKeyObject(QSqlDatabase db, const KeyObject& object)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select count(*) from %1 where %2 = ?")
+                      .arg(QString::fromLatin1(object.systemTable), QString::fromLatin1(object.nameColumn)));
+    query.addBindValue(QString::fromLatin1(object.name));
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+bool hasAllKeyObjects(QSqlDatabase db)
+{
+    for (const KeyObject& object : kKeyObjects) {
+        if (!hasKeyObject(db, object))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList T005WxExpressTrackSchema::IndexNames()
@@ -137,7 +181,7 @@ QStringList T005WxExpressTrackSchema::IndexNames()
 bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
 {
     return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db) &&
-           hasAllIndexes(db);
+           hasAllIndexes(db) && hasAllKeyObjects(db);
 }
 
 bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
@@ -176,6 +220,12 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
         if (hasIndex(db, name))
             continue;
         run(db, QStringLiteral("CREATE ") + QString::fromLatin1(index.definition).arg(name, table()), error);
+        changed = true;
+    }
+    for (const KeyObject& object : kKeyObjects) {
+        if (hasKeyObject(db, object))
+            continue;
+        run(db, QString::fromLatin1(object.definition), error);
         changed = true;
     }
     return changed;

@@ -42,5 +42,5 @@ void TDlgWaitingForDup_UI::Show(QWidget* owner, const QString& text, int delayMi
 {
     TDlgWaitingForDup dialog(owner);
     dialog.Init_(text, delayMilliSeconds);
-    TxModalDialog::Exec(dialog);
+    TxModalDialog::ExecWait(dialog);
 }

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThread>
 
 namespace {
 
@@ -41,11 +40,13 @@ QLabel* greenLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// Lets the hint paint before the dialog goes on.
-void pumpAndWait(int milliseconds)
+// The copied message is confirmed over the window the dialog returns to:
+// the dialog closes at once, so the next scan is not kept waiting.
+int confirmCopied(QWidget* owner, int trackID)
 {
-    QCoreApplication::processEvents();
-    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    if (trackID > 0 && owner)
+        TProcedure::ShowHintText(owner, T005WxExpressFillIn::HintCopied, 64, 1500);
+    return trackID;
 }
 
 } // namespace
@@ -276,9 +277,6 @@ void TDlgWxExpressTrack::btnOKClick()
     MemoWxCode->selectAll();
     MemoWxCode->setFocus();
     QGuiApplication::clipboard()->setText(wx::toCrLf(MemoWxCode->toPlainText()));
-    pumpAndWait(20);
-    TProcedure::ShowHintText(MemoWxCode, T005WxExpressFillIn::HintCopied, 64, 1500);
-    pumpAndWait(400);
     FResult_TrackID = Sub_Save();
     if (FResult_TrackID <= 0) {
         // The message may already be sent: say that it is not recorded, and
@@ -355,7 +353,7 @@ int TDlgWxExpressTrack_UI::Show_ForAdd(QWidget* owner, int companyID, const QStr
     dialog.Init_ForAdd(companyID);
     if (!scannedNumber.isEmpty())
         dialog.SetScannedNumber(scannedNumber);
-    return TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0;
+    return confirmCopied(owner, TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0);
 }
 
 int TDlgWxExpressTrack_UI::Show_ForDuplication(QWidget* owner, int trackID)
@@ -363,5 +361,5 @@ int TDlgWxExpressTrack_UI::Show_ForDuplication(QWidget* owner, int trackID)
     TDlgWxExpressTrack dialog(owner);
     if (!dialog.Init_ForDuplication(trackID))
         return 0;
-    return TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0;
+    return confirmCopied(owner, TxModalDialog::Exec(dialog) == TBaseDialog::mrOK ? dialog.Result_TrackID() : 0);
 }

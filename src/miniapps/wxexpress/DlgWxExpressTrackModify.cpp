@@ -1,5 +1,7 @@
 #include "DlgWxExpressTrackModify.h"
 
+#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
@@ -98,6 +100,9 @@ void TDlgWxExpressTrackModify::btnOKClick()
         db->AddInParam(QStringLiteral("Remark"), wx::toCrLf(DBMemo2->toPlainText()));
         posted = db->DoUpdate(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(), m_trackID) &&
                  db->LastUpdateRowCount > 0;
+        // The search finds the track by its new number and receiver.
+        if (posted)
+            T005WxExpressTrackKeys::Store(db->Connection(), m_trackID, number, wx::toCrLf(DBMemo1->toPlainText()));
     }
     if (!posted) {
         const QString error =

@@ -6,15 +6,22 @@
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
+#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/DlgWaitingForDup.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackView.h"
+#include "ui/HintPanel.h"
 #include "ui/Procedure.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QMenu>
@@ -47,7 +54,7 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     if (btnBaseRefresh)
         InsertToolBarButton(btnBaseRefresh);
     if (btnBaseSearch)
-        btnBaseSearch->hide();
+        InsertToolBarButton(btnBaseSearch);
     if (btnBaseToolsBox)
         btnBaseToolsBox->hide();
     F_DoubleClickButton = btnView;
@@ -67,6 +74,7 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
         if (!Check_IsNoRecords())
             Sub_ExportToFile_ByModuleName({});
     });
+    buildSearch();
     installShortcuts();
     AfterConstruction();
 }
@@ -96,10 +104,127 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     btnView->setToolTip(QStringLiteral("%1（Enter）").arg(btnView->text()));
     Grid1->installEventFilter(this);
     bind(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    // Ctrl+F opens the strip, or puts the focus back into it; it never
+    // toggles it away.
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &TFrameWxExpressTrackGrid::OpenSearch);
+    btnBaseSearch->setToolTip(
+        QStringLiteral("%1（%2）")
+            .arg(btnBaseSearch->text(), QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText)));
+}
+
+void TFrameWxExpressTrackGrid::buildSearch()
+{
+    disconnect(btnBaseSearch, nullptr, this, nullptr);
+    connect(btnBaseSearch, &QToolButton::clicked, this, [this] {
+        if (pnlSearch->isVisible())
+            CloseSearch();
+        else
+            OpenSearch();
+    });
+    cboKey->lineEdit()->setPlaceholderText(QStringLiteral("单号、姓名、电话或电话后四位"));
+    cboKey->setInsertPolicy(QComboBox::NoInsert);
+    lblKeywords->setText(QStringLiteral("查找："));
+    lblSearchCount = new QLabel(pnlSearch);
+    lblSearchCount->setObjectName(QStringLiteral("lblSearchCount"));
+    if (auto* strip = qobject_cast<QHBoxLayout*>(pnlSearch->layout()))
+        strip->insertWidget(strip->count() - 1, lblSearchCount);
+    btnSearchCancel->setText(QStringLiteral("返回"));
+    btnSearchCancel->setToolTip(QStringLiteral("回到查找前的时段（Esc）"));
+    disconnect(btnSearchCancel, nullptr, pnlSearch, nullptr);
+    connect(btnSearchCancel, &QPushButton::clicked, this, &TFrameWxExpressTrackGrid::CloseSearch);
+    // As the user types, once the typing pauses.
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(250);
+    connect(cboKey, &QComboBox::editTextChanged, this, [this] { m_searchDelay.start(); });
+    connect(&m_searchDelay, &QTimer::timeout, this, [this] { Search(cboKey->currentText()); });
+    connect(this, &TBaseFrameDataGrid::SearchRequested, this, [this](const QString& text) {
+        m_searchDelay.stop();
+        Search(text);
+    });
+    cboKey->lineEdit()->installEventFilter(this);
+}
+
+void TFrameWxExpressTrackGrid::OpenSearch()
+{
+    pnlSearch->show();
+    cboKey->setFocus();
+    cboKey->lineEdit()->selectAll();
+}
+
+void TFrameWxExpressTrackGrid::returnToPeriod()
+{
+    if (!m_searching)
+        return;
+    m_searching = false;
+    if (m_period)
+        load(&m_period->first, &m_period->second);
+    else
+        load(nullptr, nullptr);
+}
+
+void TFrameWxExpressTrackGrid::CloseSearch()
+{
+    m_searchDelay.stop();
+    pnlSearch->hide();
+    returnToPeriod();
+    lblSearchCount->clear();
+    Grid1->setFocus();
+}
+
+bool TFrameWxExpressTrackGrid::catchUpSearchKeys()
+{
+    if (m_keysCaughtUp)
+        return true;
+    const QSqlDatabase connection = DB().Connection();
+    if (!T005WxExpressTrackKeys::IsCaughtUp(connection)) {
+        // Tracks stored by an older version: keyed once, here.
+        TxHintPanel::ShowWaitingPanel_Center(this, 300, 70, QStringLiteral("正在建立查找索引，请稍候..."));
+        QString error;
+        const int keyed = T005WxExpressTrackKeys::CatchUp(connection, 0, &error);
+        TxHintPanel::CloseHintPanel(this);
+        if (keyed < 0) {
+            TProcedure::MsgBox(this, QStringLiteral("建立查找索引失败：\r\n%1").arg(error), QStringLiteral("查找"),
+                               TProcedure::MB_ICONERROR);
+            return false;
+        }
+    }
+    m_keysCaughtUp = true;
+    return true;
+}
+
+void TFrameWxExpressTrackGrid::Search(const QString& text)
+{
+    if (text.trimmed().isEmpty()) {
+        returnToPeriod();
+        lblSearchCount->clear();
+        return;
+    }
+    const TRowSourceQuery query = T005WxExpressTrackKeys::SearchQuery(text);
+    if (query.SelectText.isEmpty()) {
+        lblSearchCount->setText(QStringLiteral("请输入两个以上的字、单号或四位以上的数字"));
+        return;
+    }
+    if (!catchUpSearchKeys())
+        return;
+    m_searching = true;
+    ClearLastWhereAndTextColor();
+    FLastWhere.SetAll();
+    OpenQuery(query);
+    MoveToLast();
+    lblSearchCount->setText(RecordCount() > 0 ? QStringLiteral("找到 %1 条").arg(RecordCount())
+                                              : QStringLiteral("没有找到"));
+    Q_EMIT ListLoaded(RecordCount(), true);
 }
 
 bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (cboKey && watched == cboKey->lineEdit() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseSearch();
+        return true;
+    }
     if (watched != Grid1 || event->type() != QEvent::KeyPress)
         return TBaseFrameDataGrid::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -128,6 +253,11 @@ bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
 
 void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
 {
+    if (ss && ee)
+        m_period = std::make_pair(*ss, *ee);
+    else
+        m_period.reset();
+    m_searching = false;
     ClearLastWhereAndTextColor();
     FLastWhere.SetAll();
     TRowSourceQuery query;
@@ -142,6 +272,7 @@ void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
     query.Order = Qt::AscendingOrder;
     OpenQuery(query);
     MoveToLast();
+    Q_EMIT ListLoaded(RecordCount(), false);
 }
 
 void TFrameWxExpressTrackGrid::LoadRecords_All()

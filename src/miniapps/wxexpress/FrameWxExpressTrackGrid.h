@@ -5,7 +5,12 @@
 #include "ui/BaseFrameDataGrid.h"
 
 #include <QDateTime>
+#include <QTimer>
 
+#include <optional>
+#include <utility>
+
+class QLabel;
 class QMenu;
 class QToolButton;
 
@@ -19,6 +24,18 @@ public:
 
     void LoadRecords_All();
     void LoadRecords_ByDateRange(const QDateTime& ss, const QDateTime& ee);
+
+    // Lists the tracks of every period whose number begins with the text,
+    // or whose receiver holds its words, phone number or a phone's last four
+    // digits. Empty text returns to the period.
+    void Search(const QString& text);
+    // Opens the search strip with the focus in its box (Ctrl+F).
+    void OpenSearch();
+    // Hides the search strip and lists the period shown before the search.
+    void CloseSearch();
+    bool IsSearching() const { return m_searching; }
+    // "找到 N 条" beside the search box, or what to type.
+    QLabel* lblSearchCount = nullptr;
 
     // The question before a track is deleted.
     static QString DeleteQuestion(int companyID, const QString& waybillNo, const QString& receiverAddress);
@@ -47,8 +64,21 @@ protected:
     // the number's courier with the number in it; Enter alone views the row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+Q_SIGNALS:
+    // The list was loaded anew: its row count, and whether it lists a search.
+    void ListLoaded(int count, bool searching);
+
 private:
     TScanDetector m_scan;
+    // The period listed before a search: none for all tracks.
+    std::optional<std::pair<QDateTime, QDateTime>> m_period;
+    bool m_searching = false;
+    bool m_keysCaughtUp = false;
+    QTimer m_searchDelay;
+    void buildSearch();
+    // Lists the period again when a search is shown.
+    void returnToPeriod();
+    bool catchUpSearchKeys();
     // The fill-in dialog, with a number scanned into the list when there is one.
     void addTrack(int companyID, const QString& scannedNumber = {});
     void installShortcuts();
