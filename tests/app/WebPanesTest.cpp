@@ -14,6 +14,7 @@
 #include "ui/Procedure.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -326,4 +327,19 @@ TEST(WebBrowserVersion, APathIsRefusedWithAMessageAndNothingIsWrittenHere)
             EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("SetWebBrowserVersion"));
         }
     }
+}
+
+TEST_F(WebPanes, TheBannersHelpLinkOpensTheBuiltInHelp)
+{
+    setClientRoot(QStringLiteral("none"));
+    TFrameTopWeb* frame = nullptr;
+    auto window = windowWithTopPane(frame);
+    Q_EMIT frame->wbTop->anchorClicked(QUrl("wxexpress:help"));
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("DlgBuiltInHelp"));
+    ASSERT_NE(dialog, nullptr);
+    auto* pane = dialog->findChild<TWebPane*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->toPlainText().contains(QStringLiteral("粘贴到微信")));
+    EXPECT_TRUE(opened.isEmpty());
+    dialog->close();
 }
