@@ -186,11 +186,11 @@ void TMainForm::createSequence()
     if (!TCopyright::Global().Verify())
         return endProgram();
 
-    // 8. The top web pane.
+    // The top web pane.
     frmTopWeb = new TFrameTopWeb(layoutTopWeb);
     layoutTopWeb->layout()->addWidget(frmTopWeb);
 
-    // The tab strip; shown only with more than one tab.
+    // 8. The tab strip; shown only with more than one tab.
     auto* tabsLayout = new QVBoxLayout(layoutTabs);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
     frmTabs = new TFrameTabs(layoutTabs);
