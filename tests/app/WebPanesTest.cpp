@@ -3,10 +3,13 @@
 #include "app/Copyright.h"
 #include "app/FormAbout.h"
 #include "app/FormHome.h"
+#include "app/FormRegistry.h"
 #include "app/FrameTopWeb.h"
 #include "app/MainForm.h"
 #include "app/MiniAppConfigList.h"
+#include "app/TabModule.h"
 #include "app/WebBrowserVersion.h"
+#include "app/WebWindows.h"
 #include "services/HardwareCode.h"
 #include "services/WebSite.h"
 #include "settings/Options.h"
@@ -342,4 +345,17 @@ TEST_F(WebPanes, TheBannersHelpLinkOpensTheBuiltInHelp)
     EXPECT_TRUE(pane->toPlainText().contains(QStringLiteral("粘贴到微信")));
     EXPECT_TRUE(opened.isEmpty());
     dialog->close();
+}
+
+TEST(WebWindows, HomeAndAboutAreModuleWindowsOfTheirTabs)
+{
+    TWebWindows::Register();
+    TTabModuleList modules;
+    modules.Init_TabModules({QStringLiteral("Home"), QStringLiteral("About")});
+    ASSERT_EQ(modules.Count(), 2);
+    auto home = TFormRegistry::Create(modules.Item(0)->ChildFormClass, nullptr);
+    auto about = TFormRegistry::Create(modules.Item(1)->ChildFormClass, nullptr);
+    EXPECT_NE(qobject_cast<TFormHome*>(home.get()), nullptr);
+    EXPECT_NE(qobject_cast<TFormAbout*>(about.get()), nullptr);
+    EXPECT_EQ(home->findChildren<TPageAction*>().size(), 8);
 }
