@@ -8,6 +8,7 @@
 #include "data/EngineWatchdog.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "miniapps/wxexpress/WxExpressWindows.h"
+#include "app/WebWindows.h"
 #include "platform/Platform.h"
 #include "ui/Procedure.h"
 #include "ui/QtTranslations.h"
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     takeHomeOption(QCoreApplication::arguments());
     TWxExpressModule::Initialise();
     TWxExpressWindows::Register();
+    TWebWindows::Register();
     TAnyDB::SetMessageSink([](const QString& text, const QString& caption, int flag) {
         TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
     });

@@ -9,6 +9,7 @@
 #include "app/AppGlobals.h"
 #include "app/Copyright.h"
 #include "app/FrameTabs.h"
+#include "app/FrameTopWeb.h"
 #include "ui/LayoutUtils.h"
 #include "app/MainFormInstance.h"
 #include "app/MdiHost.h"
@@ -16,6 +17,7 @@
 #include "app/MiniAppInterface.h"
 #include "app/MiniAppUtils.h"
 #include "app/RightTimer.h"
+#include "app/WebBrowserVersion.h"
 #include "data/Sys.h"
 #include "platform/Platform.h"
 #include "settings/Clock.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -183,6 +186,10 @@ void TMainForm::createSequence()
     if (!TCopyright::Global().Verify())
         return endProgram();
 
+    // The top web pane.
+    frmTopWeb = new TFrameTopWeb(layoutTopWeb);
+    layoutTopWeb->layout()->addWidget(frmTopWeb);
+
     // 8. The tab strip; shown only with more than one tab.
     auto* tabsLayout = new QVBoxLayout(layoutTabs);
     tabsLayout->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +209,10 @@ void TMainForm::createSequence()
     TAppGlobals::MiniAppHook->InitGlobalData();
     if (!TAppGlobals::MiniAppHook->Sub_Login())
         return endProgram();
+
+    // 12. The embedded browser's emulation level (a registry value on
+    // Windows; nothing elsewhere).
+    TxWebBrowserVersion::SetWebBrowserVersion_11(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 
     // 13 to 15. Sizes and place, then the saved rectangle.
     const QRect area = workArea(this);

@@ -8,6 +8,7 @@ class QMdiArea;
 class QSplitter;
 class QTimer;
 class TFrameTabs;
+class TFrameTopWeb;
 class TRightTimer;
 struct TWect;
 
@@ -40,6 +41,7 @@ public:
     static QSize MinimumSizeOf(const QString& minSize);
 
     TFrameTabs* FrameTabs() const { return frmTabs; }
+    TFrameTopWeb* FrameTopWeb() const { return frmTopWeb; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
     TRightTimer* RightTimer1() const { return m_rightTimer; }
     QTimer* TimerCheckNewVersion() const { return m_timerCheckNewVersion; }
@@ -50,6 +52,8 @@ public:
 
     // The update code plugs in here; until it does the timers only time.
     static inline std::function<void()> AutoUpdateCheck;
+    // The update check the user asks for (the top pane's "UpdateNow" link).
+    static inline std::function<void()> ManualUpdate;
     // One clean-up tick of the update folder with the tick number; true when
     // the folder is gone.
     static inline std::function<bool(int tick)> DeleteUpdateDirTick;
@@ -80,6 +84,7 @@ private:
     QSplitter* SplitterLeft = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     TFrameTabs* frmTabs = nullptr;
+    TFrameTopWeb* frmTopWeb = nullptr;
     TRightTimer* m_rightTimer = nullptr;
     QTimer* m_timerCheckNewVersion = nullptr;
     QTimer* m_tmrDeleteUpdateTempFiles = nullptr;

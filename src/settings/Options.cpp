@@ -79,6 +79,13 @@ void TOptions_DatabaseBackup::AccessIni(TIniFile& ini, TReadOrWrite rw)
     AccessString(ini, rw, SectionName, QStringLiteral("ExitingBackupDisk2"), ExitingBackupDisk2, none);
 }
 
+void TOptions_WebService::AccessIni(TIniFile& ini, TReadOrWrite rw)
+{
+    AccessString(ini, rw, SectionName, QStringLiteral("ClientRootUrl"), ClientRootUrl, QString());
+    if (rw == rwRead)
+        ClientRootUrl = ClientRootUrl.trimmed();
+}
+
 TOptions_OtherMiniApp::TOptions_OtherMiniApp(int ownerAppID, int currentAppID)
     : m_ownerAppID(ownerAppID), m_currentAppID(currentAppID)
 {
@@ -95,6 +102,7 @@ TOptions::TOptions(int appID)
     Sum = CreateByClass_AsPointer<TOptions_Sum>(appID);
     SayMoney = CreateByClass_AsPointer<TOptions_SayMoney>(appID);
     PrimarySchoolMath = CreateByClass_AsPointer<TOptions_PrimarySchoolMath>(appID);
+    WebService = CreateByClass_AsPointer<TOptions_WebService>();
 }
 
 void TOptions::LoadFromIni(const QString& iniFilePath)

@@ -80,6 +80,20 @@ public:
     void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
 };
 
+// Where the web panes and the popular list go: "ClientRootUrl" replaces the
+// maker's client service address (a shop's own server, or the stand-in for
+// tests); "none" turns the remote pages off so the panes show the built-in
+// ones. Empty (the default, kept out of the file) means the maker's address.
+class TOptions_WebService : public TzIniOptionSection
+{
+public:
+    static inline const QString SectionName = QStringLiteral("WebService");
+
+    QString ClientRootUrl;
+
+    void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
+};
+
 // The option sections of other mini-apps of the shell. Each belongs to one
 // mini-app ID and touches the file only in that mini-app; this build carries
 // none of their keys, so here they read and write nothing.
@@ -130,6 +144,7 @@ public:
     TOptions_Sum* Sum;
     TOptions_SayMoney* SayMoney;
     TOptions_PrimarySchoolMath* PrimarySchoolMath;
+    TOptions_WebService* WebService;
 
     // A missing file reads as all defaults.
     void LoadFromIni(const QString& iniFilePath);

@@ -1,14 +1,38 @@
 #include "WebPane.h"
 
 #include <QDesktopServices>
+#include <QFile>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
 constexpr int kMaxRedirects = 5;
-constexpr int kTimeoutMs = 5000;
+
+// Images of every pane, for the rest of the run; a null image marks one that
+// could not be had, so it is not asked for again.
+QHash<QUrl, QImage>& imageCache()
+{
+    static QHash<QUrl, QImage> cache;
+    return cache;
+}
+
+bool isWeb(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+const QUrl& builtInBase()
+{
+    static const QUrl base(QStringLiteral("qrc:/res/"));
+    return base;
+}
 
 } // namespace
 
@@ -37,23 +61,55 @@ bool TWebPane::IsInsideHome(const QUrl& url) const
     return path.startsWith(basePath, Qt::CaseInsensitive);
 }
 
+TWebPane::TNavigation TWebPane::verdict(const QUrl& url) const
+{
+    if (m_rule)
+        return m_rule(url);
+    return IsInsideHome(url) ? TNavigation::Allow : TNavigation::OpenOutside;
+}
+
+bool TWebPane::allows(const QUrl& url)
+{
+    switch (verdict(url)) {
+    case TNavigation::Allow:
+        return true;
+    case TNavigation::OpenOutside:
+        openOutside(url);
+        return false;
+    case TNavigation::Handled:
+        return false;
+    }
+    return false;
+}
+
 void TWebPane::Navigate(const QUrl& url)
 {
-    if (!IsInsideHome(url)) {
-        openOutside(url);
+    if (!allows(url))
         return;
-    }
+    // The pane is never blank while the page loads.
+    if (m_builtIn && m_currentHtml.isEmpty())
+        ShowBuiltIn();
     fetch(url, kMaxRedirects);
+}
+
+void TWebPane::ShowBuiltIn()
+{
+    if (!m_builtIn)
+        return;
+    m_showingBuiltIn = true;
+    m_newWindowLinks.clear();
+    showHtml(m_builtIn(), builtInBase());
 }
 
 void TWebPane::fetch(const QUrl& url, int redirectsLeft)
 {
-    if (m_pending)
-        m_pending->abort();
+    // The older load ends as cancelled, no longer the pending one.
+    if (QPointer<QNetworkReply> older = std::exchange(m_pending, nullptr))
+        older->abort();
     QNetworkRequest request(url);
     // Redirects pass the same rules as links, so they are followed by hand.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kTimeoutMs);
+    request.setTransferTimeout(m_timeoutMs);
     QNetworkReply* reply = m_network->get(request);
     m_pending = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft] { onFinished(reply, redirectsLeft); });
@@ -62,25 +118,31 @@ void TWebPane::fetch(const QUrl& url, int redirectsLeft)
 void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
 {
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        return;
     const QUrl url = reply->url();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Aborted for a newer navigation; a time-out ends the same way but is
+    // still the pending one.
+    if (reply->error() == QNetworkReply::OperationCanceledError && m_pending != reply)
+        return;
     if (status >= 300 && status < 400) {
         const QUrl target = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-        if (redirectsLeft > 0 && IsInsideHome(target))
+        if (redirectsLeft > 0 && target.isValid() && allows(target))
             fetch(target, redirectsLeft - 1);
-        else if (target.isValid())
-            openOutside(target);
         return;
     }
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        clear();
+        if (m_builtIn) {
+            if (!m_showingBuiltIn)
+                ShowBuiltIn();
+        } else {
+            clear();
+            m_currentHtml.clear();
+        }
         Q_EMIT DocumentComplete(url, false);
         return;
     }
     const QString html = QString::fromUtf8(reply->readAll());
-    m_currentUrl = url;
+    m_showingBuiltIn = false;
     m_newWindowLinks.clear();
     static const QRegularExpression newWindowAnchor(QStringLiteral(R"(<a\b[^>]*\btarget\s*=\s*["']?_blank["']?[^>]*>)"),
                                                     QRegularExpression::CaseInsensitiveOption);
@@ -91,33 +153,104 @@ void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
         if (link.hasMatch())
             m_newWindowLinks.insert(url.resolved(QUrl(link.captured(1))));
     }
-    setSearchPaths({});
-    document()->setBaseUrl(url);
-    setHtml(html);
+    showHtml(html, url);
     Q_EMIT DocumentComplete(url, true);
+    checkFrames(html, url);
+}
+
+void TWebPane::showHtml(const QString& html, const QUrl& base)
+{
+    m_currentUrl = base;
+    m_currentHtml = html;
+    setSearchPaths({});
+    document()->setBaseUrl(base);
+    setHtml(html);
+}
+
+void TWebPane::checkFrames(const QString& html, const QUrl& base)
+{
+    // Rich text shows no frames; what a frame would load still passes the
+    // rule, so a frame from elsewhere opens outside as a link would.
+    static const QRegularExpression frame(QStringLiteral(R"(<i?frame\b[^>]*\bsrc\s*=\s*["']([^"']*)["'])"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = frame.globalMatch(html); it.hasNext();) {
+        const QUrl target = base.resolved(QUrl(it.next().captured(1)));
+        if (target.isValid())
+            allows(target);
+    }
 }
 
 void TWebPane::onAnchorClicked(const QUrl& link)
 {
+    if (link.scheme() == ActionScheme) {
+        Q_EMIT PageAction(link.path());
+        return;
+    }
     const QUrl url = m_currentUrl.resolved(link);
-    if (m_newWindowLinks.contains(url) || !IsInsideHome(url)) {
+    if (m_newWindowLinks.contains(url)) {
         openOutside(url);
         return;
     }
-    fetch(url, kMaxRedirects);
+    if (allows(url))
+        fetch(url, kMaxRedirects);
 }
 
 void TWebPane::openOutside(const QUrl& url)
 {
-    if (m_openExternal && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")))
+    if (m_openExternal && isWeb(url))
         m_openExternal(url);
 }
 
 QVariant TWebPane::loadResource(int type, const QUrl& name)
 {
-    // Images and style sheets would need a blocking fetch; the pane shows
-    // its pages without them rather than wait.
-    Q_UNUSED(type);
-    Q_UNUSED(name);
+    // Style sheets would need a blocking fetch; pages are written without.
+    if (type != QTextDocument::ImageResource)
+        return {};
+    const QUrl url = name.isRelative() ? m_currentUrl.resolved(name) : name;
+    if (url.scheme() == QLatin1String("qrc")) {
+        QFile file(QLatin1Char(':') + url.path());
+        return file.open(QIODevice::ReadOnly) ? QVariant(QImage::fromData(file.readAll())) : QVariant();
+    }
+    if (!isWeb(url))
+        return {};
+    const auto it = imageCache().constFind(url);
+    if (it != imageCache().constEnd())
+        return it->isNull() ? QVariant() : QVariant(*it);
+    fetchImage(url);
     return {};
+}
+
+void TWebPane::fetchImage(const QUrl& url)
+{
+    if (m_imagesPending.contains(url))
+        return;
+    m_imagesPending.insert(url);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        m_imagesPending.remove(url);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError && status == 200)
+            image = QImage::fromData(reply->readAll());
+        imageCache().insert(url, image);
+        if (!image.isNull())
+            scheduleRerender();
+    });
+}
+
+void TWebPane::scheduleRerender()
+{
+    // Images arriving together lay the page out once.
+    if (m_rerenderScheduled)
+        return;
+    m_rerenderScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rerenderScheduled = false;
+        const int scrolled = verticalScrollBar()->value();
+        setHtml(m_currentHtml);
+        verticalScrollBar()->setValue(scrolled);
+    });
 }

@@ -1,43 +1,73 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
 // The program's own small web pane: pages are fetched with Qt Network and
-// shown as rich text; no script ever runs. Every link and redirect passes the
-// pane's navigation rules: an address inside the pane's home base stays in
-// the pane, any other one, and every request for a new window, opens in the
-// user's default browser. Fetching never blocks; a page that cannot be had
-// leaves the pane empty, silently.
+// shown as rich text; no script ever runs. Every navigation (the pane's own,
+// a link, a redirect, a frame of a page) passes the pane's navigation rule:
+// by default an address inside the pane's home base stays in the pane, any
+// other one, and every request for a new window, opens in the user's default
+// browser. Fetching never blocks. A pane with a built-in page shows it at
+// once and whenever the remote page cannot be had; without one such a pane
+// stays empty, silently. Images load after the page, fetched without
+// waiting and kept for the rest of the run.
 class TWebPane : public QTextBrowser
 {
     Q_OBJECT
 
 public:
+    // What a navigation rule decides for an address.
+    enum class TNavigation {
+        Allow,       // load it in the pane
+        OpenOutside, // open it in the default browser, the pane unchanged
+        Handled,     // the rule did what the address asks; nothing loads
+    };
+    using NavigationRule = std::function<TNavigation(const QUrl&)>;
+
     explicit TWebPane(QWidget* parent = nullptr);
 
-    // Addresses below this base stay in the pane.
+    // Addresses below this base stay in the pane (the default rule).
     void SetHomeBase(const QUrl& base) { m_homeBase = base; }
     QUrl HomeBase() const { return m_homeBase; }
+    // Replaces the default rule.
+    void SetNavigationRule(NavigationRule rule) { m_rule = std::move(rule); }
     void Navigate(const QUrl& url);
     QUrl CurrentUrl() const { return m_currentUrl; }
 
     // True when the address may be shown in the pane.
     bool IsInsideHome(const QUrl& url) const;
 
+    // The program's own page (HTML from the resources, rendered when shown).
+    // Links "wxexpress:NAME" of it raise PageAction(NAME).
+    void SetBuiltInPage(std::function<QString()> render) { m_builtIn = std::move(render); }
+    void ShowBuiltIn();
+    bool IsShowingBuiltIn() const { return m_showingBuiltIn; }
+
+    // How long a page or image may take; 5000 ms unless set.
+    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
     // Where addresses that leave the pane go; the default browser unless
     // replaced (tests record them instead).
     using ExternalOpener = std::function<void(const QUrl&)>;
     void SetExternalOpener(ExternalOpener opener) { m_openExternal = std::move(opener); }
 
+    // The scheme of built-in pages' action links.
+    static inline const QString ActionScheme = QStringLiteral("wxexpress");
+
 Q_SIGNALS:
     // The page is shown (ok) or could not be had.
     void DocumentComplete(const QUrl& url, bool ok);
+    // A built-in page's action link was clicked.
+    void PageAction(const QString& name);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -47,12 +77,26 @@ private:
     void onFinished(QNetworkReply* reply, int redirectsLeft);
     void fetch(const QUrl& url, int redirectsLeft);
     void openOutside(const QUrl& url);
+    // Applies the rule; true when the pane should load the address.
+    bool allows(const QUrl& url);
+    TNavigation verdict(const QUrl& url) const;
+    void showHtml(const QString& html, const QUrl& base);
+    void checkFrames(const QString& html, const QUrl& base);
+    void fetchImage(const QUrl& url);
+    void scheduleRerender();
 
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_pending;
     QUrl m_homeBase;
     QUrl m_currentUrl;
+    QString m_currentHtml;
+    NavigationRule m_rule;
+    std::function<QString()> m_builtIn;
+    bool m_showingBuiltIn = false;
+    bool m_rerenderScheduled = false;
+    int m_timeoutMs = 5000;
     // Links of the current page that ask for a new window.
     QSet<QUrl> m_newWindowLinks;
+    QSet<QUrl> m_imagesPending;
     ExternalOpener m_openExternal;
 };

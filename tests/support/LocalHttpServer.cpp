@@ -1,10 +1,33 @@
 #include "LocalHttpServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 
-TLocalHttpServer::TLocalHttpServer()
+namespace {
+
+QByteArray contentTypeOf(const QString& fileName)
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("txt") || suffix == QLatin1String("ini"))
+        return "text/plain; charset=utf-8";
+    if (suffix == QLatin1String("png"))
+        return "image/png";
+    if (suffix == QLatin1String("gif"))
+        return "image/gif";
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return "image/jpeg";
+    if (suffix == QLatin1String("css"))
+        return "text/css";
+    return "text/html; charset=utf-8";
+}
+
+} // namespace
+
+TLocalHttpServer::TLocalHttpServer(quint16 port)
+{
+    m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &TLocalHttpServer::onNewConnection);
 }
 
@@ -22,20 +45,46 @@ void TLocalHttpServer::onNewConnection()
             if (!request.contains("\r\n\r\n"))
                 return;
             socket->readAll();
-            const QList<QByteArray> parts = request.left(request.indexOf("\r\n")).split(' ');
-            const QString target = parts.size() > 1 ? QString::fromUtf8(parts.at(1)) : QString();
-            const QString path = QUrl(target).path();
-            m_requests.append(target);
-            const auto it = m_answers.constFind(path);
-            const Answer answer = it == m_answers.constEnd() ? Answer::Page("not found", 404) : *it;
-            QByteArray response = "HTTP/1.0 " + QByteArray::number(answer.status) + " X\r\n";
-            response += "Content-Type: " + answer.contentType + "\r\n";
-            if (!answer.location.isEmpty())
-                response += "Location: " + answer.location + "\r\n";
-            response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-            response += answer.body;
-            socket->write(response);
-            socket->disconnectFromHost();
+            answer(socket, request);
         });
     }
+}
+
+TLocalHttpServer::Answer TLocalHttpServer::answerOf(const QString& path) const
+{
+    const auto it = m_answers.constFind(path);
+    if (it != m_answers.constEnd())
+        return *it;
+    if (!m_folder.isEmpty() && !path.contains(QLatin1String(".."))) {
+        const QString base = QDir(m_folder).filePath(path.mid(1));
+        for (const QString& name : {base, base + QLatin1String(".html"), base + QLatin1String(".txt")}) {
+            QFile file(name);
+            if (QFileInfo(name).isFile() && file.open(QIODevice::ReadOnly)) {
+                Answer a = Answer::Page(file.readAll());
+                a.contentType = contentTypeOf(name);
+                return a;
+            }
+        }
+    }
+    return Answer::Page("not found", 404);
+}
+
+void TLocalHttpServer::answer(QTcpSocket* socket, const QByteArray& request)
+{
+    const QList<QByteArray> parts = request.left(request.indexOf("\r\n")).split(' ');
+    const QString target = parts.size() > 1 ? QString::fromUtf8(parts.at(1)) : QString();
+    const QString path = QUrl(target).path();
+    m_requests.append(target);
+    m_heads.append(request.left(request.indexOf("\r\n\r\n")));
+    const Answer answer = answerOf(path);
+    if (answer.silent)
+        return;
+    QByteArray response = "HTTP/1.0 " + QByteArray::number(answer.status) + " X\r\n";
+    response += "Content-Type: " + answer.contentType + "\r\n";
+    if (!answer.location.isEmpty())
+        response += "Location: " + answer.location + "\r\n";
+    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+    response += answer.body;
+    socket->write(response);
+    socket->disconnectFromHost();
 }

@@ -6,8 +6,12 @@
 #include <QTcpServer>
 #include <QUrl>
 
-// A tiny HTTP/1.0 server on 127.0.0.1 for tests: each path answers with a
-// status, optional Location header and body; unknown paths answer 404.
+class QTcpSocket;
+
+// A tiny HTTP/1.0 server on 127.0.0.1 for tests and for the stand-in of the
+// maker's service: each path answers with a status, optional Location header
+// and body; a path without an answer is served from the folder (when one is
+// set) and answers 404 otherwise.
 class TLocalHttpServer : public QObject
 {
     Q_OBJECT
@@ -19,12 +23,20 @@ public:
         QByteArray body;
         QByteArray location;
         QByteArray contentType = "text/html; charset=utf-8";
+        // Accept the request and never answer (a service that hangs).
+        bool silent = false;
 
         static Answer Page(const QByteArray& body, int status = 200)
         {
             Answer a;
             a.status = status;
             a.body = body;
+            return a;
+        }
+        static Answer Text(const QByteArray& body)
+        {
+            Answer a = Page(body);
+            a.contentType = "text/plain; charset=utf-8";
             return a;
         }
         static Answer Redirect(const QByteArray& location)
@@ -34,19 +46,36 @@ public:
             a.location = location;
             return a;
         }
+        static Answer Silent()
+        {
+            Answer a;
+            a.silent = true;
+            return a;
+        }
     };
 
-    TLocalHttpServer();
+    // Port 0 takes any free port.
+    explicit TLocalHttpServer(quint16 port = 0);
     bool IsListening() const { return m_server.isListening(); }
+    quint16 Port() const { return m_server.serverPort(); }
     QUrl Url(const QString& path) const;
     void SetAnswer(const QString& path, const Answer& answer) { m_answers.insert(path, answer); }
+    // Paths without an answer of their own are read from files below this
+    // folder: the path itself, or the path with ".html" or ".txt" appended.
+    void SetFolder(const QString& folder) { m_folder = folder; }
     // The paths asked for, in order.
     QStringList Requests() const { return m_requests; }
+    // The request line and headers of each request, in order.
+    QList<QByteArray> RequestHeads() const { return m_heads; }
 
 private:
     void onNewConnection();
+    void answer(QTcpSocket* socket, const QByteArray& request);
+    Answer answerOf(const QString& path) const;
 
     QTcpServer m_server;
     QHash<QString, Answer> m_answers;
+    QString m_folder;
     QStringList m_requests;
+    QList<QByteArray> m_heads;
 };

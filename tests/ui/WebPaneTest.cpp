@@ -1,7 +1,10 @@
 #include "support/LocalHttpServer.h"
 #include "ui/WebPane.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,4 +99,110 @@ TEST_F(WebPaneRules, UnreachablePageLeavesThePaneEmptySilently)
     EXPECT_FALSE(done.first().at(1).toBool());
     EXPECT_TRUE(pane.toPlainText().isEmpty());
     EXPECT_TRUE(opened.isEmpty()) << "nothing opens outside for a service that does not answer";
+}
+
+namespace {
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(WebPaneRules, TheBuiltInPageShowsAtOnceAndWheneverTheServiceFails)
+{
+    pane.SetBuiltInPage([] { return QStringLiteral("<p>内置页面</p>"); });
+    server.SetAnswer("/client/hang", TLocalHttpServer::Answer::Silent());
+    server.SetAnswer("/client/top", TLocalHttpServer::Answer::Page("<p>服务的页面</p>"));
+    pane.SetTimeout(300);
+    struct Case
+    {
+        const char* name;
+        QUrl url;
+    };
+    const Case cases[] = {
+        {"no service at the address", QUrl("http://127.0.0.1:1/client/top")},
+        {"a service that never answers", server.Url("/client/hang")},
+        {"a missing page", server.Url("/client/missing")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWebPane fresh;
+        fresh.SetHomeBase(c.url.resolved(QUrl("/client/")));
+        fresh.SetBuiltInPage([] { return QStringLiteral("<p>内置页面</p>"); });
+        fresh.SetTimeout(300);
+        QSignalSpy done(&fresh, &TWebPane::DocumentComplete);
+        fresh.Navigate(c.url);
+        EXPECT_TRUE(fresh.IsShowingBuiltIn()) << "shown before any answer";
+        EXPECT_TRUE(fresh.toPlainText().contains(QStringLiteral("内置页面")));
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_FALSE(done.first().at(1).toBool());
+        EXPECT_TRUE(fresh.IsShowingBuiltIn());
+        EXPECT_TRUE(fresh.toPlainText().contains(QStringLiteral("内置页面")));
+    }
+    // The service's page replaces the built-in one when it comes.
+    ASSERT_TRUE(navigateAndWait(server.Url("/client/top")));
+    EXPECT_FALSE(pane.IsShowingBuiltIn());
+    EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("服务的页面")));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(WebPaneRules, TheRuleDecidesForLinksRedirectsAndFrames)
+{
+    QList<QUrl> handled;
+    pane.SetNavigationRule([&handled](const QUrl& url) {
+        if (url.path().endsWith(QLatin1String("/act"))) {
+            handled << url;
+            return TWebPane::TNavigation::Handled;
+        }
+        if (url.path().startsWith(QLatin1String("/client/")))
+            return TWebPane::TNavigation::Allow;
+        return TWebPane::TNavigation::OpenOutside;
+    });
+    server.SetAnswer("/client/page",
+                     TLocalHttpServer::Answer::Page("<p>首页</p><iframe src=\"https://ads.example.org/frame\"></iframe>"
+                                                    "<iframe src=\"/client/inner\"></iframe>"));
+    server.SetAnswer("/client/jump-act", TLocalHttpServer::Answer::Redirect(server.Url("/client/act").toEncoded()));
+    ASSERT_TRUE(navigateAndWait(server.Url("/client/page")));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://ads.example.org/frame")}) << "a foreign frame opens outside";
+
+    opened.clear();
+    const int requests = server.Requests().size();
+    Q_EMIT pane.anchorClicked(QUrl("act"));
+    EXPECT_EQ(handled, QList<QUrl>{server.Url("/client/act")});
+    pane.Navigate(server.Url("/client/jump-act"));
+    QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, 5000);
+    EXPECT_EQ(server.Requests().size(), requests + 1) << "only the redirect itself was fetched";
+    EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("首页"))) << "the pane keeps its page";
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(WebPaneRules, ImagesArriveAfterThePageAndAreKeptForTheRun)
+{
+    server.SetAnswer("/client/pic.png", [] {
+        TLocalHttpServer::Answer a = TLocalHttpServer::Answer::Page(pngOf(7, 5));
+        a.contentType = "image/png";
+        return a;
+    }());
+    server.SetAnswer("/client/with-image", TLocalHttpServer::Answer::Page("<p>图</p><img src=\"pic.png\">"));
+    const QUrl image = server.Url("/client/pic.png");
+    ASSERT_TRUE(navigateAndWait(server.Url("/client/with-image")));
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.document()->resource(QTextDocument::ImageResource, image).value<QImage>().isNull(),
+                             5000);
+    EXPECT_EQ(pane.document()->resource(QTextDocument::ImageResource, image).value<QImage>().size(), QSize(7, 5));
+
+    TWebPane other;
+    other.SetHomeBase(server.Url("/client/"));
+    QSignalSpy done(&other, &TWebPane::DocumentComplete);
+    other.Navigate(server.Url("/client/with-image"));
+    ASSERT_TRUE(done.wait(5000));
+    QTest::qWait(50);
+    EXPECT_EQ(server.Requests().count(QStringLiteral("/client/pic.png")), 1) << "the second pane used the kept image";
 }

@@ -1,10 +1,8 @@
 #include "WxExpressMainForm.h"
 
-#include "app/Copyright.h"
-#include "app/MiniAppConfigList.h"
 #include "miniapps/wxexpress/FrameGeneralMenuTree.h"
 #include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
-#include "services/MakerWebService.h"
+#include "miniapps/wxexpress/WxExpressHelpPane.h"
 #include "ui/LayoutUtils.h"
 #include "ui/WebPane.h"
 
@@ -94,11 +92,7 @@ void TWxExpressMainForm::BuildFrames()
 void TWxExpressMainForm::NavigateBottom()
 {
     TimerDelayNavigate.stop();
-    const TCopyright& maker = TCopyright::Global();
-    const TMiniAppConfig* config = TMiniAppConfigList::Current();
-    WebBrowser1->SetHomeBase(QUrl(maker.ClientRootUrlWithSlash()));
-    WebBrowser1->Navigate(QUrl(TMakerWebService::WxExpressBottomUrl(maker.ClientRootUrlWithSlash(),
-                                                                    config ? config->GetVersionAsFloat() : 0)));
+    TWxExpressHelpPane::Load(WebBrowser1);
 }
 
 void TWxExpressMainForm::showEvent(QShowEvent* event)
