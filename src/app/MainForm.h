@@ -7,6 +7,8 @@
 class QMdiArea;
 class QSplitter;
 class QTimer;
+class TDmMainMenu;
+class TFrameStatusBar;
 class TFrameTabs;
 class TRightTimer;
 struct TWect;
@@ -40,6 +42,8 @@ public:
     static QSize MinimumSizeOf(const QString& minSize);
 
     TFrameTabs* FrameTabs() const { return frmTabs; }
+    TFrameStatusBar* FrameStatusBar() const { return frmStatusBar; }
+    TDmMainMenu* MainMenu() const { return m_mainMenu; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
     TRightTimer* RightTimer1() const { return m_rightTimer; }
     QTimer* TimerCheckNewVersion() const { return m_timerCheckNewVersion; }
@@ -80,6 +84,8 @@ private:
     QSplitter* SplitterLeft = nullptr;
     QMdiArea* m_mdiArea = nullptr;
     TFrameTabs* frmTabs = nullptr;
+    TFrameStatusBar* frmStatusBar = nullptr;
+    TDmMainMenu* m_mainMenu = nullptr;
     TRightTimer* m_rightTimer = nullptr;
     QTimer* m_timerCheckNewVersion = nullptr;
     QTimer* m_tmrDeleteUpdateTempFiles = nullptr;

@@ -4,6 +4,7 @@
 #include "app/AppDatabase.h"
 #include "app/AppGlobals.h"
 #include "app/DlgDatabaseBackupSetting.h"
+#include "app/FrameStatusBar.h"
 #include "app/MainForm.h"
 #include "app/RightTimer.h"
 #include "app/MiniAppConfigList.h"
@@ -182,6 +183,7 @@ TEST_F(BackupWindow, RestoreInTheWindowBringsTheDeletedTracksBack)
     EXPECT_FALSE(TAppBackup::RestoreNow(text.fileName(), &kept, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(TAppGlobals::Database->DB().DoSelect_ScalarInt("select count(*) from T_005_WXEXPRESS_TRACK"), 2);
+    EXPECT_TRUE(TFrameStatusBar::Global() && TFrameStatusBar::Global()->MiddleText().contains("mini005.fdb"));
     TMainForm::ExitBackup = {};
 }
 
