@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
 using namespace wx::cli;
 
 int TBackupCommands::RunBackup(const QStringList& args)
@@ -33,9 +35,14 @@ int TBackupCommands::RunBackup(const QStringList& args)
     const QString dest = QDir::cleanPath(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
         QFileInfo(drive).absoluteFilePath(), TClock::Now(), TDatabaseBackupUtils::ManualBackupDesc));
     QString error;
-    if (!TDatabaseBackupUtils::BackupFile(dest, &error))
+    TDatabaseSnapshot::Timing timing;
+    if (!TDatabaseBackupUtils::BackupFile(dest, &error, &timing))
         throw Failed{QStringLiteral("备份失败：%1").arg(error)};
     writeOut(QDir::toNativeSeparators(dest) + QLatin1Char('\n'));
+    // For bench/backup-vs-cp.sh: the copy against cp, the check apart.
+    if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_BACKUP") == 1)
+        std::fprintf(stderr, "measure-backup-copy-ms: %lld\nmeasure-backup-check-ms: %lld\n",
+                     static_cast<long long>(timing.CopyMs), static_cast<long long>(timing.CheckMs));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "data/AnyDB.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,6 +67,13 @@ public:
         if (backupState(m_connection) > 0)
             exec(m_connection, QStringLiteral("ALTER DATABASE END BACKUP"), nullptr);
         m_frozen = exec(m_connection, QStringLiteral("ALTER DATABASE BEGIN BACKUP"), error);
+        // Inside an open transaction the statement would only take effect
+        // at its commit: the file must be frozen now.
+        if (m_frozen && backupState(m_connection) != 1) {
+            if (error)
+                *error = QStringLiteral("数据库文件未进入冻结状态");
+            return false;
+        }
         return m_frozen;
     }
     bool End(QString* error)
@@ -261,7 +269,17 @@ std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::OpenAndCountRows(
     return counts;
 }
 
-bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& destPath, QString* error)
+int TDatabaseSnapshot::AttachmentCount(const QSqlDatabase& connection)
+{
+    QSqlQuery query(connection);
+    // System attachments (the garbage collector, the cache writer) carry
+    // no user.
+    if (query.exec(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0")) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& destPath, QString* error, Timing* timing)
 {
     const QString source = LocalFilePath(db);
     if (source.isEmpty()) {
@@ -272,7 +290,15 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
         setError(error, QStringLiteral("数据库没有打开"));
         return false;
     }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 copyMs = 0;
     const QSqlDatabase connection = db.Connection();
+    // Alone on the database nobody can change it while this call runs: one
+    // count is the count of the frozen file. Another connection may commit
+    // meanwhile, so then the copy must lie between a count before and one
+    // after the freeze.
+    bool alone = AttachmentCount(connection) == 1;
     QString reason;
     const auto before = CountRows(connection, &reason);
     if (!before) {
@@ -284,6 +310,7 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
     const QString part = dest.absoluteFilePath() + QStringLiteral(".part");
     bool copied = false;
     {
+        const qint64 copyStart = clock.elapsed();
         Freeze freeze(connection);
         if (!freeze.Begin(&reason)) {
             setError(error, QStringLiteral("无法冻结数据库文件：%1").arg(reason));
@@ -295,13 +322,17 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
             setError(error, QStringLiteral("无法结束数据库冻结：%1").arg(reason));
             return false;
         }
+        copyMs = clock.elapsed() - copyStart;
     }
     if (!copied) {
         QFile::remove(part);
         setError(error, reason);
         return false;
     }
-    const auto after = CountRows(connection, &reason);
+    alone = alone && AttachmentCount(connection) == 1;
+    std::optional<RowCounts> after = before;
+    if (!alone)
+        after = CountRows(connection, &reason);
     if (!after) {
         QFile::remove(part);
         setError(error, QStringLiteral("读取数据库失败：%1").arg(reason));
@@ -329,6 +360,10 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
         QFile::remove(part);
         setError(error, QStringLiteral("无法保存备份文件：%1").arg(systemError(code)));
         return false;
+    }
+    if (timing) {
+        timing->CopyMs = copyMs;
+        timing->CheckMs = clock.elapsed() - copyMs;
     }
     return true;
 }

@@ -33,7 +33,18 @@ public:
     // database) to destPath, replacing a file of that name. The destination's
     // folder must exist. False with the reason in *error; nothing is left at
     // destPath then (an older file of that name is kept).
-    static bool CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& destPath, QString* error = nullptr);
+    // How long the parts took, for measuring against cp.
+    struct Timing
+    {
+        qint64 CopyMs = 0;  // freeze, byte copy, thaw
+        qint64 CheckMs = 0; // counts, clearing the frozen state, opening the copy
+    };
+    static bool CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& destPath, QString* error = nullptr,
+                            Timing* timing = nullptr);
+
+    // The user connections attached to the database of a connection, itself
+    // included; 0 when it cannot be read.
+    static int AttachmentCount(const QSqlDatabase& connection);
 
     // Clears a copied file's backup state with "nbackup -F"; false with the
     // reason when the tool is missing or refuses.

@@ -206,7 +206,7 @@ QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& optio
     return disks;
 }
 
-bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error)
+bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error, TDatabaseSnapshot::Timing* timing)
 {
     QString reason;
     bool ok = false;
@@ -218,7 +218,7 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
             reason = QStringLiteral("无法创建文件夹：%1")
                          .arg(QDir::toNativeSeparators(QFileInfo(ADestFilePath).absolutePath()));
         } else {
-            ok = TDatabaseSnapshot::CopyChecked(*db, ADestFilePath, &reason);
+            ok = TDatabaseSnapshot::CopyChecked(*db, ADestFilePath, &reason, timing);
         }
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DatabaseSnapshot.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -60,8 +62,10 @@ public:
     static QStringList MenuDisks(const TOptions_DatabaseBackup& options);
 
     // A checked copy of the process-wide database at that path (its folders
-    // made); false with the reason in *error.
-    static bool BackupFile(const QString& ADestFilePath, QString* error = nullptr);
+    // made); false with the reason in *error. *timing: how long the copy and
+    // the check took.
+    static bool BackupFile(const QString& ADestFilePath, QString* error = nullptr,
+                           TDatabaseSnapshot::Timing* timing = nullptr);
     // The timed backup to the timed drives, named after the hour that fired;
     // silent. The result of the last copy (false when none was made).
     static bool TryBackup_OnTimer(const QDateTime& ARightDateTime);
