@@ -9,16 +9,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Takes the addresses the program hands to the desktop (Qt's own handler
+// mechanism), so that no file manager starts.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
 
 // A window with the main menu, the options of a run whose forced backup
 // folder lies in a temporary folder.
@@ -300,3 +317,18 @@ TEST_F(MainMenu, HelpTextsNameTheForcedFolderInUse)
     EXPECT_EQ(TDmMainMenu::SitePageUrl("https://a.cn/", "/Home/Contact"), "https://a.cn/Home/Contact");
     EXPECT_EQ(TDmMainMenu::SitePageUrl("https://a.cn", "Home/Contact"), "https://a.cn/Home/Contact");
 }
+
+TEST_F(MainMenu, ABackupFolderItemOpensItsFolderOrTheNearestOneAbove)
+{
+    OpenedUrls opened;
+    const QString root = TDatabaseBackupUtils::GetCurrentAppBackupRootDir(forced.path());
+    // Nothing made yet: the forced folder itself is the nearest one.
+    EXPECT_TRUE(TDmMainMenu::OpenBackupFolderOfCaption(QStringLiteral("打开备份文件夹 ") + root));
+    ASSERT_TRUE(QDir().mkpath(root));
+    EXPECT_TRUE(TDmMainMenu::OpenBackupFolderOfCaption(QStringLiteral("打开备份文件夹  %1 ").arg(root)));
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl::fromLocalFile(forced.path()), QUrl::fromLocalFile(root)}));
+    EXPECT_FALSE(TDmMainMenu::OpenBackupFolderOfCaption(QStringLiteral("打开备份文件夹 ")));
+    EXPECT_EQ(opened.urls.size(), 2);
+}
+
+#include "MainMenuTest.moc"

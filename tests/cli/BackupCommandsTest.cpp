@@ -1,3 +1,4 @@
+#include "support/FullDisk.h"
 #include "support/TempDatabase.h"
 
 #include <QDate>
@@ -69,6 +70,17 @@ protected:
                 process->readAllStandardOutput(), process->readAllStandardError()};
     }
     Result run(const QStringList& args) { return finish(start(args)); }
+    // The command unable to grow any file beyond the limit (a full disk).
+    Result runLimited(const QStringList& args, qint64 fileSizeLimit)
+    {
+        auto* process = new QProcess;
+        started.append(process);
+        process->setProcessEnvironment(environment);
+        TFullDisk::LimitFileSize(*process, fileSizeLimit);
+        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << programDir());
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return finish(process);
+    }
     void add(const QString& waybill)
     {
         const Result r = run({"add", "--company", "1", "--waybill", waybill});
@@ -168,6 +180,26 @@ TEST_F(BackupCommands, RestoreBringsDeletedTracksBackAndKeepsTheReplacedDatabase
     EXPECT_TRUE(QFileInfo(printedPath(backup)).isFile()) << "the backup itself stays";
     QStringList leftovers = QDir(programDir()).entryList({"*.restoring-*", "*.part"}, QDir::Files);
     EXPECT_TRUE(leftovers.isEmpty());
+}
+
+TEST_F(BackupCommands, ARestoreThatCannotBeWrittenLeavesTheDatabaseAsItWas)
+{
+    add("SF5001");
+    const Result backup = run({"backup"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    add("SF5002");
+    const QByteArray before = [this] {
+        QFile f(fdbPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Room for the engine's lock tables (1 MB), not for a database (3 MB).
+    const Result r = runLimited({"restore", printedPath(backup)}, 2 * 1024 * 1024);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString() << "|" << r.out.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF5001", "SF5002"}));
+    EXPECT_TRUE(QDir(programDir()).entryList({"*.restoring-*", "*.before-restore-*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(BackupCommands, RestoreRefusesWhatIsNoTrackDatabase)
