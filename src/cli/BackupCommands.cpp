@@ -30,12 +30,14 @@ int TBackupCommands::RunBackup(const QStringList& args)
         if (drive.isEmpty())
             throw BadInput{QStringLiteral("备份文件夹为空")};
     }
-    auto database = TTrackCommands::OpenDatabase(options);
+    auto database = TTrackCommands::OpenDatabase(options, QStringLiteral("关闭窗口时会自动备份"));
     throwIfStopRequested();
     const QString dest = QDir::cleanPath(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
         QFileInfo(drive).absoluteFilePath(), TClock::Now(), TDatabaseBackupUtils::ManualBackupDesc));
     QString error;
     TDatabaseSnapshot::Timing timing;
+    if (!QFileInfo(drive).isDir())
+        throw Failed{QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(drive))};
     if (!TDatabaseBackupUtils::BackupFile(dest, &error, &timing))
         throw Failed{QStringLiteral("备份失败：%1").arg(error)};
     writeOut(QDir::toNativeSeparators(dest) + QLatin1Char('\n'));

@@ -230,6 +230,20 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
     return ok;
 }
 
+bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error)
+{
+    // A drive that is not there (a removable disk not plugged in, its mount
+    // point an empty name) fails: the copy must not land on the system disk
+    // in its place.
+    if (!QFileInfo(ADisk).isDir()) {
+        lastError() = QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(ADisk));
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    return BackupFile(ADestFilePath, error);
+}
+
 bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
 {
     const TOptions_DatabaseBackup& options = currentOptions();
@@ -237,7 +251,7 @@ bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
         return false;
     bool result = false;
     for (const QString& disk : TimerDisks(options))
-        result = BackupFile(GetCurrentAppBackupFullPath(disk, ARightDateTime, TimerBackupDesc));
+        result = BackupToDisk(disk, GetCurrentAppBackupFullPath(disk, ARightDateTime, TimerBackupDesc));
     return result;
 }
 
@@ -247,7 +261,7 @@ bool TDatabaseBackupUtils::TryBackup_OnExit()
     bool all = true;
     for (const QString& disk : ExitDisks(currentOptions())) {
         const QString dest = GetCurrentAppBackupFullPath(disk, now, ExitBackupDesc);
-        if (BackupFile(dest))
+        if (BackupToDisk(disk, dest))
             continue;
         all = false;
         if (ExitFailureBox)

@@ -66,6 +66,9 @@ public:
     // the check took.
     static bool BackupFile(const QString& ADestFilePath, QString* error = nullptr,
                            TDatabaseSnapshot::Timing* timing = nullptr);
+    // BackupFile below a drive that must exist: only the backup folders
+    // below it are made.
+    static bool BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error = nullptr);
     // The timed backup to the timed drives, named after the hour that fired;
     // silent. The result of the last copy (false when none was made).
     static bool TryBackup_OnTimer(const QDateTime& ARightDateTime);

@@ -216,3 +216,20 @@ TEST_F(BackupCopy, AFailedClosingCopyLeavesNoFileAndShowsTheBoxOncePerDrive)
         EXPECT_FALSE(file.contains(".bak")) << file.toStdString();
     EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
 }
+
+TEST_F(BackupCopy, ADriveThatIsNotThereFailsInsteadOfBeingMade)
+{
+    QTemporaryDir media;
+    const QString unplugged = QDir(media.path()).filePath("usb-disk");
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    options.DatabaseBackup->ExitingBackupDisk1 = unplugged;
+    options.DatabaseBackup->TimerBackupUsed = true;
+    options.DatabaseBackup->TimerBackupDisk1 = unplugged;
+
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains("usb-disk"));
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(16, 0))));
+    EXPECT_FALSE(QFileInfo::exists(unplugged));
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName}) << "the forced folder still got its copy";
+}
