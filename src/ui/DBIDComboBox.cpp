@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -123,29 +124,35 @@ bool TDBIDComboBox::isPasteOrEdit(const QKeyEvent* key)
            (key->key() == Qt::Key_Insert && key->modifiers() == Qt::ShiftModifier);
 }
 
-void TDBIDComboBox::keyPressEvent(QKeyEvent* event)
+bool TDBIDComboBox::handledKey(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
         m_link->Reset();
         if (lineEdit())
             lineEdit()->selectAll();
-        event->accept();
-        return;
+        return true;
     }
     if ((key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
          key == Qt::Key_Home || key == Qt::Key_End) &&
-        !canEdit()) {
-        event->accept();
-        return;
-    }
+        !canEdit())
+        return true;
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint()) {
-        if (!canEdit()) {
-            event->accept();
-            return;
+    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+        // The field holds a whole number: other characters are refused.
+        const QChar c = text.at(0);
+        if (!(c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-'))) {
+            QApplication::beep();
+            return true;
         }
-    } else if (isPasteOrEdit(event) && !canEdit()) {
+        return !canEdit();
+    }
+    return isPasteOrEdit(event) && !canEdit();
+}
+
+void TDBIDComboBox::keyPressEvent(QKeyEvent* event)
+{
+    if (handledKey(event)) {
         event->accept();
         return;
     }
@@ -163,12 +170,19 @@ void TDBIDComboBox::wheelEvent(QWheelEvent* event)
 
 bool TDBIDComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (isPasteOrEdit(key) && !canEdit())
-            return true;
-    }
+    // Keys typed into the edit part follow the same rules.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress && handledKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QComboBox::eventFilter(watched, event);
+}
+
+void TDBIDComboBox::childEvent(QChildEvent* event)
+{
+    QComboBox::childEvent(event);
+    // The edit part of an editable box is a child made when the box becomes
+    // editable: its keys pass through eventFilter.
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
 }
 
 void TDBIDComboBox::focusInEvent(QFocusEvent* event)

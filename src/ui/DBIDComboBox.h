@@ -13,7 +13,9 @@ class TFieldDataLink;
 // read as 0 when none is linked); an ID no item carries leaves the selection
 // as it was. Writing stores the selected item's ID, or 0 with none selected.
 // While the row cannot be edited the box cannot change: arrow keys, the
-// wheel, typing, paste and picking from the list do nothing. Escape shows
+// wheel, typing, paste and picking from the list do nothing. Typed
+// characters other than digits and signs are refused with a beep (the field
+// is a whole number). Escape shows
 // the field's value again and selects the whole text.
 class TDBIDComboBox : public QComboBox
 {
@@ -51,12 +53,15 @@ protected:
     void showPopup() override;
     void hidePopup() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     void editingChange();
     void userChanged();
     bool canEdit() const;
     static bool isPasteOrEdit(const QKeyEvent* key);
+    // True when the key is taken here (refused, or Escape).
+    bool handledKey(QKeyEvent* event);
 
     TFieldDataLink* m_link;
     bool m_reading = false;

@@ -72,6 +72,25 @@ TEST_F(DataAwareControls, TheComboShowsTheRowOfTheIDAndWritesTheSelectedID)
     EXPECT_EQ(combo.ItemID(7), 0);
 }
 
+TEST_F(DataAwareControls, RemovingTheRowUnbindsTheControls)
+{
+    TDBIDComboBox box;
+    TDBDateTimePicker picker;
+    {
+        TDataRow gone;
+        gone.Load(ledgerRow(30, QDateTime(QDate(2024, 5, 6), QTime(9, 0))));
+        box.AddItemWithID("王五", 30);
+        box.SetDataSource(&gone);
+        box.SetDataField("FRIENDID");
+        picker.SetDataSource(&gone);
+        picker.SetDataField("GIFTDATETIME");
+        EXPECT_EQ(picker.date(), QDate(2024, 5, 6));
+    }
+    EXPECT_EQ(box.DataSource(), nullptr);
+    EXPECT_EQ(picker.DataSource(), nullptr);
+    EXPECT_EQ(picker.dateTime(), wx::zeroDateTime());
+}
+
 TEST_F(DataAwareControls, EscapeShowsTheFieldAgainAndSelectsTheText)
 {
     combo.setEditable(true);
@@ -110,8 +129,12 @@ TEST_F(DataAwareControls, ARowThatCannotBeEditedIgnoresArrowsWheelPasteAndPicks)
     }
     EXPECT_EQ(row.Value("FRIENDID").toInt(), 20);
 
-    // The same keys work on a row that can be edited.
+    // The same keys work on a row that can be edited; letters never do (the
+    // field is a number).
     row.SetReadOnly(false);
+    QTest::keyClicks(combo.lineEdit(), "x");
+    EXPECT_EQ(combo.currentText(), "李四");
+    EXPECT_FALSE(row.Editing());
     QTest::keyClick(&combo, Qt::Key_Down);
     EXPECT_EQ(combo.currentText(), "王五");
     EXPECT_TRUE(row.Editing());
