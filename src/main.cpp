@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/AppBackup.h"
 #include "app/AppStartupCode.h"
 #include "app/AppTermination.h"
 #include "app/MainForm.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[])
     TAnyDB::SetMessageSink([](const QString& text, const QString& caption, int flag) {
         TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
     });
+    TAppBackup::Install();
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppTermination::Start();
     TAppStartupCode::Sub_Run();

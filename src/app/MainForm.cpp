@@ -8,6 +8,8 @@
 #include "app/AppDatabase.h"
 #include "app/AppGlobals.h"
 #include "app/Copyright.h"
+#include "app/DmMainMenu.h"
+#include "app/FrameStatusBar.h"
 #include "app/FrameTabs.h"
 #include "app/FrameTopWeb.h"
 #include "ui/LayoutUtils.h"
@@ -161,6 +163,7 @@ void TMainForm::createSequence()
 
     // 5. The menu bar; its items are installed by the menu module.
     setMenuBar(new QMenuBar(this));
+    m_mainMenu = new TDmMainMenu(this);
 
     // 6. The database: made from the template when missing, opened, and
     // brought up to date by the mini-app.
@@ -201,6 +204,19 @@ void TMainForm::createSequence()
         if (TAppGlobals::Options)
             TAppGlobals::Options->Main->LastModuleID = moduleID;
     });
+
+    // 9. The status bar at the bottom; hidden when the configuration says
+    // "none".
+    frmStatusBar = new TFrameStatusBar(central);
+    column->addWidget(frmStatusBar);
+    frmStatusBar->setFixedHeight(frmStatusBar->sizeHint().height() + 2);
+    const QString widths = config ? config->StatusBarWidths.trimmed() : QString();
+    if (widths.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        frmStatusBar->hide();
+    else
+        frmStatusBar->AddStatusPanels(widths);
+    if (config && config->UseFdb)
+        TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->FdbFilePath());
 
     // 10. The caption.
     setWindowTitle(MakeCaption());

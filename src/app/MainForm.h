@@ -7,6 +7,8 @@
 class QMdiArea;
 class QSplitter;
 class QTimer;
+class TDmMainMenu;
+class TFrameStatusBar;
 class TFrameTabs;
 class TFrameTopWeb;
 class TRightTimer;
@@ -42,6 +44,8 @@ public:
 
     TFrameTabs* FrameTabs() const { return frmTabs; }
     TFrameTopWeb* FrameTopWeb() const { return frmTopWeb; }
+    TFrameStatusBar* FrameStatusBar() const { return frmStatusBar; }
+    TDmMainMenu* MainMenu() const { return m_mainMenu; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
     TRightTimer* RightTimer1() const { return m_rightTimer; }
     QTimer* TimerCheckNewVersion() const { return m_timerCheckNewVersion; }
@@ -85,6 +89,8 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     TFrameTabs* frmTabs = nullptr;
     TFrameTopWeb* frmTopWeb = nullptr;
+    TFrameStatusBar* frmStatusBar = nullptr;
+    TDmMainMenu* m_mainMenu = nullptr;
     TRightTimer* m_rightTimer = nullptr;
     QTimer* m_timerCheckNewVersion = nullptr;
     QTimer* m_tmrDeleteUpdateTempFiles = nullptr;

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "cli/BackupCommands.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
@@ -74,8 +75,9 @@ bool TCommandLine::IsUnknownCommand(const QString& firstArgument)
 
 bool TCommandLine::IsCommand(const QString& firstArgument)
 {
-    static const QStringList commands{QStringLiteral("compose"), QStringLiteral("add"), QStringLiteral("list"),
-                                      QStringLiteral("show"), QStringLiteral("export")};
+    static const QStringList commands{QStringLiteral("compose"), QStringLiteral("add"),    QStringLiteral("list"),
+                                      QStringLiteral("show"),    QStringLiteral("export"), QStringLiteral("backup"),
+                                      QStringLiteral("restore")};
     return commands.contains(firstArgument);
 }
 
@@ -93,6 +95,10 @@ int TCommandLine::Run(const QStringList& args)
             return TTrackCommands::RunShow(args);
         if (command == QLatin1String("export"))
             return TTrackCommands::RunExport(args);
+        if (command == QLatin1String("backup"))
+            return TBackupCommands::RunBackup(args);
+        if (command == QLatin1String("restore"))
+            return TBackupCommands::RunRestore(args);
         throw BadInput{QStringLiteral("未知的命令：%1").arg(command)};
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);

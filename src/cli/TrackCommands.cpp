@@ -50,11 +50,12 @@ Holders databaseHolders()
     return holders;
 }
 
-// Opens the database of the program folder. A database that another
-// command holds is tried again until --wait runs out; one held by a window
-// is busy at once (a window keeps it until it is closed).
-std::unique_ptr<TAppDatabase> openDatabase(const TCommandOptions& options, const QString& whileTheWindowRuns = {})
+} // namespace
+
+std::unique_ptr<TAppDatabase> TTrackCommands::OpenDatabase(const TCommandOptions& options,
+                                                           const QString& whileTheWindowRuns)
 {
+    using namespace wx::cli;
     const int waitMs = waitMilliseconds(options);
     throwIfStopRequested();
     TMiniAppConfigList::LoadGlobalAndSelectCurrent();
@@ -90,6 +91,10 @@ std::unique_ptr<TAppDatabase> openDatabase(const TCommandOptions& options, const
         QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
     }
 }
+
+namespace {
+
+using namespace wx::cli;
 
 TDateTimeRange periodRange(const TCommandOptions& options)
 {
@@ -200,7 +205,7 @@ int TTrackCommands::RunAdd(const QStringList& args)
     // Refused before anything is stored.
     checkTrackLengths(track);
 
-    auto database = openDatabase(options);
+    auto database = OpenDatabase(options);
     // The last point where a signal stops the command: once the insert has
     // begun, its result is reported.
     throwIfStopRequested();
@@ -216,7 +221,7 @@ int TTrackCommands::RunList(const QStringList& args)
         args, {QStringLiteral("period"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("wait")},
         {QStringLiteral("csv")});
     const TDateTimeRange range = periodRange(options);
-    auto database = openDatabase(options);
+    auto database = OpenDatabase(options);
     PeriodRows rows(*database, range, true);
     const auto format = options.Has(QStringLiteral("csv")) ? TTableExport::Format::Csv : TTableExport::Format::Text;
     bool head = true;
@@ -237,7 +242,7 @@ int TTrackCommands::RunShow(const QStringList& args)
     if (options.Positional().isEmpty())
         throw BadInput{QStringLiteral("缺少寄件记录编号")};
     const int trackID = parsePositiveInt(options.Positional().first(), QStringLiteral("寄件记录编号"));
-    auto database = openDatabase(options);
+    auto database = OpenDatabase(options);
     T005WxExpressTrack track;
     if (!track.Load_ByID(trackID))
         throw BadInput{QStringLiteral("没有编号为%1的寄件记录").arg(trackID)};
@@ -255,7 +260,7 @@ int TTrackCommands::RunExport(const QStringList& args)
     if (!TTableExport::FormatOfFileName(out, format))
         throw BadInput{QStringLiteral("不支持的导出格式（可用 .xlsx、.txt、.csv、.htm、.html、.rtf）：%1").arg(out)};
     const TDateTimeRange range = periodRange(options);
-    auto database = openDatabase(options, QStringLiteral("也可以在窗口中选好时段，点“导出”（Ctrl+E）导出列表"));
+    auto database = OpenDatabase(options, QStringLiteral("也可以在窗口中选好时段，点“导出”（Ctrl+E）导出列表"));
     QString error;
     PeriodRows rows(*database, range, false);
     if (!TTableExport::Write(rows.Captions(), rows.Reader(), out, format, &error))

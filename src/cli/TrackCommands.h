@@ -1,6 +1,12 @@
 #pragma once
 
+#include "cli/CommandOptions.h"
+
 #include <QStringList>
+
+#include <memory>
+
+class TAppDatabase;
 
 // The commands on the program's database: add, list, show, export. Each
 // opens the database in the program folder as the desktop window does.
@@ -11,4 +17,11 @@ public:
     static int RunList(const QStringList& args);
     static int RunShow(const QStringList& args);
     static int RunExport(const QStringList& args);
+
+    // Opens the database of the program folder for a command. A database
+    // that another command holds is tried again until --wait runs out; one
+    // held by a window is busy at once, the message ending with
+    // whileTheWindowRuns when given.
+    static std::unique_ptr<TAppDatabase> OpenDatabase(const TCommandOptions& options,
+                                                      const QString& whileTheWindowRuns = {});
 };

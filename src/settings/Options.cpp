@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DayCount.h"
 
+#include <QDir>
 #include <limits>
 
 namespace {
@@ -77,6 +78,16 @@ void TOptions_DatabaseBackup::AccessIni(TIniFile& ini, TReadOrWrite rw)
     AccessBool(ini, rw, SectionName, QStringLiteral("ExitingBackupUsed"), ExitingBackupUsed, false);
     AccessString(ini, rw, SectionName, QStringLiteral("ExitingBackupDisk1"), ExitingBackupDisk1, none);
     AccessString(ini, rw, SectionName, QStringLiteral("ExitingBackupDisk2"), ExitingBackupDisk2, none);
+    AccessString(ini, rw, SectionName, QStringLiteral("ForcedBackupDisk"), ForcedBackupDisk, DefaultForcedBackupDisk());
+}
+
+QString TOptions_DatabaseBackup::DefaultForcedBackupDisk()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("D:");
+#else
+    return QDir::homePath();
+#endif
 }
 
 void TOptions_WebService::AccessIni(TIniFile& ini, TReadOrWrite rw)

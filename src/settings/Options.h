@@ -76,6 +76,13 @@ public:
     bool ExitingBackupUsed = false;
     QString ExitingBackupDisk1;
     QString ExitingBackupDisk2;
+    // The folder (a drive on Windows) that every closing backs up to, even
+    // with both switches off. Kept in the file only when it differs from
+    // DefaultForcedBackupDisk(), so a moved home folder moves it too.
+    QString ForcedBackupDisk = DefaultForcedBackupDisk();
+
+    // "D:" on Windows, the user's home folder elsewhere.
+    static QString DefaultForcedBackupDisk();
 
     void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
 };

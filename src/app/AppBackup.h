@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The window's side of the backups: fills the main window's timed and
+// closing backup seams, shows the closing failure box, and restores a
+// backup into the running window.
+class TAppBackup
+{
+public:
+    // Once, before the main window runs.
+    static void Install();
+
+    // "从备份恢复...": a file dialog opening in the forced folder's backup
+    // root, then RestoreFile. True when a backup was restored.
+    static bool RestoreFromBackup(QWidget* owner);
+    // Asks before it replaces anything (default answer No); closes the module
+    // windows and the database, replaces the database by the backup (the
+    // current one kept beside it), opens it again and reopens the module
+    // windows. A refused or failed restore says why in a box and leaves the
+    // current database open.
+    static bool RestoreFile(QWidget* owner, const QString& backupPath);
+    // The restore itself, without questions or boxes: true when the backup is
+    // the database now (*keptPath: where the replaced one lies); otherwise
+    // *error says why and the current database is open again.
+    static bool RestoreNow(const QString& backupPath, QString* keptPath, QString* error);
+};

@@ -1,0 +1,82 @@
+#include "BackupCommands.h"
+
+#include "app/App.h"
+#include "app/AppDatabase.h"
+#include "app/MiniAppUtils.h"
+#include "cli/CommandOutput.h"
+#include "cli/CommandSupport.h"
+#include "cli/TrackCommands.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "services/DatabaseBackupUtils.h"
+#include "services/DatabaseRestore.h"
+#include "settings/Clock.h"
+#include "settings/Options.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace wx::cli;
+
+int TBackupCommands::RunBackup(const QStringList& args)
+{
+    const TCommandOptions options = parseOptions(args, {QStringLiteral("to"), QStringLiteral("wait")});
+    TOptions settings(TMiniAppUtils::GetAppID_ByComplier());
+    settings.LoadFromIni(TApp::OptionsIniFilePath());
+    QString drive = TDatabaseBackupUtils::ForcedDisk(*settings.DatabaseBackup);
+    if (const auto to = options.Value(QStringLiteral("to"))) {
+        drive = TDatabaseBackupUtils::CleanDiskList({*to}, false).value(0);
+        if (drive.isEmpty())
+            throw BadInput{QStringLiteral("备份文件夹为空")};
+    }
+    auto database = TTrackCommands::OpenDatabase(options, QStringLiteral("关闭窗口时会自动备份"));
+    throwIfStopRequested();
+    const QString dest = QDir::cleanPath(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
+        QFileInfo(drive).absoluteFilePath(), TClock::Now(), TDatabaseBackupUtils::ManualBackupDesc));
+    QString error;
+    TDatabaseSnapshot::Timing timing;
+    if (!QFileInfo(drive).isDir())
+        throw Failed{QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(drive))};
+    if (!TDatabaseBackupUtils::BackupFile(dest, &error, &timing))
+        throw Failed{QStringLiteral("备份失败：%1").arg(error)};
+    writeOut(QDir::toNativeSeparators(dest) + QLatin1Char('\n'));
+    // For bench/backup-vs-cp.sh: the copy against cp, the check apart.
+    if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_BACKUP") == 1)
+        std::fprintf(stderr, "measure-backup-copy-ms: %lld\nmeasure-backup-check-ms: %lld\n",
+                     static_cast<long long>(timing.CopyMs), static_cast<long long>(timing.CheckMs));
+    return 0;
+}
+
+int TBackupCommands::RunRestore(const QStringList& args)
+{
+    const TCommandOptions options = parseOptions(args, {QStringLiteral("wait")}, {}, 1);
+    if (options.Positional().isEmpty())
+        throw BadInput{QStringLiteral("缺少备份文件")};
+    const QString backup = QFileInfo(options.Positional().first()).absoluteFilePath();
+    if (!QFileInfo(backup).isFile())
+        throw BadInput{QStringLiteral("备份文件不存在：%1").arg(QDir::toNativeSeparators(backup))};
+
+    // Opened once to know that no window and no other command holds it,
+    // then closed: the file is replaced while nobody has it open.
+    auto database = TTrackCommands::OpenDatabase(options);
+    const QString fdbPath = database->FdbFilePath();
+    database.reset();
+    throwIfStopRequested();
+
+    QString kept;
+    QString error;
+    switch (TDatabaseRestore::Replace(backup, fdbPath, T005WxExpressTrack::TableName(), TClock::Now(), &kept, &error)) {
+    case TDatabaseRestore::Outcome::Restored:
+        break;
+    case TDatabaseRestore::Outcome::BadBackup:
+        throw BadInput{error};
+    case TDatabaseRestore::Outcome::Failed:
+        throw Failed{error};
+    }
+    // The restored database opens as the program opens it (its schema
+    // brought up to date).
+    database = TTrackCommands::OpenDatabase(options);
+    writeOut(QDir::toNativeSeparators(kept) + QLatin1Char('\n'));
+    return 0;
+}

@@ -1,0 +1,369 @@
+#include "DatabaseSnapshot.h"
+
+#include "data/AnyDB.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool exec(const QSqlDatabase& connection, const QString& sql, QString* error)
+{
+    QSqlQuery query(connection);
+    if (query.exec(sql))
+        return true;
+    setError(error, query.lastError().text());
+    return false;
+}
+
+// The engine's backup state of the database: 0 normal, 1 frozen (stalled),
+// 2 merging the delta back.
+int backupState(const QSqlDatabase& connection)
+{
+    QSqlQuery query(connection);
+    if (query.exec(QStringLiteral("select MON$BACKUP_STATE from MON$DATABASE")) && query.next())
+        return query.value(0).toInt();
+    return -1;
+}
+
+// Ends the freeze whatever happens between; the engine then merges the delta
+// file back into the main file.
+class Freeze
+{
+public:
+    explicit Freeze(const QSqlDatabase& connection) : m_connection(connection) {}
+    ~Freeze()
+    {
+        if (m_frozen)
+            exec(m_connection, QStringLiteral("ALTER DATABASE END BACKUP"), nullptr);
+    }
+    bool Begin(QString* error)
+    {
+        // A freeze left behind by a process that died during a copy is ended
+        // first; a second BEGIN BACKUP would be refused.
+        if (backupState(m_connection) > 0)
+            exec(m_connection, QStringLiteral("ALTER DATABASE END BACKUP"), nullptr);
+        m_frozen = exec(m_connection, QStringLiteral("ALTER DATABASE BEGIN BACKUP"), error);
+        // Inside an open transaction the statement would only take effect
+        // at its commit: the file must be frozen now.
+        if (m_frozen && backupState(m_connection) != 1) {
+            if (error)
+                *error = QStringLiteral("数据库文件未进入冻结状态");
+            return false;
+        }
+        return m_frozen;
+    }
+    bool End(QString* error)
+    {
+        m_frozen = false;
+        return exec(m_connection, QStringLiteral("ALTER DATABASE END BACKUP"), error);
+    }
+
+private:
+    QSqlDatabase m_connection;
+    bool m_frozen = false;
+};
+
+// Copies the bytes in the kernel where it can (copy_file_range: as fast as
+// cp, and a reflink on file systems that share blocks), with plain reads
+// and writes where it cannot.
+bool copyBytes(const QString& from, const QString& to, QString* error)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        setError(error, QStringLiteral("无法读取数据库文件：%1").arg(systemError(errno)));
+        return false;
+    }
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int code = errno;
+        ::close(in);
+        setError(error, QStringLiteral("无法创建备份文件：%1").arg(systemError(code)));
+        return false;
+    }
+    struct stat st
+    {
+    };
+    ::fstat(in, &st);
+    const qint64 size = st.st_size;
+    qint64 done = 0;
+    int failure = 0;
+    bool kernelCopy = true;
+    while (done < size && !failure) {
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0) {
+                failure = EIO; // the file shrank under the copy
+                break;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+                kernelCopy = false;
+                continue;
+            }
+            failure = errno;
+            break;
+        }
+        static thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
+        const ssize_t r = ::pread(in, buffer.data(), static_cast<size_t>(buffer.size()), done);
+        if (r <= 0) {
+            if (r < 0 && errno == EINTR)
+                continue;
+            failure = r < 0 ? errno : EIO;
+            break;
+        }
+        ssize_t written = 0;
+        while (written < r) {
+            const ssize_t w =
+                ::pwrite(out, buffer.constData() + written, static_cast<size_t>(r - written), done + written);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                failure = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            written += w;
+        }
+        done += written;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    if (failure) {
+        setError(error, QStringLiteral("写入备份文件失败：%1").arg(systemError(failure)));
+        return false;
+    }
+    return true;
+}
+
+bool countsWithin(const TDatabaseSnapshot::RowCounts& copy, const TDatabaseSnapshot::RowCounts& before,
+                  const TDatabaseSnapshot::RowCounts& after, QString* error)
+{
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const qint64 low = std::min(it.value(), after.value(it.key(), it.value()));
+        const qint64 high = std::max(it.value(), after.value(it.key(), it.value()));
+        if (!copy.contains(it.key())) {
+            setError(error, QStringLiteral("备份文件中缺少数据表 %1").arg(it.key()));
+            return false;
+        }
+        const qint64 rows = copy.value(it.key());
+        if (rows < low || rows > high) {
+            setError(error,
+                     QStringLiteral("备份文件中数据表 %1 有 %2 条记录，应为 %3 条")
+                         .arg(it.key())
+                         .arg(rows)
+                         .arg(low == high ? QString::number(low) : QStringLiteral("%1 到 %2").arg(low).arg(high)));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString TDatabaseSnapshot::LocalFilePath(const TAnyDB_QtSql_Firebird& db)
+{
+    const TFirebirdConnectionParams& params = db.ConnectionParams();
+    return params.ServerIP.isEmpty() ? params.AliasName : QString();
+}
+
+QString TDatabaseSnapshot::NbackupPath()
+{
+    QString path = QStandardPaths::findExecutable(QStringLiteral("nbackup"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("nbackup"), {QStringLiteral("/usr/bin")});
+    return path;
+}
+
+bool TDatabaseSnapshot::ClearBackupState(const QString& copyPath, QString* error)
+{
+    const QString tool = NbackupPath();
+    if (tool.isEmpty()) {
+        setError(error, QStringLiteral("找不到 Firebird 的 nbackup 工具（Debian 软件包 firebird3.0-utils），"
+                                       "无法完成备份"));
+        return false;
+    }
+    // "-F" works on the file itself; the engine is not involved.
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(tool, {QStringLiteral("-F"), copyPath});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        const QString output = QString::fromLocal8Bit(process.readAll()).simplified();
+        setError(error,
+                 QStringLiteral("nbackup -F 未能完成：%1").arg(output.isEmpty() ? process.errorString() : output));
+        return false;
+    }
+    return true;
+}
+
+std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::CountRows(const QSqlDatabase& connection, QString* error)
+{
+    QSqlQuery tables(connection);
+    tables.setForwardOnly(true);
+    if (!tables.exec(QStringLiteral("select trim(RDB$RELATION_NAME) from RDB$RELATIONS "
+                                    "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$VIEW_BLR is null"))) {
+        setError(error, tables.lastError().text());
+        return std::nullopt;
+    }
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    tables.finish();
+    RowCounts counts;
+    for (const QString& name : names) {
+        // The name comes from the catalogue; quoted so that any name counts.
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        QSqlQuery count(connection);
+        if (!count.exec(QStringLiteral("select count(*) from \"%1\"").arg(quoted)) || !count.next()) {
+            setError(error, count.lastError().text());
+            return std::nullopt;
+        }
+        counts.insert(name, count.value(0).toLongLong());
+    }
+    return counts;
+}
+
+std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::OpenAndCountRows(const QString& fdbPath, QString* error)
+{
+    TAnyDB_QtSql_Firebird copy;
+    copy.SetConnectionParams_Local_UTF8(fdbPath);
+    if (!copy.OpenConnection(false)) {
+        setError(error, copy.LastConnectionErrorText().simplified());
+        return std::nullopt;
+    }
+    auto counts = CountRows(copy.Connection(), error);
+    copy.CloseConnection();
+    return counts;
+}
+
+int TDatabaseSnapshot::AttachmentCount(const QSqlDatabase& connection)
+{
+    QSqlQuery query(connection);
+    // System attachments (the garbage collector, the cache writer) carry
+    // no user.
+    if (query.exec(QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0")) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& destPath, QString* error, Timing* timing)
+{
+    const QString source = LocalFilePath(db);
+    if (source.isEmpty()) {
+        setError(error, QStringLiteral("数据库在服务器上，不能按文件备份"));
+        return false;
+    }
+    if (!db.IsConnected()) {
+        setError(error, QStringLiteral("数据库没有打开"));
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 copyMs = 0;
+    const QSqlDatabase connection = db.Connection();
+    // Alone on the database nobody can change it while this call runs: one
+    // count is the count of the frozen file. Another connection may commit
+    // meanwhile, so then the copy must lie between a count before and one
+    // after the freeze.
+    bool alone = AttachmentCount(connection) == 1;
+    QString reason;
+    const auto before = CountRows(connection, &reason);
+    if (!before) {
+        setError(error, QStringLiteral("读取数据库失败：%1").arg(reason));
+        return false;
+    }
+
+    const QFileInfo dest(destPath);
+    const QString part = dest.absoluteFilePath() + QStringLiteral(".part");
+    bool copied = false;
+    {
+        const qint64 copyStart = clock.elapsed();
+        Freeze freeze(connection);
+        if (!freeze.Begin(&reason)) {
+            setError(error, QStringLiteral("无法冻结数据库文件：%1").arg(reason));
+            return false;
+        }
+        copied = copyBytes(source, part, &reason);
+        if (!freeze.End(copied ? &reason : nullptr) && copied) {
+            QFile::remove(part);
+            setError(error, QStringLiteral("无法结束数据库冻结：%1").arg(reason));
+            return false;
+        }
+        copyMs = clock.elapsed() - copyStart;
+    }
+    if (!copied) {
+        QFile::remove(part);
+        setError(error, reason);
+        return false;
+    }
+    alone = alone && AttachmentCount(connection) == 1;
+    std::optional<RowCounts> after = before;
+    if (!alone)
+        after = CountRows(connection, &reason);
+    if (!after) {
+        QFile::remove(part);
+        setError(error, QStringLiteral("读取数据库失败：%1").arg(reason));
+        return false;
+    }
+
+    if (!ClearBackupState(part, &reason)) {
+        QFile::remove(part);
+        setError(error, reason);
+        return false;
+    }
+    const auto inCopy = OpenAndCountRows(part, &reason);
+    if (!inCopy) {
+        QFile::remove(part);
+        setError(error, QStringLiteral("备份文件无法打开：%1").arg(reason));
+        return false;
+    }
+    if (!countsWithin(*inCopy, *before, *after, &reason)) {
+        QFile::remove(part);
+        setError(error, reason);
+        return false;
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(dest.absoluteFilePath()).constData()) != 0) {
+        const int code = errno;
+        QFile::remove(part);
+        setError(error, QStringLiteral("无法保存备份文件：%1").arg(systemError(code)));
+        return false;
+    }
+    if (timing) {
+        timing->CopyMs = copyMs;
+        timing->CheckMs = clock.elapsed() - copyMs;
+    }
+    return true;
+}

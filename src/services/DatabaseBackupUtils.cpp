@@ -1,0 +1,307 @@
+#include "DatabaseBackupUtils.h"
+
+#include "app/AppGlobals.h"
+#include "app/MiniAppConfigList.h"
+#include "data/AnyDB.h"
+#include "data/DatabaseSnapshot.h"
+#include "services/ExpiredBakMan.h"
+#include "settings/Clock.h"
+#include "settings/Options.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QString& lastError()
+{
+    static QString text;
+    return text;
+}
+
+const TOptions_DatabaseBackup& currentOptions()
+{
+    static const TOptions_DatabaseBackup defaults;
+    return TAppGlobals::Options ? *TAppGlobals::Options->DatabaseBackup : defaults;
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+} // namespace
+
+const QList<int>& TDatabaseBackupUtils::RightHours()
+{
+    static const QList<int> hours{8, 12, 16, 20};
+    return hours;
+}
+
+QString TDatabaseBackupUtils::RightHoursText()
+{
+    QStringList parts;
+    for (int hour : RightHours())
+        parts << QStringLiteral("%1点").arg(hour);
+    return QStringLiteral("定时备份时间为：") + parts.join(QStringLiteral("、"));
+}
+
+QString TDatabaseBackupUtils::JoinPath(const QString& folder, const QString& name)
+{
+    qsizetype skip = 0;
+    while (skip < name.size() && isSeparator(name.at(skip)))
+        ++skip;
+    if (folder.isEmpty())
+        return name.mid(skip);
+    // The folder's own separator is kept ("D:\\" stays with backslashes).
+    QString head = folder;
+    QChar separator = QLatin1Char('/');
+    while (!head.isEmpty() && isSeparator(head.back())) {
+        separator = head.back();
+        head.chop(1);
+    }
+    return head + separator + name.mid(skip);
+}
+
+QString TDatabaseBackupUtils::GetCurrentAppBackupRootDir(const QString& ADisk)
+{
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    const QString chsName = config ? config->ChsName : QString();
+    return JoinPath(ADisk, QStringLiteral("我的数据库备份/Quorvel(%1)数据库备份").arg(chsName));
+}
+
+QString TDatabaseBackupUtils::MakeDestFilePath(const QString& ARootDir, const QDateTime& ANow,
+                                               const QString& ABackupDesc)
+{
+    const QString day = ANow.toString(QStringLiteral("yyyy年MM月dd日"));
+    const QString name = QStringLiteral("%1 %2.bak").arg(ANow.toString(QStringLiteral("HH时mm分ss秒")), ABackupDesc);
+    return JoinPath(JoinPath(ARootDir, day), name);
+}
+
+QString TDatabaseBackupUtils::GetCurrentAppBackupFullPath(const QString& ADisk, const QDateTime& ANow,
+                                                          const QString& ABackupDesc)
+{
+    return MakeDestFilePath(GetCurrentAppBackupRootDir(ADisk), ANow, ABackupDesc);
+}
+
+QStringList TDatabaseBackupUtils::CleanDiskList(const QStringList& disks, bool unique)
+{
+    QStringList cleaned;
+    for (QString disk : disks) {
+        disk.remove(QLatin1Char('?'));
+        disk = disk.trimmed();
+        if (disk.isEmpty())
+            continue;
+        if (unique)
+            AddDiskIfNew(cleaned, disk);
+        else
+            cleaned << disk;
+    }
+    return cleaned;
+}
+
+void TDatabaseBackupUtils::AddDiskIfNew(QStringList& disks, const QString& disk)
+{
+    if (!disk.isEmpty() && !disks.contains(disk, Qt::CaseInsensitive))
+        disks << disk;
+}
+
+QString TDatabaseBackupUtils::ForcedDisk()
+{
+    return ForcedDisk(currentOptions());
+}
+
+QString TDatabaseBackupUtils::ForcedDisk(const TOptions_DatabaseBackup& options)
+{
+    const QStringList cleaned = CleanDiskList({options.ForcedBackupDisk}, false);
+    return cleaned.isEmpty() ? TOptions_DatabaseBackup::DefaultForcedBackupDisk() : cleaned.first();
+}
+
+QString TDatabaseBackupUtils::ForcedDiskCaption(const QString& disk)
+{
+    const QString text = disk.trimmed();
+    if (text.size() == 2 && text.at(0).isLetter() && text.at(1) == QLatin1Char(':'))
+        return text.left(1).toUpper() + QStringLiteral("盘");
+    return QDir::toNativeSeparators(text);
+}
+
+QStringList TDatabaseBackupUtils::DriveChoices()
+{
+    QStringList choices;
+#ifdef Q_OS_WIN
+    for (char letter = 'C'; letter <= 'N'; ++letter)
+        choices << QStringLiteral("%1:").arg(QLatin1Char(letter));
+#else
+    AddDiskIfNew(choices, QDir::homePath());
+    QStringList removable;
+    QStringList others;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady() || volume.isReadOnly())
+            continue;
+        const QString root = volume.rootPath();
+        const QByteArray type = volume.fileSystemType();
+        // The system's own mounts hold no place for backups.
+        if (type == "tmpfs" || type == "devtmpfs" || type == "overlay" || type == "squashfs" ||
+            root.startsWith(QLatin1String("/proc")) || root.startsWith(QLatin1String("/sys")) ||
+            root.startsWith(QLatin1String("/dev")) || root == QLatin1String("/boot") ||
+            root.startsWith(QLatin1String("/boot/")) || root.startsWith(QLatin1String("/snap/")))
+            continue;
+        if (root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/")))
+            AddDiskIfNew(removable, root);
+        else if (QFileInfo(root).isWritable())
+            AddDiskIfNew(others, root);
+    }
+    for (const QString& root : removable + others)
+        AddDiskIfNew(choices, root);
+#endif
+    return choices;
+}
+
+QStringList TDatabaseBackupUtils::TimerDisks(const TOptions_DatabaseBackup& options)
+{
+    QStringList disks;
+    AddDiskIfNew(disks, options.TimerBackupDisk1);
+    AddDiskIfNew(disks, options.TimerBackupDisk2);
+    return CleanDiskList(disks, false);
+}
+
+QStringList TDatabaseBackupUtils::ExitDisks(const TOptions_DatabaseBackup& options)
+{
+    QStringList disks{ForcedDisk(options)};
+    if (options.ExitingBackupUsed)
+        disks << options.ExitingBackupDisk1 << options.ExitingBackupDisk2;
+    return CleanDiskList(disks, true);
+}
+
+QStringList TDatabaseBackupUtils::ExpiryDisks(const TOptions_DatabaseBackup& options)
+{
+    QStringList disks;
+    for (const QString& disk : {ForcedDisk(options), options.TimerBackupDisk1, options.TimerBackupDisk2,
+                                options.ExitingBackupDisk1, options.ExitingBackupDisk2})
+        AddDiskIfNew(disks, disk);
+    return CleanDiskList(disks, true);
+}
+
+QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& options)
+{
+    QStringList disks;
+    AddDiskIfNew(disks, ForcedDisk(options));
+    if (options.TimerBackupUsed) {
+        AddDiskIfNew(disks, options.TimerBackupDisk1);
+        AddDiskIfNew(disks, options.TimerBackupDisk2);
+    }
+    if (options.ExitingBackupUsed) {
+        AddDiskIfNew(disks, options.ExitingBackupDisk1);
+        AddDiskIfNew(disks, options.ExitingBackupDisk2);
+    }
+    // Cleaning can make two entries equal ("d: ?" and "D:"): unique again.
+    disks = CleanDiskList(disks, true);
+    std::sort(disks.begin(), disks.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return disks;
+}
+
+bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error, TDatabaseSnapshot::Timing* timing)
+{
+    QString reason;
+    bool ok = false;
+    try {
+        auto* db = dynamic_cast<TAnyDB_QtSql_Firebird*>(TAnyDB::Global());
+        if (!db) {
+            reason = QStringLiteral("数据库没有打开");
+        } else if (!QDir().mkpath(QFileInfo(ADestFilePath).absolutePath())) {
+            reason = QStringLiteral("无法创建文件夹：%1")
+                         .arg(QDir::toNativeSeparators(QFileInfo(ADestFilePath).absolutePath()));
+        } else {
+            ok = TDatabaseSnapshot::CopyChecked(*db, ADestFilePath, &reason, timing);
+        }
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+        ok = false;
+    }
+    lastError() = ok ? QString() : reason;
+    if (error)
+        *error = lastError();
+    return ok;
+}
+
+bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error)
+{
+    // A drive that is not there (a removable disk not plugged in, its mount
+    // point an empty name) fails: the copy must not land on the system disk
+    // in its place.
+    if (!QFileInfo(ADisk).isDir()) {
+        lastError() = QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(ADisk));
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    return BackupFile(ADestFilePath, error);
+}
+
+bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
+{
+    const TOptions_DatabaseBackup& options = currentOptions();
+    if (!options.TimerBackupUsed)
+        return false;
+    bool result = false;
+    for (const QString& disk : TimerDisks(options))
+        result = BackupToDisk(disk, GetCurrentAppBackupFullPath(disk, ARightDateTime, TimerBackupDesc));
+    return result;
+}
+
+bool TDatabaseBackupUtils::TryBackup_OnExit()
+{
+    const QDateTime now = TClock::Now();
+    bool all = true;
+    for (const QString& disk : ExitDisks(currentOptions())) {
+        const QString dest = GetCurrentAppBackupFullPath(disk, now, ExitBackupDesc);
+        if (BackupToDisk(disk, dest))
+            continue;
+        all = false;
+        if (ExitFailureBox)
+            ExitFailureBox(ExitFailureText(dest));
+    }
+    return all;
+}
+
+bool TDatabaseBackupUtils::TryDeleteExpiredBakFiles()
+{
+    TExpiredBakMan man;
+    for (const QString& disk : ExpiryDisks(currentOptions()))
+        man.ScanDir(GetCurrentAppBackupRootDir(disk), 10);
+    return man.DeleteExpiredDirs();
+}
+
+bool TDatabaseBackupUtils::OpenFolder_ByDisk(const QString& ADisk)
+{
+    if (ADisk.trimmed().isEmpty())
+        return false;
+    const QString root = GetCurrentAppBackupRootDir(ADisk.trimmed());
+    if (QFileInfo(root).isDir())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(root));
+    else if (QFileInfo(ADisk.trimmed()).isDir())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(ADisk.trimmed()));
+    return true;
+}
+
+QString TDatabaseBackupUtils::ExitFailureText(const QString& destPath)
+{
+    return QStringList{QStringLiteral("数据库备份失败！"),
+                       QString(),
+                       QStringLiteral("目标文件："),
+                       QDir::toNativeSeparators(destPath),
+                       QString(),
+                       QStringLiteral("请检查磁盘剩余空间，如果磁盘剩余空间不足，请删除一些无用的文件！")}
+        .join(QStringLiteral("\r\n"));
+}
+
+QString TDatabaseBackupUtils::LastError()
+{
+    return lastError();
+}

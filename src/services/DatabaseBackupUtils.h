@@ -1,0 +1,92 @@
+#pragma once
+
+#include "data/DatabaseSnapshot.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TOptions_DatabaseBackup;
+
+// Copies of the database into dated folders on backup drives: at the timed
+// hours, at every closing, and on demand. A drive is a folder (a mount point
+// elsewhere than on Windows). Below a drive X the copies lie in
+//   X/我的数据库备份/Quorvel(<Chinese name>)数据库备份/2020年09月22日/08时00分00秒 定时备份.bak
+// Every copy is a checked, consistent database (TDatabaseSnapshot).
+class TDatabaseBackupUtils
+{
+public:
+    static inline const QString TimerBackupDesc = QStringLiteral("定时备份");
+    static inline const QString ExitBackupDesc = QStringLiteral("退出时备份");
+    static inline const QString ManualBackupDesc = QStringLiteral("手动备份");
+    // The hours of the timed backups.
+    static const QList<int>& RightHours();
+    // "定时备份时间为：8点、12点、16点、20点"
+    static QString RightHoursText();
+
+    // Exactly one separator between folder and name; a name's own leading
+    // separators are dropped.
+    static QString JoinPath(const QString& folder, const QString& name);
+    // X/我的数据库备份/Quorvel(微信扫码寄件)数据库备份 for the current mini-app.
+    static QString GetCurrentAppBackupRootDir(const QString& ADisk);
+    // root/2020年09月22日/08时00分00秒 定时备份.bak
+    static QString MakeDestFilePath(const QString& ARootDir, const QDateTime& ANow, const QString& ABackupDesc);
+    static QString GetCurrentAppBackupFullPath(const QString& ADisk, const QDateTime& ANow, const QString& ABackupDesc);
+
+    // Every "?" removed from each entry, entries trimmed, empty ones dropped;
+    // with unique, later entries equal to an earlier one without regard to
+    // case are dropped too.
+    static QStringList CleanDiskList(const QStringList& disks, bool unique);
+    // Appends the text unless it is empty or the list holds it (any case).
+    static void AddDiskIfNew(QStringList& disks, const QString& disk);
+
+    // The folder every closing backs up to: the options' forced folder.
+    static QString ForcedDisk();
+    static QString ForcedDisk(const TOptions_DatabaseBackup& options);
+    // How texts name the forced folder: "D盘" for a Windows drive letter,
+    // the folder itself otherwise.
+    static QString ForcedDiskCaption(const QString& disk);
+    // The drives a drive box offers: "C:" to "N:" on Windows; elsewhere the
+    // user's home folder and the mounted volumes the user can write
+    // (removable media under /media and /run/media among them).
+    static QStringList DriveChoices();
+
+    // The drives of each kind of backup, cleaned.
+    static QStringList TimerDisks(const TOptions_DatabaseBackup& options);
+    static QStringList ExitDisks(const TOptions_DatabaseBackup& options);
+    static QStringList ExpiryDisks(const TOptions_DatabaseBackup& options);
+    // What the "数据库" menu lists: the forced folder, then the timed and the
+    // closing drives that are switched on; unique and sorted.
+    static QStringList MenuDisks(const TOptions_DatabaseBackup& options);
+
+    // A checked copy of the process-wide database at that path (its folders
+    // made); false with the reason in *error. *timing: how long the copy and
+    // the check took.
+    static bool BackupFile(const QString& ADestFilePath, QString* error = nullptr,
+                           TDatabaseSnapshot::Timing* timing = nullptr);
+    // BackupFile below a drive that must exist: only the backup folders
+    // below it are made.
+    static bool BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error = nullptr);
+    // The timed backup to the timed drives, named after the hour that fired;
+    // silent. The result of the last copy (false when none was made).
+    static bool TryBackup_OnTimer(const QDateTime& ARightDateTime);
+    // The closing backup to the forced folder and, when switched on, to the
+    // closing drives. A failed copy shows the failure box (ExitFailureBox)
+    // once for its drive and the next drive is tried. True when all copied.
+    static bool TryBackup_OnExit();
+    // Thins out the day folders of every drive named in the options.
+    static bool TryDeleteExpiredBakFiles();
+    // Shows a drive's backup root, else the drive itself, in the file
+    // manager; false only for an empty drive.
+    static bool OpenFolder_ByDisk(const QString& ADisk);
+
+    // "数据库备份失败！ … 目标文件： …" with CR LF line ends.
+    static QString ExitFailureText(const QString& destPath);
+    // Shows the failure box of a closing backup; the window installs the
+    // message box (title "数据备份失败"), tests a recorder.
+    static inline std::function<void(const QString& text)> ExitFailureBox;
+    // Where the reason of the last failed copy goes (none: dropped).
+    static QString LastError();
+};

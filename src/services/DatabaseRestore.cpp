@@ -1,0 +1,107 @@
+#include "DatabaseRestore.h"
+
+#include "data/DatabaseSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+QString TDatabaseRestore::KeptPathFor(const QString& fdbPath, const QDateTime& now)
+{
+    return fdbPath + QStringLiteral(".before-restore-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+bool TDatabaseRestore::HoldsTable(const QString& fdbPath, const QString& table, QString* error)
+{
+    QString reason;
+    const auto counts = TDatabaseSnapshot::OpenAndCountRows(fdbPath, &reason);
+    if (!counts) {
+        setError(error, QStringLiteral("不是可用的数据库文件：%1").arg(reason));
+        return false;
+    }
+    for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
+        if (it.key().compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    setError(error, QStringLiteral("数据库中没有寄件记录表（%1）").arg(table));
+    return false;
+}
+
+TDatabaseRestore::Outcome TDatabaseRestore::Replace(const QString& backupPath, const QString& fdbPath,
+                                                    const QString& requiredTable, const QDateTime& now,
+                                                    QString* keptPath, QString* error)
+{
+    if (keptPath)
+        keptPath->clear();
+    const QFileInfo backup(backupPath);
+    if (!backup.isFile()) {
+        setError(error, QStringLiteral("备份文件不存在：%1").arg(QDir::toNativeSeparators(backupPath)));
+        return Outcome::BadBackup;
+    }
+    const QFileInfo target(fdbPath);
+    if (backup.canonicalFilePath() == target.canonicalFilePath()) {
+        setError(error, QStringLiteral("不能用数据库文件本身恢复"));
+        return Outcome::BadBackup;
+    }
+
+    // The copy is checked, not the backup: opening a file lets the engine
+    // write to it, and the backup stays as it was.
+    const QString temporary = fdbPath + QStringLiteral(".restoring-") + QString::number(::getpid());
+    QFile::remove(temporary);
+    if (!QFile::copy(backupPath, temporary)) {
+        QFile::remove(temporary);
+        setError(error, QStringLiteral("无法复制备份文件到软件文件夹：%1").arg(QDir::toNativeSeparators(fdbPath)));
+        return Outcome::Failed;
+    }
+    QFile(temporary).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+    QString reason;
+    if (!HoldsTable(temporary, requiredTable, &reason)) {
+        QFile::remove(temporary);
+        setError(error, QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(backupPath), reason));
+        return Outcome::BadBackup;
+    }
+
+    QString kept;
+    if (target.exists()) {
+        kept = KeptPathFor(fdbPath, now);
+        for (int n = 2; QFileInfo::exists(kept); ++n)
+            kept = KeptPathFor(fdbPath, now) + QStringLiteral("-%1").arg(n);
+        if (::link(QFile::encodeName(fdbPath).constData(), QFile::encodeName(kept).constData()) != 0 &&
+            !QFile::copy(fdbPath, kept)) {
+            QFile::remove(temporary);
+            setError(error, QStringLiteral("无法保留原数据库文件：%1").arg(systemError()));
+            return Outcome::Failed;
+        }
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fdbPath).constData()) != 0) {
+        const QString why = systemError();
+        QFile::remove(temporary);
+        if (!kept.isEmpty())
+            QFile::remove(kept);
+        setError(error, QStringLiteral("无法替换数据库文件：%1").arg(why));
+        return Outcome::Failed;
+    }
+    if (keptPath)
+        *keptPath = kept;
+    return Outcome::Restored;
+}

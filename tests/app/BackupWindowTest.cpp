@@ -1,0 +1,248 @@
+#include "support/TempDatabase.h"
+#include "app/App.h"
+#include "app/AppBackup.h"
+#include "app/AppDatabase.h"
+#include "app/AppGlobals.h"
+#include "app/DlgDatabaseBackupSetting.h"
+#include "app/FrameStatusBar.h"
+#include "app/MainForm.h"
+#include "app/RightTimer.h"
+#include "app/MiniAppConfigList.h"
+#include "data/AnyDB.h"
+#include "data/DatabaseSnapshot.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "services/DatabaseBackupUtils.h"
+#include "settings/Clock.h"
+#include "settings/MemIniFile.h"
+#include "settings/Options.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The desktop window on a program folder of its own, its backup seams
+// filled as the program fills them, the forced folder a temporary one.
+class BackupWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TTempDatabase::PrepareEnvironment();
+        TWxExpressModule::Initialise();
+    }
+    void SetUp() override
+    {
+        TApp::SetHomeDir(home.path());
+        ASSERT_NE(TMiniAppConfigList::LoadGlobalAndSelectCurrent(), nullptr);
+        TAppBackup::Install();
+        TDatabaseBackupUtils::ExitFailureBox = [this](const QString& text) { boxes << text; };
+    }
+    void TearDown() override
+    {
+        TMainForm::TimedBackup = {};
+        TMainForm::ExitBackup = {};
+        TDatabaseBackupUtils::ExitFailureBox = {};
+        TxModalDialog::ClearAnswers();
+        TClock::Reset();
+        TApp::SetHomeDir({});
+    }
+
+    // Shows the window until its first activation has run.
+    static void showUntilActive(TMainForm& form)
+    {
+        TProcedure::SetNextAnswer(TProcedure::IDOK); // the unconfigured module's box
+        form.show();
+        QElapsedTimer timer;
+        timer.start();
+        while (!form.TimerCheckNewVersion()->isActive() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    static int storeTrack(const QString& number)
+    {
+        T005WxExpressTrack track;
+        track.CompanyID = 1;
+        track.WayBillNo = number;
+        track.CreationDateTime = QDateTime::currentDateTime();
+        EXPECT_TRUE(track.DB_Insert());
+        return track.TrackID;
+    }
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        return files;
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir forced;
+    QStringList boxes;
+};
+
+} // namespace
+
+TEST_F(BackupWindow, ClosingTheWindowBacksUpToTheForcedFolderAndExpiresOldDays)
+{
+    // Twelve daily folders of an older month; with today's folder that makes
+    // thirteen, so the three oldest go at closing.
+    const QString root = TDatabaseBackupUtils::GetCurrentAppBackupRootDir(forced.path());
+    for (int day = 1; day <= 12; ++day)
+        ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QStringLiteral("2020年01月%1日").arg(day, 2, 10, QChar('0')))));
+    TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(18, 30, 15)));
+    {
+        TMainForm form;
+        ASSERT_TRUE(form.IsStartupSuccess);
+        TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
+        showUntilActive(form);
+        storeTrack("SF777");
+        form.close();
+    }
+    const QString file =
+        QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/18时30分15秒 退出时备份.bak");
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{file});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    const auto counts = TDatabaseSnapshot::OpenAndCountRows(QDir(forced.path()).filePath(file));
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->value("T_005_WXEXPRESS_TRACK"), 1);
+    const QStringList days = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(days.contains(QStringLiteral("2020年01月01日")));
+    EXPECT_FALSE(days.contains(QStringLiteral("2020年01月02日")));
+    EXPECT_FALSE(days.contains(QStringLiteral("2020年01月03日")));
+    EXPECT_TRUE(days.contains(QStringLiteral("2024年05月06日")));
+    EXPECT_EQ(days.size(), 10);
+}
+
+TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
+{
+    QTemporaryDir timed;
+    TMainForm form;
+    ASSERT_TRUE(form.IsStartupSuccess);
+    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
+    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
+    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    for (int hour : {7, 8, 9, 12, 20, 21})
+        Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(hour, 0)));
+    QStringList made = filesBelow(timed.path());
+    made.sort();
+    const QString day = QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/");
+    EXPECT_EQ(made, QStringList({day + QStringLiteral("08时00分00秒 定时备份.bak"),
+                                 day + QStringLiteral("12时00分00秒 定时备份.bak"),
+                                 day + QStringLiteral("20时00分00秒 定时备份.bak")}));
+    EXPECT_TRUE(filesBelow(forced.path()).isEmpty());
+    TMainForm::ExitBackup = {};
+}
+
+TEST_F(BackupWindow, RestoreInTheWindowBringsTheDeletedTracksBack)
+{
+    TMainForm form;
+    ASSERT_TRUE(form.IsStartupSuccess);
+    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
+    showUntilActive(form);
+    storeTrack("SF1");
+    storeTrack("SF2");
+    const QString backup = QDir(forced.path()).filePath("copy.bak");
+    ASSERT_TRUE(TDatabaseBackupUtils::BackupFile(backup));
+    TAnyDB& db = TAppGlobals::Database->DB();
+    ASSERT_TRUE(db.DoExecNonQuery("delete from T_005_WXEXPRESS_TRACK where TRACKID > 0"));
+    ASSERT_EQ(db.DoSelect_ScalarInt("select count(*) from T_005_WXEXPRESS_TRACK"), 0);
+
+    // Refused without an answer of Yes.
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    EXPECT_FALSE(TAppBackup::RestoreFile(&form, backup));
+    EXPECT_EQ(db.DoSelect_ScalarInt("select count(*) from T_005_WXEXPRESS_TRACK"), 0);
+
+    QString kept;
+    QString error;
+    ASSERT_TRUE(TAppBackup::RestoreNow(backup, &kept, &error)) << error.toStdString();
+    EXPECT_EQ(TAppGlobals::Database->DB().DoSelect_ScalarInt("select count(*) from T_005_WXEXPRESS_TRACK"), 2);
+    EXPECT_TRUE(QFileInfo(kept).isFile());
+    const auto before = TDatabaseSnapshot::OpenAndCountRows(kept);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->value("T_005_WXEXPRESS_TRACK"), 0);
+
+    // A file that is no database leaves the restored one open.
+    QFile text(home.filePath("note.bak"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database");
+    text.close();
+    EXPECT_FALSE(TAppBackup::RestoreNow(text.fileName(), &kept, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(TAppGlobals::Database->DB().DoSelect_ScalarInt("select count(*) from T_005_WXEXPRESS_TRACK"), 2);
+    EXPECT_TRUE(TFrameStatusBar::Global() && TFrameStatusBar::Global()->MiddleText().contains("mini005.fdb"));
+    TMainForm::ExitBackup = {};
+}
+
+TEST_F(BackupWindow, SettingsDialogShowsAndStoresTheSettings)
+{
+    TOptions options(5);
+    TOptions_DatabaseBackup& settings = *options.DatabaseBackup;
+    settings.ForcedBackupDisk = forced.path();
+    settings.ExitingBackupUsed = true;
+    settings.ExitingBackupDisk1 = QDir::homePath().toUpper();
+    settings.ExitingBackupDisk2 = "/mnt/typed";
+    TDlgDatabaseBackupSetting dialog(nullptr, settings, "/data/mini005.fdb");
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据库备份设置"));
+    EXPECT_EQ(dialog.lblRightHours->text(), QStringLiteral("定时备份时间为：8点、12点、16点、20点"));
+    EXPECT_EQ(dialog.lblForced->text(),
+              QStringLiteral("软件关闭时，系统会强制在%1创建一个备份！此功能无法关闭！").arg(forced.path()));
+    EXPECT_FALSE(dialog.cbxTimerBackupUsed->isChecked());
+    for (QWidget* w : dialog.TimerControls)
+        EXPECT_FALSE(w->isVisibleTo(&dialog));
+    for (QWidget* w : dialog.ExitingControls)
+        EXPECT_TRUE(w->isVisibleTo(&dialog));
+    // A value equal to an offered drive but for letter case selects it.
+    EXPECT_EQ(dialog.cboExitingBackupDisk1->currentText(), QDir::homePath());
+    EXPECT_EQ(dialog.cboExitingBackupDisk2->currentText(), "/mnt/typed");
+    EXPECT_EQ(dialog.cboTimerBackupDisk1->maxVisibleItems(), 30);
+    EXPECT_EQ(dialog.cboTimerBackupDisk1->completer(), nullptr);
+
+    dialog.cbxTimerBackupUsed->click();
+    for (QWidget* w : dialog.TimerControls)
+        EXPECT_TRUE(w->isVisibleTo(&dialog));
+    dialog.cboTimerBackupDisk1->setEditText(" /media/usb ?");
+    dialog.cboForcedBackupDisk->setEditText("/srv/backups");
+    EXPECT_TRUE(dialog.lblForced->text().contains("/srv/backups"));
+    dialog.cbxExitingBackupUsed->click();
+    for (QWidget* w : dialog.ExitingControls)
+        EXPECT_FALSE(w->isVisibleTo(&dialog));
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(settings.TimerBackupUsed);
+    EXPECT_EQ(settings.TimerBackupDisk1, " /media/usb ?");
+    EXPECT_FALSE(settings.ExitingBackupUsed);
+    EXPECT_EQ(settings.ForcedBackupDisk, "/srv/backups");
+
+    // Through the _UI companion OK writes the options file.
+    TMainForm form;
+    ASSERT_TRUE(form.IsStartupSuccess);
+    TxModalDialog::SetNextHandler([](QDialog& shown) {
+        auto& d = static_cast<TDlgDatabaseBackupSetting&>(shown);
+        d.cbxTimerBackupUsed->click();
+        d.cboTimerBackupDisk2->setEditText("/media/usb2");
+        d.btnOK->click();
+        return d.result();
+    });
+    EXPECT_TRUE(TDlgDatabaseBackupSetting_UI::Show(&form));
+    QFile file(home.filePath("Options.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const TMemIniFile ini = TMemIniFile::FromBytes(file.readAll());
+    EXPECT_EQ(ini.ReadString("DatabaseBackup", "TimerBackupUsed"), "1");
+    EXPECT_EQ(ini.ReadString("DatabaseBackup", "TimerBackupDisk2"), "/media/usb2");
+    EXPECT_FALSE(ini.ValueExists("DatabaseBackup", "ForcedBackupDisk")) << "the default is not written";
+    TMainForm::ExitBackup = {};
+}

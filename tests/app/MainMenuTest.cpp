@@ -1,0 +1,334 @@
+#include "app/AppGlobals.h"
+#include "app/DmMainMenu.h"
+#include "app/LinkFile.h"
+#include "app/MiniAppConfigList.h"
+#include "services/DatabaseBackupUtils.h"
+#include "settings/Options.h"
+#include "ui/Procedure.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Takes the addresses the program hands to the desktop (Qt's own handler
+// mechanism), so that no file manager starts.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// A window with the main menu, the options of a run whose forced backup
+// folder lies in a temporary folder.
+class MainMenu : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { TMiniAppConfigList::LoadGlobalAndSelectCurrent(); }
+
+    void SetUp() override
+    {
+        options.DatabaseBackup->ForcedBackupDisk = forced.path();
+        TAppGlobals::Options = &options;
+        TDmMainMenu::ManualUpdate = {};
+        TDmMainMenu::PopularItems = {};
+    }
+    void TearDown() override
+    {
+        TAppGlobals::Options = nullptr;
+        TDmMainMenu::ManualUpdate = {};
+        TDmMainMenu::PopularItems = {};
+    }
+
+    // The object names of a menu's visible items, separators as "-".
+    static QStringList visibleItems(QMenu* menu)
+    {
+        QStringList names;
+        for (QAction* item : menu->actions()) {
+            if (item->isVisible())
+                names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+        }
+        return names;
+    }
+    static QStringList captionsOf(QMenu* menu, const QString& objectName)
+    {
+        QStringList captions;
+        for (QAction* item : menu->actions()) {
+            if (item->objectName() == objectName)
+                captions << item->text();
+        }
+        return captions;
+    }
+    QString root(const QString& disk) const
+    {
+        return QDir::toNativeSeparators(TDatabaseBackupUtils::GetCurrentAppBackupRootDir(disk));
+    }
+
+    TOptions options{5};
+    QTemporaryDir forced;
+    QMainWindow window;
+};
+
+} // namespace
+
+TEST_F(MainMenu, MenusHoldTheirItemsInOrder)
+{
+    TDmMainMenu menu(&window);
+    QStringList tops;
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->isVisible())
+            tops << top->text();
+    }
+    EXPECT_EQ(tops, QStringList({"系统", "工具箱", "数据库", "Quorvel其它软件", "关于"}));
+
+    const struct
+    {
+        QMenu* menu;
+        QStringList items;
+    } cases[] = {
+        {window.menuBar()->findChild<QMenu*>("menuSystemFolder"),
+         {"menuUpdateSoftware1", "-", "menuCreateDesktopShortcut", "menuLocateWorkFolder1"}},
+        {window.menuBar()->findChild<QMenu*>("menuToolsFolder"),
+         {"menuWindowsCalc", "menuWindowsNotepad", "menuWindowsCmd", "-"}},
+        {menu.menuDatabaseFolder,
+         {"-", "menuDataHelp001", "menuDataHelp002", "-", "-", "-", "menuRestoreFromBackup", "N34"}},
+        {menu.menuPopularSoftwareFolder,
+         {"menuProduct1", "menuProduct2", "menuProduct3", "menuProduct4", "-", "menuProduct5", "-", "-",
+          "menuOtherSoftware_More"}},
+        {menu.menuAboutFolder,
+         {"menuOpenDefaultWebBrowser", "-", "menuContactWebsite", "menuContactQQ", "-", "menuUpdateSoftware2", "-",
+          "menuTopMost", "-", "-", "menuAbout"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.menu, nullptr);
+        EXPECT_EQ(visibleItems(c.menu), c.items) << c.menu->title().toStdString();
+    }
+
+    const struct
+    {
+        const char* item;
+        QString caption;
+    } captions[] = {
+        {"menuUpdateSoftware1", "软件升级"},
+        {"menuCreateDesktopShortcut", "创建桌面快递方式"},
+        {"menuLocateWorkFolder1", "打开Quorvel文件夹"},
+        {"menuDataHelp001", "重装电脑怎么办？"},
+        {"menuDataHelp002", "换新电脑怎么办？"},
+        {"menuRestoreFromBackup", "从备份恢复..."},
+        {"N34", "数据库备份设置"},
+        {"menuOtherSoftware_More", "更多Quorvel软件..."},
+        {"menuOpenDefaultWebBrowser", "官方网站https://www.quorvel.cn（默认浏览器）"},
+        {"menuContactWebsite", "联系Quorvel - 网站：https://www.quorvel.cn"},
+        {"menuTopMost", "软件置顶"},
+        {"menuAbout", "关于软件"},
+    };
+    for (const auto& c : captions) {
+        QAction* item = menu.FindItem(c.item);
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(item->text(), c.caption) << c.item;
+    }
+    EXPECT_TRUE(menu.FindItem("menuContactQQ")->text().startsWith(QStringLiteral("联系Quorvel - QQ号：")));
+    EXPECT_FALSE(menu.FindItem("menuOpenIE")->isVisible()) << "no Internet Explorer here";
+    EXPECT_FALSE(menu.FindItem("menuImportData")->isVisible());
+    EXPECT_TRUE(menu.FindItem("menuTopMost")->isCheckable());
+}
+
+TEST_F(MainMenu, WithoutADatabaseTheDatabaseMenuIsHidden)
+{
+    TMiniAppConfig* config = TMiniAppConfigList::Current();
+    ASSERT_NE(config, nullptr);
+    const bool saved = config->UseFdb;
+    config->UseFdb = false;
+    TDmMainMenu menu(&window);
+    config->UseFdb = saved;
+    EXPECT_FALSE(menu.menuDatabaseFolder->menuAction()->isVisible());
+}
+
+TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
+{
+    TDmMainMenu menu(&window);
+    const QString item = QStringLiteral("menuOpenBackupFolder_Item");
+    Q_EMIT menu.menuDatabaseFolder->aboutToShow();
+    Q_EMIT menu.menuDatabaseFolder->aboutToShow();
+    EXPECT_EQ(captionsOf(menu.menuDatabaseFolder, item),
+              QStringList{QStringLiteral("打开备份文件夹 ") + root(forced.path())});
+
+    // The forced folder typed again in other letter case with a "?", and two
+    // timed folders: one item each, sorted.
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    options.DatabaseBackup->ExitingBackupDisk1 = forced.path().toUpper() + " ?";
+    options.DatabaseBackup->TimerBackupUsed = true;
+    options.DatabaseBackup->TimerBackupDisk1 = "/zz/usb";
+    options.DatabaseBackup->TimerBackupDisk2 = "/aa/usb";
+    Q_EMIT menu.menuDatabaseFolder->aboutToShow();
+    Q_EMIT menu.menuDatabaseFolder->aboutToShow();
+    const QStringList expected{QStringLiteral("打开备份文件夹 ") + root("/aa/usb"),
+                               QStringLiteral("打开备份文件夹 ") + root(forced.path()),
+                               QStringLiteral("打开备份文件夹 ") + root("/zz/usb")};
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(captionsOf(menu.menuDatabaseFolder, item), sorted);
+    // The items stand between the template and the end marker.
+    const QList<QAction*> actions = menu.menuDatabaseFolder->actions();
+    const qsizetype mod = actions.indexOf(menu.FindItem("menuOpenBackupFolder_Mod"));
+    const qsizetype end = actions.indexOf(menu.FindItem("menuOpenBackupFolder_End"));
+    EXPECT_EQ(end - mod - 1, 3);
+}
+
+TEST_F(MainMenu, PopularMiniAppsAreReadOnceAndNamedAfterTheirIDs)
+{
+    int reads = 0;
+    TDmMainMenu::PopularItems = [&reads] {
+        ++reads;
+        return QList<QPair<QString, QString>>{{QStringLiteral("微信扫码寄件"), QStringLiteral("005_WxExpress")},
+                                              {QStringLiteral("记账"), QStringLiteral("007_Account")}};
+    };
+    TDmMainMenu menu(&window);
+    EXPECT_TRUE(menu.IsFirstClickOtherSoftwareMenu);
+    Q_EMIT menu.menuPopularSoftwareFolder->aboutToShow();
+    Q_EMIT menu.menuPopularSoftwareFolder->aboutToShow();
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(menu.IsFirstClickOtherSoftwareMenu);
+    QAction* first = menu.FindItem("menuPopularMiniApp__005_WxExpress");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), QStringLiteral("Quorvel·微信扫码寄件"));
+    ASSERT_NE(menu.FindItem("menuPopularMiniApp__007_Account"), nullptr);
+    const QList<QAction*> actions = menu.menuPopularSoftwareFolder->actions();
+    EXPECT_EQ(actions.indexOf(first), actions.indexOf(menu.FindItem("menuPopularMiniApp_Mod")) + 1);
+
+    // Without the web code the fixed items stay alone.
+    TDmMainMenu::PopularItems = {};
+    QMainWindow other;
+    TDmMainMenu bare(&other);
+    Q_EMIT bare.menuPopularSoftwareFolder->aboutToShow();
+    EXPECT_EQ(visibleItems(bare.menuPopularSoftwareFolder).size(), 9);
+}
+
+TEST_F(MainMenu, UpdateItemsWorkOnlyOnceTheUpdateCodeIsThere)
+{
+    TDmMainMenu menu(&window);
+    EXPECT_FALSE(menu.FindItem("menuUpdateSoftware1")->isEnabled());
+    EXPECT_FALSE(menu.FindItem("menuUpdateSoftware2")->isEnabled());
+    int runs = 0;
+    TDmMainMenu::ManualUpdate = [&runs] { ++runs; };
+    Q_EMIT menu.menuAboutFolder->aboutToShow();
+    EXPECT_TRUE(menu.FindItem("menuUpdateSoftware2")->isEnabled());
+    menu.FindItem("menuUpdateSoftware2")->trigger();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MainMenu, ToolItemsAreDisabledWhenNoToolIsInstalled)
+{
+    const QByteArray savedPath = qgetenv("PATH");
+    QTemporaryDir bin;
+    QFile calc(QDir(bin.path()).filePath("xcalc"));
+    ASSERT_TRUE(calc.open(QIODevice::WriteOnly));
+    calc.write("#!/bin/sh\n");
+    calc.close();
+    calc.setPermissions(calc.permissions() | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    TDmMainMenu menu(&window);
+    qputenv("PATH", savedPath);
+    EXPECT_TRUE(menu.FindItem("menuWindowsCalc")->isEnabled());
+    EXPECT_FALSE(menu.FindItem("menuWindowsNotepad")->isEnabled());
+    EXPECT_FALSE(menu.FindItem("menuWindowsCmd")->isEnabled());
+}
+
+TEST_F(MainMenu, DesktopShortcutIsALauncherReplacedOnEveryRun)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    TDmMainMenu menu(&window);
+    const QString link = home.filePath(QStringLiteral("Desktop/Quorvel微信扫码寄件.desktop"));
+    for (int run = 0; run < 2; ++run) {
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        menu.CreateDesktopShortcut();
+        EXPECT_EQ(TProcedure::LastText(), QStringLiteral("成功创建了桌面快捷方式【Quorvel微信扫码寄件】")) << run;
+        EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("创建成功"));
+    }
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    QFile file(link);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << link.toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Quorvel微信扫码寄件\n")));
+    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
+    EXPECT_TRUE(file.permissions() & QFileDevice::ExeOwner);
+    EXPECT_EQ(QDir(home.filePath("Desktop")).entryList(QDir::Files).size(), 1);
+
+    // Exec quoting of the desktop entry format, backslashes escaped twice.
+    EXPECT_EQ(TxLinkFile::QuoteExecArgument("/a b/\"x\"$`\\"), "\"/a b/\\\"x\\\"\\$\\`\\\\\"");
+    EXPECT_TRUE(TxLinkFile::DesktopEntryText("/opt/a\\b/wx", "n", {}).contains("\nExec=\"/opt/a\\\\\\\\b/wx\"\n"));
+}
+
+TEST_F(MainMenu, ContactNumberGoesToTheClipboardAndTopMostToggles)
+{
+    TDmMainMenu menu(&window);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    menu.CopyContactQQ();
+    const QString qq = menu.FindItem("menuContactQQ")->text().section(QStringLiteral("："), 1);
+    EXPECT_EQ(QApplication::clipboard()->text(), qq);
+    EXPECT_EQ(TProcedure::LastText(), QStringLiteral("QQ号 %1 已经复制到剪贴板！").arg(qq));
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("复制成功"));
+
+    menu.ToggleTopMost();
+    EXPECT_TRUE(menu.FindItem("menuTopMost")->isChecked());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    menu.FindItem("menuTopMost")->trigger();
+    EXPECT_FALSE(menu.FindItem("menuTopMost")->isChecked());
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(MainMenu, HelpTextsNameTheForcedFolderInUse)
+{
+    const QString one = TDmMainMenu::HelpText(1, "/srv/backup", "/home/li/wx/");
+    EXPECT_TRUE(one.contains("/srv/backup"));
+    EXPECT_FALSE(one.contains(QStringLiteral("D盘")));
+    EXPECT_FALSE(one.contains("D:"));
+    EXPECT_TRUE(one.contains("/home/li/wx/"));
+    EXPECT_TRUE(one.endsWith(QStringLiteral("点击【确定】之后，系统自动打开Quorvel软件文件夹。\r\n")));
+    EXPECT_EQ(one.count("\r\n\r\n"), 4) << "an empty line after every text line";
+    EXPECT_EQ(TDmMainMenu::HelpText(2, "/srv/backup", "/x/"),
+              QStringLiteral("Quorvel软件为绿色软件，换电脑时，请将整个Quorvel文件夹复制到新电脑上。\r\n\r\n"
+                             "点击【确定】之后，系统自动打开Quorvel软件文件夹。"));
+    EXPECT_EQ(TDmMainMenu::SitePageUrl("https://a.cn/", "/Home/Contact"), "https://a.cn/Home/Contact");
+    EXPECT_EQ(TDmMainMenu::SitePageUrl("https://a.cn", "Home/Contact"), "https://a.cn/Home/Contact");
+}
+
+TEST_F(MainMenu, ABackupFolderItemOpensItsFolderOrTheNearestOneAbove)
+{
+    OpenedUrls opened;
+    const QString root = TDatabaseBackupUtils::GetCurrentAppBackupRootDir(forced.path());
+    // Nothing made yet: the forced folder itself is the nearest one.
+    EXPECT_TRUE(TDmMainMenu::OpenBackupFolderOfCaption(QStringLiteral("打开备份文件夹 ") + root));
+    ASSERT_TRUE(QDir().mkpath(root));
+    EXPECT_TRUE(TDmMainMenu::OpenBackupFolderOfCaption(QStringLiteral("打开备份文件夹  %1 ").arg(root)));
+    EXPECT_EQ(opened.urls, QList<QUrl>({QUrl::fromLocalFile(forced.path()), QUrl::fromLocalFile(root)}));
+    EXPECT_FALSE(TDmMainMenu::OpenBackupFolderOfCaption(QStringLiteral("打开备份文件夹 ")));
+    EXPECT_EQ(opened.urls.size(), 2);
+}
+
+#include "MainMenuTest.moc"

@@ -1,0 +1,266 @@
+#include "support/FullDisk.h"
+#include "support/TempDatabase.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The program run on a program folder of its own, with a home folder of its
+// own (the default forced backup folder) and its own runtime folder.
+class BackupCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TTempDatabase::PrepareEnvironment();
+        ASSERT_TRUE(QDir().mkpath(homeDir()));
+        ASSERT_TRUE(QDir().mkpath(programDir()));
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", homeDir());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    void TearDown() override
+    {
+        for (QProcess* process : started) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+            delete process;
+        }
+    }
+
+    QString homeDir() const { return dir.filePath("home"); }
+    QString programDir() const { return dir.filePath("program"); }
+    QString fdbPath() const { return QDir(programDir()).filePath("mini005.fdb"); }
+
+    QProcess* start(const QStringList& args)
+    {
+        auto* process = new QProcess;
+        started.append(process);
+        process->setProcessEnvironment(environment);
+        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << programDir());
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+    static Result finish(QProcess* process)
+    {
+        process->waitForFinished(120000);
+        return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+                process->readAllStandardOutput(), process->readAllStandardError()};
+    }
+    Result run(const QStringList& args) { return finish(start(args)); }
+    // The command unable to grow any file beyond the limit (a full disk).
+    Result runLimited(const QStringList& args, qint64 fileSizeLimit)
+    {
+        auto* process = new QProcess;
+        started.append(process);
+        process->setProcessEnvironment(environment);
+        TFullDisk::LimitFileSize(*process, fileSizeLimit);
+        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << programDir());
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return finish(process);
+    }
+    void add(const QString& waybill)
+    {
+        const Result r = run({"add", "--company", "1", "--waybill", waybill});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    QStringList waybills()
+    {
+        const Result r = run({"list", "--period", "all"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList numbers;
+        for (const QByteArray& line : r.out.split('\n').mid(1)) {
+            const QList<QByteArray> cells = line.split('\t');
+            if (cells.size() > 4)
+                numbers << QString::fromUtf8(cells.at(4));
+        }
+        numbers.sort();
+        return numbers;
+    }
+    static QString printedPath(const Result& r) { return QString::fromUtf8(r.out).trimmed(); }
+    static void expectCleanDatabase(const QString& path)
+    {
+        const QString gfix = QStandardPaths::findExecutable("gfix");
+        if (gfix.isEmpty())
+            return;
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(gfix, {"-v", "-full", "-user", "SYSDBA", path});
+        ASSERT_TRUE(check.waitForFinished(120000));
+        EXPECT_EQ(check.exitCode(), 0);
+        EXPECT_EQ(check.readAll().trimmed(), QByteArray()) << path.toStdString();
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment environment;
+    QList<QProcess*> started;
+};
+
+} // namespace
+
+TEST_F(BackupCommands, BackupWritesACheckedCopyUnderTheForcedFolderAndPrintsItsPath)
+{
+    add("SF1001");
+    add("SF1002");
+    const Result r = run({"backup"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString path = printedPath(r);
+    const QString root = QDir(homeDir()).filePath(QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/"));
+    EXPECT_TRUE(path.startsWith(root)) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(" 手动备份.bak"))) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_FALSE(QFileInfo::exists(path + ".part"));
+    expectCleanDatabase(path);
+
+    QTemporaryDir other;
+    const Result to = run({"backup", "--to", other.path()});
+    ASSERT_EQ(to.exitCode, 0) << to.err.toStdString();
+    EXPECT_TRUE(printedPath(to).startsWith(QDir(other.path()).filePath(QStringLiteral("我的数据库备份/"))));
+    EXPECT_TRUE(QFileInfo(printedPath(to)).isFile());
+
+    // A folder that cannot be made (its parent is a file) fails with one line.
+    QFile plain(QDir(other.path()).filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const Result bad = run({"backup", "--to", plain.fileName() + "/drive"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err.count('\n'), 1) << bad.err.toStdString();
+}
+
+TEST_F(BackupCommands, RestoreBringsDeletedTracksBackAndKeepsTheReplacedDatabase)
+{
+    add("SF2001");
+    add("SF2002");
+    add("SF2003");
+    const Result backup = run({"backup"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "delete-tracks");
+        db.setDatabaseName(fdbPath());
+        db.setUserName("SYSDBA");
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery del(db);
+        ASSERT_TRUE(del.exec("delete from T_005_WXEXPRESS_TRACK where WAYBILLNO <> 'SF2001'"));
+        del.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("delete-tracks");
+    ASSERT_EQ(waybills(), QStringList({"SF2001"}));
+
+    const Result restore = run({"restore", printedPath(backup)});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF2001", "SF2002", "SF2003"}));
+
+    const QString kept = printedPath(restore);
+    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith("mini005.fdb.before-restore-")) << kept.toStdString();
+    EXPECT_TRUE(QFileInfo(kept).isFile());
+    EXPECT_TRUE(QFileInfo(printedPath(backup)).isFile()) << "the backup itself stays";
+    QStringList leftovers = QDir(programDir()).entryList({"*.restoring-*", "*.part"}, QDir::Files);
+    EXPECT_TRUE(leftovers.isEmpty());
+}
+
+TEST_F(BackupCommands, ARestoreThatCannotBeWrittenLeavesTheDatabaseAsItWas)
+{
+    add("SF5001");
+    const Result backup = run({"backup"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    add("SF5002");
+    const QByteArray before = [this] {
+        QFile f(fdbPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Room for the engine's lock tables (1 MB), not for a database (3 MB).
+    const Result r = runLimited({"restore", printedPath(backup)}, 2 * 1024 * 1024);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString() << "|" << r.out.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF5001", "SF5002"}));
+    EXPECT_TRUE(QDir(programDir()).entryList({"*.restoring-*", "*.before-restore-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(BackupCommands, RestoreRefusesWhatIsNoTrackDatabase)
+{
+    add("SF3001");
+    QFile text(dir.filePath("not-a-database.bak"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(100000, 'x'));
+    text.close();
+    // A real Firebird database, but without the track table.
+    TTempDatabase empty;
+    ASSERT_TRUE(empty.IsReady());
+
+    const struct
+    {
+        const char* what;
+        QString file;
+    } cases[] = {
+        {"text", text.fileName()},
+        {"empty database", empty.FdbPath()},
+        {"missing file", dir.filePath("missing.bak")},
+    };
+    for (const auto& c : cases) {
+        const Result r = run({"restore", c.file});
+        EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << c.what;
+        EXPECT_EQ(waybills(), QStringList({"SF3001"})) << c.what;
+    }
+    EXPECT_TRUE(QDir(programDir()).entryList({"*.before-restore-*", "*.restoring-*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(BackupCommands, RestoreIsRefusedWhileTheWindowRunsAndClosingTheWindowBacksUp)
+{
+    add("SF4001");
+    const Result backup = run({"backup"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+
+    QProcess* window = start({});
+    bool held = false;
+    for (int i = 0; i < 60 && !held; ++i) {
+        held = run({"list", "--wait", "0"}).exitCode == 75;
+        if (!held)
+            QThread::msleep(500);
+    }
+    ASSERT_TRUE(held) << "the window never held its database";
+
+    const Result refused = run({"restore", printedPath(backup), "--wait", "0"});
+    EXPECT_EQ(refused.exitCode, 75);
+    EXPECT_TRUE(QString::fromUtf8(refused.err).contains(QStringLiteral("窗口"))) << refused.err.toStdString();
+    EXPECT_TRUE(QDir(programDir()).entryList({"*.before-restore-*"}, QDir::Files).isEmpty());
+
+    // Closing the window (a SIGTERM closes it as the user does) leaves a
+    // closing backup in the forced folder, a clean database.
+    window->terminate();
+    const Result closed = finish(window);
+    ASSERT_EQ(window->state(), QProcess::NotRunning) << closed.err.toStdString();
+    QStringList closing;
+    QDirIterator it(homeDir(), {QStringLiteral("* 退出时备份.bak")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        closing << it.next();
+    ASSERT_EQ(closing.size(), 1);
+    EXPECT_TRUE(closing.first().contains(QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日/"))));
+    expectCleanDatabase(closing.first());
+}

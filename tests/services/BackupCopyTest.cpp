@@ -1,0 +1,235 @@
+#include "miniapps/TrackDatabaseFixture.h"
+
+#include "app/AppGlobals.h"
+#include "app/MiniAppConfigList.h"
+#include "data/DatabaseSnapshot.h"
+#include "services/DatabaseBackupUtils.h"
+#include "settings/Options.h"
+#include "support/FullDisk.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A track database open as the process-wide one, options of the run pointing
+// the forced backup folder into a temporary folder, the clock fixed.
+class BackupCopy : public TTrackDatabaseTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TTrackDatabaseTest::SetUpTestSuite();
+        TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+    }
+
+    void SetUp() override
+    {
+        TTrackDatabaseTest::SetUp();
+        options.DatabaseBackup->ForcedBackupDisk = forced.path();
+        TAppGlobals::Options = &options;
+        TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(18, 30, 15)));
+        TDatabaseBackupUtils::ExitFailureBox = [this](const QString& text) { boxes << text; };
+    }
+    void TearDown() override
+    {
+        TDatabaseBackupUtils::ExitFailureBox = {};
+        TAppGlobals::Options = nullptr;
+        TTrackDatabaseTest::TearDown();
+    }
+
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    void addTracks(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            storeTrack(1, QStringLiteral("SF%1").arg(100000000000 + i), QStringLiteral("收件人%1").arg(i),
+                       QDateTime::currentDateTime());
+    }
+
+    qint64 tracksIn(const QString& fdbPath)
+    {
+        QString error;
+        const auto counts = TDatabaseSnapshot::OpenAndCountRows(fdbPath, &error);
+        EXPECT_TRUE(counts) << error.toStdString();
+        return counts ? counts->value("T_005_WXEXPRESS_TRACK", -1) : -1;
+    }
+
+    const QString exitName = QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/"
+                                            "18时30分15秒 退出时备份.bak");
+    TOptions options{5};
+    QTemporaryDir forced;
+    QStringList boxes;
+};
+
+} // namespace
+
+TEST_F(BackupCopy, DefaultSettingsMakeOneClosingBackupInTheForcedFolder)
+{
+    addTracks(3);
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit()) << TDatabaseBackupUtils::LastError().toStdString();
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
+    EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 3);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A second closing in the same second replaces the file.
+    addTracks(1);
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit());
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
+    EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 4);
+
+    // No timed backup while switched off.
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(8, 0))));
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
+}
+
+TEST_F(BackupCopy, ClosingAndTimedBackupsGoToTheirDrivesOnce)
+{
+    QTemporaryDir exitDrive;
+    QTemporaryDir timerDrive;
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    // The forced folder named again with a question mark and blanks: one copy.
+    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ?").arg(forced.path());
+    options.DatabaseBackup->ExitingBackupDisk2 = exitDrive.path();
+    options.DatabaseBackup->TimerBackupUsed = true;
+    options.DatabaseBackup->TimerBackupDisk1 = timerDrive.path();
+    addTracks(2);
+
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit());
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
+    EXPECT_EQ(filesBelow(exitDrive.path()), QStringList{exitName});
+
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(12, 0))));
+    EXPECT_EQ(filesBelow(timerDrive.path()),
+              QStringList{QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/"
+                                         "12时00分00秒 定时备份.bak")});
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName}) << "the forced folder is no timed drive";
+}
+
+TEST_F(BackupCopy, ACopyTakenWhileTracksAreAddedIsAConsistentCleanDatabase)
+{
+    addTracks(10);
+    // Another connection adds tracks while the copy is made.
+    std::atomic<bool> started{false};
+    std::atomic<int> added{0};
+    std::thread writer([&] {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QIBASE", "backup-writer");
+            other.setDatabaseName(temp.FdbPath());
+            other.setUserName("SYSDBA");
+            other.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
+            if (other.open()) {
+                QSqlQuery insert(other);
+                insert.prepare("insert into T_005_WXEXPRESS_TRACK (TRACKID, COMPANYID, WAYBILLNO, RECEIVERADDRESS, "
+                               "CREATIONDATETIME) values (:ID, 1, :NO, 'x', current_timestamp)");
+                for (int i = 0; i < 1000; ++i) {
+                    insert.bindValue(":ID", 100000 + i);
+                    insert.bindValue(":NO", QStringLiteral("SF9%1").arg(i));
+                    if (!insert.exec())
+                        break;
+                    ++added;
+                    started = true;
+                }
+                other.close();
+            }
+            started = true;
+        }
+        QSqlDatabase::removeDatabase("backup-writer");
+    });
+    while (!started)
+        std::this_thread::yield();
+    const QString dest = QDir(forced.path()).filePath("copy.bak");
+    QString error;
+    const bool copied = TDatabaseBackupUtils::BackupFile(dest, &error);
+    writer.join();
+    ASSERT_EQ(added.load(), 1000) << "the writer failed";
+    ASSERT_TRUE(copied) << error.toStdString();
+
+    const qint64 inCopy = tracksIn(dest);
+    EXPECT_GE(inCopy, 10);
+    EXPECT_LE(inCopy, 1010);
+    // Firebird's own full validation finds nothing to report.
+    const QString gfix = QStandardPaths::findExecutable("gfix");
+    if (gfix.isEmpty())
+        GTEST_SKIP() << "gfix is not installed";
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(gfix, {"-v", "-full", "-user", "SYSDBA", dest});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    EXPECT_EQ(check.exitCode(), 0);
+    EXPECT_EQ(check.readAll().trimmed(), QByteArray()) << "gfix reported problems";
+    // The main database left its frozen state and goes on taking tracks.
+    EXPECT_EQ(db.DoSelect_ScalarInt("select MON$BACKUP_STATE from MON$DATABASE"), 0);
+    EXPECT_GT(storeTrack(2, "DP1", "y", QDateTime::currentDateTime()), 0);
+}
+
+TEST_F(BackupCopy, TheDatabaseStaysHeldAgainstOtherProcessesAfterACopy)
+{
+    ASSERT_TRUE(TDatabaseBackupUtils::BackupFile(QDir(forced.path()).filePath("a.bak")));
+    QProcess list;
+    list.start(WXEXPRESS_BINARY, {"list", "--period", "all", "--wait", "0", "--home", temp.Dir()});
+    ASSERT_TRUE(list.waitForFinished(60000));
+    EXPECT_EQ(list.exitCode(), 75) << list.readAllStandardError().toStdString();
+}
+
+TEST_F(BackupCopy, AFailedClosingCopyLeavesNoFileAndShowsTheBoxOncePerDrive)
+{
+    // The forced folder on a file system too small for the database, the
+    // second drive under a regular file (no folder can be made there).
+    TFullDisk small(1);
+    std::optional<TFileSizeLimit> limit;
+    if (!small.IsMounted())
+        limit.emplace(512 * 1024);
+    QTemporaryDir other;
+    QFile plain(QDir(other.path()).filePath("plain-file"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    options.DatabaseBackup->ForcedBackupDisk = small.Path();
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    options.DatabaseBackup->ExitingBackupDisk1 = QDir(other.path()).filePath("plain-file/drive");
+    options.DatabaseBackup->ExitingBackupDisk2 = forced.path();
+
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit());
+    limit.reset();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes.at(0), TDatabaseBackupUtils::ExitFailureText(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
+                               small.Path(), TClock::Now(), TDatabaseBackupUtils::ExitBackupDesc)));
+    EXPECT_TRUE(boxes.at(0).startsWith(QStringLiteral("数据库备份失败！\r\n\r\n目标文件：\r\n")));
+    EXPECT_TRUE(boxes.at(1).contains("plain-file"));
+    // Nothing that looks like a copy is left on the small disk; the third
+    // drive still got its copy.
+    for (const QString& file : filesBelow(small.Path()))
+        EXPECT_FALSE(file.contains(".bak")) << file.toStdString();
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
+}
+
+TEST_F(BackupCopy, ADriveThatIsNotThereFailsInsteadOfBeingMade)
+{
+    QTemporaryDir media;
+    const QString unplugged = QDir(media.path()).filePath("usb-disk");
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    options.DatabaseBackup->ExitingBackupDisk1 = unplugged;
+    options.DatabaseBackup->TimerBackupUsed = true;
+    options.DatabaseBackup->TimerBackupDisk1 = unplugged;
+
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains("usb-disk"));
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(16, 0))));
+    EXPECT_FALSE(QFileInfo::exists(unplugged));
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName}) << "the forced folder still got its copy";
+}
