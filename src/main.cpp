@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/AppBackup.h"
+#include "app/DmMainMenu.h"
 #include "app/AppStartupCode.h"
 #include "app/AppTermination.h"
 #include "app/MainForm.h"
@@ -11,6 +12,7 @@
 #include "miniapps/wxexpress/WxExpressWindows.h"
 #include "app/WebWindows.h"
 #include "platform/Platform.h"
+#include "services/PopularMiniAppsLoader.h"
 #include "ui/Procedure.h"
 #include "ui/QtTranslations.h"
 
@@ -78,6 +80,8 @@ int main(int argc, char* argv[])
         TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
     });
     TAppBackup::Install();
+    // The menu's popular mini-apps come from the web list, fetched once.
+    TDmMainMenu::PopularItems = [] { return TPopularMiniAppsLoader::Global()->Items(); };
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppTermination::Start();
     TAppStartupCode::Sub_Run();

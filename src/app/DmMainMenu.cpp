@@ -1,5 +1,7 @@
 #include "DmMainMenu.h"
 
+#include "app/MainForm.h"
+
 #include "app/App.h"
 #include "app/AppBackup.h"
 #include "app/Copyright.h"
@@ -151,8 +153,8 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
     // The update items work once the update code has plugged in; each
     // opening of their menus looks again.
     const auto updateEnabled = [update1, update2] {
-        update1->setEnabled(static_cast<bool>(ManualUpdate));
-        update2->setEnabled(static_cast<bool>(ManualUpdate));
+        update1->setEnabled(static_cast<bool>(TMainForm::ManualUpdate));
+        update2->setEnabled(static_cast<bool>(TMainForm::ManualUpdate));
     };
     updateEnabled();
     connect(system, &QMenu::aboutToShow, this, updateEnabled);
@@ -259,13 +261,16 @@ bool TDmMainMenu::OpenBackupFolderOfCaption(const QString& caption)
 
 void TDmMainMenu::BuildMenuItems_PopularMiniApps()
 {
-    IsFirstClickOtherSoftwareMenu = false;
     QAction* mod = FindItem(QStringLiteral("menuPopularMiniApp_Mod"));
     QAction* end = FindItem(QStringLiteral("menuPopularMiniApp_End"));
     removeBetween(menuPopularSoftwareFolder, mod, end);
     if (!PopularItems)
         return;
-    for (const auto& [chsName, idName] : PopularItems()) {
+    const QList<QPair<QString, QString>> items = PopularItems();
+    // The list comes from the web without making the menu wait: until it
+    // has come, each opening asks again, so the next one shows it.
+    IsFirstClickOtherSoftwareMenu = items.isEmpty();
+    for (const auto& [chsName, idName] : items) {
         auto* item = new QAction(QStringLiteral("Quorvel·%1").arg(chsName), menuPopularSoftwareFolder);
         item->setObjectName(kPopularPrefix + idName);
         item->setIcon(mod->icon());
@@ -308,8 +313,8 @@ void TDmMainMenu::Action_DataBackupSetting()
 
 void TDmMainMenu::Action_UpdateManual()
 {
-    if (ManualUpdate)
-        ManualUpdate();
+    if (TMainForm::ManualUpdate)
+        TMainForm::ManualUpdate();
 }
 
 void TDmMainMenu::CreateDesktopShortcut()

@@ -25,9 +25,6 @@ public:
     // Builds the menus into the window's menu bar.
     explicit TDmMainMenu(QMainWindow* form);
 
-    // The manual update; the update code fills it. While empty both
-    // "软件升级" items are disabled.
-    static inline std::function<void()> ManualUpdate;
     // The popular mini-apps: each entry's Chinese name and ID name
     // ("005_WxExpress"), in list order. The web code fills it; while empty,
     // or when it gives nothing, the menu keeps its fixed items.

@@ -165,10 +165,27 @@ public:
         cells.clear();
         if (m_withTrackID)
             cells << row.value(m_trackIDColumn).toString();
-        for (const TFieldDisplay* field : m_visible)
-            cells << T005WxExpressTrackList::CellText(*field, row, m_today);
+        for (size_t i = 0; i < m_visible.size(); ++i) {
+            const TFieldDisplay& field = *m_visible[i];
+            const TTableExport::CellKind kind = m_kinds.value(static_cast<int>(i), TTableExport::CellKind::Text);
+            cells << (kind == TTableExport::CellKind::Text ? T005WxExpressTrackList::CellText(field, row, m_today)
+                                                           : TTableExport::WorkbookCellText(field, kind, row));
+        }
         m_atRow = m_dataSet->Next();
         return true;
+    }
+
+    // Numbers and date-times as cells of their type (for a workbook): the
+    // kinds of the columns, from then on the cells of those kinds.
+    QList<TTableExport::CellKind> TypedKinds()
+    {
+        m_kinds.clear();
+        for (const TFieldDisplay* field : m_visible)
+            m_kinds << TTableExport::KindOfField(*field, m_dataSet->Columns());
+        QList<TTableExport::CellKind> all = m_kinds;
+        if (m_withTrackID)
+            all.prepend(TTableExport::CellKind::Number);
+        return all;
     }
 
     TTableExport::RowReader Reader()
@@ -180,6 +197,7 @@ private:
     std::unique_ptr<TDataSet> m_dataSet;
     TDataSetFields m_columns;
     std::vector<const TFieldDisplay*> m_visible;
+    QList<TTableExport::CellKind> m_kinds;
     bool m_withTrackID;
     QDate m_today;
     int m_trackIDColumn = -1;
@@ -263,7 +281,9 @@ int TTrackCommands::RunExport(const QStringList& args)
     auto database = OpenDatabase(options, QStringLiteral("也可以在窗口中选好时段，点“导出”（Ctrl+E）导出列表"));
     QString error;
     PeriodRows rows(*database, range, false);
-    if (!TTableExport::Write(rows.Captions(), rows.Reader(), out, format, &error))
+    const QList<TTableExport::CellKind> kinds =
+        format == TTableExport::Format::Excel ? rows.TypedKinds() : QList<TTableExport::CellKind>{};
+    if (!TTableExport::Write(rows.Captions(), rows.Reader(), out, format, &error, {}, kinds))
         throw Failed{error};
     return 0;
 }

@@ -1,14 +1,19 @@
 #include "TableExport.h"
 
+#include "data/DataSetFields.h"
 #include "settings/SaveFileCommit.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -205,8 +210,55 @@ struct WorkbookCloser
     void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
 };
 
+using Kind = TTableExport::CellKind;
+
+Kind kindAt(const QList<Kind>& kinds, int column)
+{
+    return column < kinds.size() ? kinds.at(column) : Kind::Text;
+}
+
+// Writes one typed cell (and the time of day after a date-time); the next
+// free column.
+lxw_error writeTypedCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t& col, const QString& text, Kind kind,
+                         lxw_format* dateFormat, lxw_format* timeFormat)
+{
+    lxw_error status = LXW_NO_ERROR;
+    if (kind == Kind::DateTime) {
+        const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (at.isValid()) {
+            const QTime time = at.time();
+            lxw_datetime stamp{at.date().year(),
+                               static_cast<uint8_t>(at.date().month()),
+                               static_cast<uint8_t>(at.date().day()),
+                               static_cast<uint8_t>(time.hour()),
+                               static_cast<uint8_t>(time.minute()),
+                               time.second() + time.msec() / 1000.0};
+            status = worksheet_write_datetime(sheet, row, col, &stamp, dateFormat);
+            if (status == LXW_NO_ERROR)
+                status =
+                    worksheet_write_number(sheet, row, col + 1, time.msecsSinceStartOfDay() / 86400000.0, timeFormat);
+        } else if (!text.isEmpty()) {
+            status = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+        }
+        col += 2;
+        return status;
+    }
+    if (kind == Kind::Number) {
+        bool number = false;
+        const double value = text.toDouble(&number);
+        if (number)
+            status = worksheet_write_number(sheet, row, col, value, nullptr);
+        else if (!text.isEmpty())
+            status = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+    } else if (!text.isEmpty()) {
+        status = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+    }
+    ++col;
+    return status;
+}
+
 bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows, const QString& fileName,
-                const QList<int>& widths, QString* error)
+                const QList<int>& widths, const QList<Kind>& kinds, QString* error)
 {
     const auto fail = [&](const QString& reason) {
         if (error)
@@ -236,13 +288,24 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
     lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
     lxw_format* bold = workbook_add_format(workbook.get());
     format_set_bold(bold);
-    if (!sheet || !bold)
+    lxw_format* dateFormat = workbook_add_format(workbook.get());
+    format_set_num_format(dateFormat, "yyyy-mm-dd hh:mm");
+    lxw_format* timeFormat = workbook_add_format(workbook.get());
+    format_set_num_format(timeFormat, "hh:mm");
+    if (!sheet || !bold || !dateFormat || !timeFormat)
         return fail(QStringLiteral("不能创建工作表"));
 
+    lxw_col_t col = 0;
     for (int c = 0; c < captions.size(); ++c) {
         if (c < widths.size() && widths.at(c) > 0)
-            worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths.at(c), nullptr);
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), captions.at(c).toUtf8().constData(), bold);
+            worksheet_set_column(sheet, col, col, widths.at(c), nullptr);
+        worksheet_write_string(sheet, 0, col, captions.at(c).toUtf8().constData(), bold);
+        if (kindAt(kinds, c) == Kind::DateTime) {
+            ++col;
+            worksheet_set_column(sheet, col, col, 8, nullptr);
+            worksheet_write_string(sheet, 0, col, QStringLiteral("时刻").toUtf8().constData(), bold);
+        }
+        ++col;
     }
     worksheet_freeze_panes(sheet, 1, 0);
     lxw_row_t row = 1;
@@ -251,11 +314,9 @@ bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows
     while (status == LXW_NO_ERROR && rows(cells)) {
         if (row >= LXW_ROW_MAX)
             return fail(QStringLiteral("行数超过 Excel 工作表的上限"));
-        for (int c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c) {
-            if (!cells.at(c).isEmpty())
-                status = worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), cells.at(c).toUtf8().constData(),
-                                                nullptr);
-        }
+        col = 0;
+        for (int c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c)
+            status = writeTypedCell(sheet, row, col, cells.at(c), kindAt(kinds, c), dateFormat, timeFormat);
         cells.clear();
         ++row;
     }
@@ -388,9 +449,71 @@ bool TTableExport::Write(const TExportTable& table, const QString& fileName, For
 }
 
 bool TTableExport::Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,
-                         QString* error, const QList<int>& widths)
+                         QString* error, const QList<int>& widths, const QList<CellKind>& kinds)
 {
     if (format == Format::Excel)
-        return writeExcel(captions, rows, fileName, widths, error);
+        return writeExcel(captions, rows, fileName, widths, kinds, error);
     return writeText(captions, rows, fileName, format, widths, error);
+}
+
+namespace {
+
+const QString kCalcPrefix = QStringLiteral("Calc_");
+
+bool isDateTimeType(QMetaType type)
+{
+    return type.id() == QMetaType::QDateTime || type.id() == QMetaType::QDate;
+}
+
+// The column a calculated date-time field shows, or -1.
+int shownDateTimeColumn(const TFieldDisplay& field, const QSqlRecord& columns)
+{
+    if (!field.Calculated || !field.FieldName.startsWith(kCalcPrefix, Qt::CaseInsensitive))
+        return -1;
+    const int index = columns.indexOf(field.FieldName.mid(kCalcPrefix.size()));
+    return index >= 0 && isDateTimeType(columns.field(index).metaType()) ? index : -1;
+}
+
+} // namespace
+
+TTableExport::CellKind TTableExport::KindOfField(const TFieldDisplay& field, const QSqlRecord& columns)
+{
+    if (field.Calculated)
+        return shownDateTimeColumn(field, columns) >= 0 ? CellKind::DateTime : CellKind::Text;
+    if (isDateTimeType(field.Type))
+        return CellKind::DateTime;
+    switch (field.Type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return CellKind::Number;
+    default:
+        return CellKind::Text;
+    }
+}
+
+QString TTableExport::WorkbookCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row)
+{
+    int index = row.indexOf(field.FieldName);
+    if (kind == CellKind::DateTime && field.Calculated)
+        index = shownDateTimeColumn(field, row);
+    if (index < 0 || row.isNull(index))
+        return {};
+    const QVariant value = row.value(index);
+    if (kind == CellKind::DateTime)
+        return value.toDateTime().toString(Qt::ISODateWithMs);
+    if (kind == CellKind::Number)
+        return QString::number(value.toDouble(), 'g', 17);
+    return value.toString();
+}
+
+int TTableExport::WorkbookWidthOfPixels(int pixels)
+{
+    // A workbook's width unit is one digit of its default font, about seven
+    // pixels.
+    return std::max(1, (pixels + 6) / 7);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+class QSqlRecord;
+struct TFieldDisplay;
 
 #include <functional>
 #include <vector>
@@ -21,6 +25,11 @@ class TTableExport
 {
 public:
     enum class Format { Excel, Text, Csv, Html, Rtf };
+    // How a column's cells go into a workbook: text; numbers a spreadsheet
+    // can sum; date-times with a date format, each followed by a column of
+    // its time of day, so that both can be sorted and filtered. The text
+    // formats write every cell as shown.
+    enum class CellKind { Text, Number, DateTime };
 
     // Hands out the next row's cells; false when there are no more rows.
     using RowReader = std::function<bool(QStringList& cells)>;
@@ -57,6 +66,17 @@ public:
     // Writes the file; false with *error set when it cannot. Widths are the
     // columns' widths in characters (Excel only; may be empty).
     static bool Write(const TExportTable& table, const QString& fileName, Format format, QString* error);
+    // Kinds name each column's kind (Text when missing); a Number cell holds
+    // its plain value ("12.5"), a DateTime cell its ISO date-time text.
     static bool Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,
-                      QString* error, const QList<int>& widths = {});
+                      QString* error, const QList<int>& widths = {}, const QList<CellKind>& kinds = {});
+
+    // The kind a list's field is exported as: by its type; a calculated
+    // "Calc_X" that shows the date-time column X is that date-time.
+    static CellKind KindOfField(const TFieldDisplay& field, const QSqlRecord& columns);
+    // A cell of that kind as Write takes it for a workbook.
+    static QString WorkbookCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row);
+    // A grid column's width in pixels as a workbook column's width in
+    // characters.
+    static int WorkbookWidthOfPixels(int pixels);
 };

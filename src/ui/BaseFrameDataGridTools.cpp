@@ -206,15 +206,22 @@ bool TBaseFrameDataGrid::Sub_ExportToFile_ByModuleName(const QString& moduleName
         return true;
     const QString fileName = TTableExport::FileNameForFormat(chosen, format);
 
+    // The columns as the grid shows them: order, captions and widths; in a
+    // workbook numbers and date-times are cells of their type.
+    const bool workbook = format == TTableExport::Format::Excel;
     QStringList captions;
     QList<int> widths;
+    QList<TTableExport::CellKind> kinds;
     std::vector<int> columns;
     for (const TGridColumn& column : GridColumns()) {
         if (!column.Visible)
             continue;
+        const TFieldDisplay& field = DataSource1->ColumnField(column.Tag);
         columns.push_back(column.Tag);
-        captions << DataSource1->ColumnField(column.Tag).DisplayLabel;
-        widths << DataSource1->ColumnField(column.Tag).DisplayWidth;
+        captions << field.DisplayLabel;
+        widths << (workbook ? TTableExport::WorkbookWidthOfPixels(column.Width) : field.DisplayWidth);
+        kinds << (workbook ? TTableExport::KindOfField(field, DataSource1->Source().Columns())
+                           : TTableExport::CellKind::Text);
     }
     TRowWalker walker(DataSource1->Source());
     QString error;
@@ -224,11 +231,15 @@ bool TBaseFrameDataGrid::Sub_ExportToFile_ByModuleName(const QString& moduleName
             QSqlRecord record;
             if (!walker.Next(record))
                 return false;
-            for (int column : columns)
-                cells << DataSource1->CellTextOf(record, column);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const TTableExport::CellKind kind = kinds.at(static_cast<int>(i));
+                cells << (kind == TTableExport::CellKind::Text
+                              ? DataSource1->CellTextOf(record, columns[i])
+                              : TTableExport::WorkbookCellText(DataSource1->ColumnField(columns[i]), kind, record));
+            }
             return true;
         },
-        fileName, format, &error, widths);
+        fileName, format, &error, widths, kinds);
     if (written && walker.Failed())
         error = QStringLiteral("读取记录失败：%1").arg(DataSource1->Source().LastError());
     if (!written || walker.Failed()) {

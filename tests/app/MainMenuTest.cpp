@@ -1,5 +1,6 @@
 #include "app/AppGlobals.h"
 #include "app/DmMainMenu.h"
+#include "app/MainForm.h"
 #include "app/LinkFile.h"
 #include "app/MiniAppConfigList.h"
 #include "services/DatabaseBackupUtils.h"
@@ -48,13 +49,13 @@ protected:
     {
         options.DatabaseBackup->ForcedBackupDisk = forced.path();
         TAppGlobals::Options = &options;
-        TDmMainMenu::ManualUpdate = {};
+        TMainForm::ManualUpdate = {};
         TDmMainMenu::PopularItems = {};
     }
     void TearDown() override
     {
         TAppGlobals::Options = nullptr;
-        TDmMainMenu::ManualUpdate = {};
+        TMainForm::ManualUpdate = {};
         TDmMainMenu::PopularItems = {};
     }
 
@@ -229,7 +230,7 @@ TEST_F(MainMenu, UpdateItemsWorkOnlyOnceTheUpdateCodeIsThere)
     EXPECT_FALSE(menu.FindItem("menuUpdateSoftware1")->isEnabled());
     EXPECT_FALSE(menu.FindItem("menuUpdateSoftware2")->isEnabled());
     int runs = 0;
-    TDmMainMenu::ManualUpdate = [&runs] { ++runs; };
+    TMainForm::ManualUpdate = [&runs] { ++runs; };
     Q_EMIT menu.menuAboutFolder->aboutToShow();
     EXPECT_TRUE(menu.FindItem("menuUpdateSoftware2")->isEnabled());
     menu.FindItem("menuUpdateSoftware2")->trigger();

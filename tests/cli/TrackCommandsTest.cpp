@@ -124,6 +124,25 @@ TEST_F(TrackCommands, ExportCsvAndText)
     EXPECT_EQ(txtBytes.count('\n'), 2);
 }
 
+TEST_F(TrackCommands, ExportedWorkbookHoldsTheSendingTimeAsADateTimeCell)
+{
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--receiver", QStringLiteral("甲"), "--at",
+                   "2024-05-06 09:30:00"})
+                  .exitCode,
+              0);
+    const QString xlsx = dir.filePath("out.xlsx");
+    ASSERT_EQ(run({"export", "--out", xlsx, "--period", "all"}).exitCode, 0);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    // 2024-05-06 is day 45418 of the spreadsheet calendar; 09:30 is 0.395833.
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A2\" s=\"\\d+\"><v>45418\\.39583"))))
+        << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>0\\.39583"))));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("时刻")));
+}
+
 TEST_F(TrackCommands, BadInputStoresNothing)
 {
     const QList<QStringList> cases = {

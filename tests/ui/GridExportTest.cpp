@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -216,6 +217,32 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
         QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/worksheets/sheet1.xml"));
     for (const char* s : {"寄件时间", "收件人地址", "快递公司", "快递单号", "备注", "SF1500", "收件人777", "备注1"})
         EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
+
+    // The sending time is a real date-time with a date format, followed by
+    // its time of day: a spreadsheet sorts, filters and sums them. The first
+    // track was sent at 2026-03-01 08:00:01.
+    const auto cellValue = [&](const QString& ref, QString* style = nullptr) {
+        const QRegularExpression cell(QStringLiteral("<c r=\"%1\"( s=\"(\\d+)\")?><v>([-0-9.E]+)</v></c>").arg(ref));
+        const QRegularExpressionMatch m = cell.match(strings);
+        if (style)
+            *style = m.captured(2);
+        return m.hasMatch() ? m.captured(3).toDouble() : -1.0;
+    };
+    QString dateStyle;
+    QString timeStyle;
+    EXPECT_NEAR(cellValue(QStringLiteral("A2"), &dateStyle), 46082.333344907405, 1e-9);
+    EXPECT_NEAR(cellValue(QStringLiteral("B2"), &timeStyle), 0.3333449074074074, 1e-9);
+    EXPECT_FALSE(dateStyle.isEmpty());
+    EXPECT_NE(dateStyle, timeStyle);
+    EXPECT_TRUE(strings.contains(QStringLiteral("时刻")));
+    const QString styles =
+        QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/styles.xml"));
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"yyyy-mm-dd hh:mm\""))) << styles.toStdString();
+    EXPECT_TRUE(styles.contains(QStringLiteral("formatCode=\"hh:mm\"")));
+    // Column widths follow the grid's columns (pixels over seven).
+    EXPECT_TRUE(strings.contains(QStringLiteral("<col min=\"1\" max=\"1\" width=\"%1")
+                                     .arg(TTableExport::WorkbookWidthOfPixels(frame->GridColumns().first().Width))))
+        << strings.left(600).toStdString();
 
     // The preset name and the dialog's first filter.
     TxModalDialog::SetNextHandler([](QDialog& d) {

@@ -1,5 +1,6 @@
 #include "FrameWxExpressTrackGrid.h"
 
+#include "app/FrameStatusBar.h"
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
 #include "data/PagedRowSource.h"
@@ -76,6 +77,9 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     });
     buildSearch();
     installShortcuts();
+    // The status line tells how many sendings the list holds, after every
+    // load, refresh, search and deletion.
+    connect(DataSource1, &TDataGridModel::Reloaded, this, [this] { TFrameStatusBar::SetListedCount(RecordCount()); });
     AfterConstruction();
 }
 
