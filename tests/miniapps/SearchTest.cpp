@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <set>
 
@@ -159,13 +160,23 @@ TEST_F(SearchOnFile, TheListSearchesAllPeriodsAndEscReturnsToThePeriod)
 {
     const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
     TClock::SetFixed(now);
+    // Stored by an older version, without keys: keyed while the window idles.
+    QSqlQuery insert(db.Connection());
+    ASSERT_TRUE(insert.exec(QStringLiteral(
+        "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, CreationDateTime) "
+        "values (100, 2, 'DP0001', '赵六 15000001234', timestamp '2024-01-02 10:00:00')")));
+    insert.finish();
+    ASSERT_FALSE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
     TWxExpressMainForm form;
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsFirstActive; }, 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()), 5000);
     QApplication::setActiveWindow(&form);
     TFrameWxExpressTrackGrid* grid = form.frmGrid;
     ASSERT_EQ(grid->RecordCount(), 1) << "today lists Zhang's sending";
 
+    EXPECT_TRUE(grid->btnBaseSearch->isVisible());
+    EXPECT_TRUE(grid->btnBaseSearch->toolTip().contains(QStringLiteral("Ctrl+F")));
     grid->Grid1->setFocus();
     QTest::keyClick(grid->Grid1, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(grid->pnlSearch->isVisible());

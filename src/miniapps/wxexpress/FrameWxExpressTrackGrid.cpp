@@ -54,8 +54,10 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     btnExport = AddToolBarButton(QStringLiteral("btnExport"), QStringLiteral("导出"));
     if (btnBaseRefresh)
         InsertToolBarButton(btnBaseRefresh);
-    if (btnBaseSearch)
+    if (btnBaseSearch) {
         InsertToolBarButton(btnBaseSearch);
+        btnBaseSearch->show();
+    }
     if (btnBaseToolsBox)
         btnBaseToolsBox->hide();
     F_DoubleClickButton = btnView;
@@ -148,6 +150,26 @@ void TFrameWxExpressTrackGrid::buildSearch()
         Search(text);
     });
     cboKey->lineEdit()->installEventFilter(this);
+    m_keyCatchUp.setInterval(250);
+    connect(&m_keyCatchUp, &QTimer::timeout, this, &TFrameWxExpressTrackGrid::catchUpSearchKeysTick);
+}
+
+void TFrameWxExpressTrackGrid::catchUpSearchKeysTick()
+{
+    // About 0.1 s of work per tick: keys typed meanwhile wait in the queue
+    // with their time stamps, so a scan still reads as one.
+    constexpr int tracksPerTick = 300;
+    const QSqlDatabase connection = DB().Connection();
+    if (m_keysCaughtUp || !connection.isOpen()) {
+        m_keyCatchUp.stop();
+        return;
+    }
+    const int keyed = T005WxExpressTrackKeys::CatchUp(connection, tracksPerTick);
+    if (keyed < tracksPerTick) {
+        // Done, or failed: a search then tries once more and says why.
+        m_keyCatchUp.stop();
+        m_keysCaughtUp = keyed >= 0;
+    }
 }
 
 void TFrameWxExpressTrackGrid::OpenSearch()
@@ -277,6 +299,8 @@ void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
     OpenQuery(query);
     MoveToLast();
     Q_EMIT ListLoaded(RecordCount(), false);
+    if (!m_keysCaughtUp && !m_keyCatchUp.isActive())
+        m_keyCatchUp.start();
 }
 
 void TFrameWxExpressTrackGrid::LoadRecords_All()

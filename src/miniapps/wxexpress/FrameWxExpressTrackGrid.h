@@ -75,6 +75,10 @@ private:
     bool m_searching = false;
     bool m_keysCaughtUp = false;
     QTimer m_searchDelay;
+    // Keys the tracks an older version stored, a few hundred at a time while
+    // the window is idle, so that the first search rarely waits for it.
+    QTimer m_keyCatchUp;
+    void catchUpSearchKeysTick();
     void buildSearch();
     // Lists the period again when a search is shown.
     void returnToPeriod();
