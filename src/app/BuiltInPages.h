@@ -24,4 +24,7 @@ public:
     // The number of today's sendings; the mini-app fills it in (the shell
     // itself does not know its tables).
     static inline std::function<int()> TodaySendingCount;
+    // Called by the mini-app when its sendings changed; the banner that
+    // shows the count renders itself again.
+    static inline std::function<void()> SendingsChanged;
 };

@@ -17,6 +17,11 @@
 TFrameTopWeb::TFrameTopWeb(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmTopWeb"));
+    // Today's count follows every sending stored or deleted.
+    TBuiltInPages::SendingsChanged = [this] {
+        if (wbTop && wbTop->IsShowingBuiltIn())
+            wbTop->ShowBuiltIn();
+    };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -108,6 +113,11 @@ void TFrameTopWeb::Sub_Navigate_Top()
         return;
     }
     wbTop->Navigate(QUrl(TopUrl(m_clientRoot)));
+}
+
+TFrameTopWeb::~TFrameTopWeb()
+{
+    TBuiltInPages::SendingsChanged = nullptr;
 }
 
 void TFrameTopWeb::onDocumentComplete(const QUrl& url, bool ok)

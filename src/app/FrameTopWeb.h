@@ -19,6 +19,7 @@ class TFrameTopWeb : public QWidget
 
 public:
     explicit TFrameTopWeb(QWidget* parent = nullptr);
+    ~TFrameTopWeb() override;
 
     TWebPane* wbTop = nullptr;
     QFrame* Bevel1 = nullptr;

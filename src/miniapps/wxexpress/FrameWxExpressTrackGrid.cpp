@@ -1,5 +1,6 @@
 #include "FrameWxExpressTrackGrid.h"
 
+#include "app/BuiltInPages.h"
 #include "app/FrameStatusBar.h"
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
@@ -81,7 +82,11 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     installShortcuts();
     // The status line tells how many sendings the list holds, after every
     // load, refresh, search and deletion.
-    connect(DataSource1, &TDataGridModel::Reloaded, this, [this] { TFrameStatusBar::SetListedCount(RecordCount()); });
+    connect(DataSource1, &TDataGridModel::Reloaded, this, [this] {
+        TFrameStatusBar::SetListedCount(RecordCount());
+        if (TBuiltInPages::SendingsChanged)
+            TBuiltInPages::SendingsChanged();
+    });
     AfterConstruction();
 }
 
