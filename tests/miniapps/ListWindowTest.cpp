@@ -19,6 +19,7 @@
 #include "support/ScopedTimeZone.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QDialog>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -389,5 +390,24 @@ TEST_F(ListWindowOnFile, AScanIntoTheListOpensTheFillInOfItsCourier)
     typeInto(grid, "", clock, 400);
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 5000);
     EXPECT_FALSE(seen.at(2).fillIn) << seen.at(2).title.toStdString();
+    TxModalDialog::ClearAnswers();
+}
+
+TEST_F(ListWindowOnFile, TheRightClickMenuExportsTheListThroughTheSaveDialog)
+{
+    const auto window = showWindowWithOneSending();
+    TFrameWxExpressTrackGrid* grid = window->frmGrid;
+    ASSERT_NE(grid->PopupMenuRight, nullptr);
+    QAction* exportItem = grid->PopupMenuRight->findChild<QAction*>(QStringLiteral("popExport"));
+    ASSERT_NE(exportItem, nullptr);
+    EXPECT_EQ(exportItem->text(), QStringLiteral("导出"));
+    EXPECT_EQ(exportItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    QString dialogClass;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        dialogClass = QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    exportItem->trigger();
+    EXPECT_EQ(dialogClass, QStringLiteral("QFileDialog"));
     TxModalDialog::ClearAnswers();
 }

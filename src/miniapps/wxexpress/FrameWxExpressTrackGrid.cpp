@@ -115,6 +115,7 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     btnView->setToolTip(QStringLiteral("%1（Enter）").arg(btnView->text()));
     Grid1->installEventFilter(this);
     bind(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    buildRightMenu();
     // Ctrl+F opens the strip, or puts the focus back into it; it never
     // toggles it away.
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
@@ -123,6 +124,33 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     btnBaseSearch->setToolTip(
         QStringLiteral("%1（%2）")
             .arg(btnBaseSearch->text(), QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText)));
+}
+
+void TFrameWxExpressTrackGrid::buildRightMenu()
+{
+    // The list's commands under the right mouse button too, with their keys.
+    PopupMenuRight = new QMenu(this);
+    PopupMenuRight->setObjectName(QStringLiteral("PopupMenuRight"));
+    const auto add = [this](QToolButton* button, const QString& key) {
+        QAction* item = PopupMenuRight->addAction(button->text());
+        item->setObjectName(QStringLiteral("pop") + button->objectName().mid(3));
+        item->setShortcutVisibleInContextMenu(true);
+        item->setShortcut(QKeySequence(key));
+        // The keys are the window's own shortcuts; the menu only shows them.
+        item->setShortcutContext(Qt::WidgetShortcut);
+        connect(item, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    };
+    add(btnView, QStringLiteral("Return"));
+    add(btnModify, QStringLiteral("F4"));
+    add(btnAddTrack_Dup, QStringLiteral("Ctrl+D"));
+    add(btnDelete, QStringLiteral("Delete"));
+    PopupMenuRight->addSeparator();
+    add(btnBaseSearch, QStringLiteral("Ctrl+F"));
+    add(btnExport, QStringLiteral("Ctrl+E"));
+    add(btnBaseRefresh, QStringLiteral("F5"));
 }
 
 void TFrameWxExpressTrackGrid::buildSearch()

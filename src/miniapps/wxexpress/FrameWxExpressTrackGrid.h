@@ -80,6 +80,7 @@ private:
     QTimer m_keyCatchUp;
     void catchUpSearchKeysTick();
     void buildSearch();
+    void buildRightMenu();
     // Lists the period again when a search is shown.
     void returnToPeriod();
     bool catchUpSearchKeys();
