@@ -4,5 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" >&2
+# Only the program: the tests and tools are built by ./test.sh.
+if [[ ! -x "$root/build/wxexpress" ]]; then
+    echo "Building the program (build/wxexpress); the first build takes several minutes..." >&2
+fi
+"$root/scripts/build.sh" wxexpress >&2
 exec "$root/build/wxexpress" "$@"

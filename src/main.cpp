@@ -5,7 +5,11 @@
 #include "app/AppTermination.h"
 #include "app/MainForm.h"
 #include "app/StartMeasure.h"
+#include "cli/CommandHelp.h"
 #include "cli/CommandLine.h"
+#include "cli/CommandOutput.h"
+#include "app/MiniAppConfigList.h"
+#include "app/MiniAppConfig.h"
 #include "data/AnyDB.h"
 #include "data/EngineWatchdog.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
@@ -52,6 +56,17 @@ int main(int argc, char* argv[])
         return TCommandLine::RefuseInvalidUtf8(bad);
     // A word that is no command ends with one line instead of a window.
     const QString first = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
+    if (TCommandHelp::IsHelpOption(first) || first == QLatin1String("--version")) {
+        QCoreApplication app(argc, argv);
+        if (first == QLatin1String("--version")) {
+            const TMiniAppConfig* config = TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+            wx::cli::writeOut(TCommandHelp::VersionLine(config ? config->Version : QString()));
+        } else {
+            wx::cli::writeOut(TCommandHelp::ProgramUsage());
+        }
+        wx::cli::flushOut();
+        return 0;
+    }
     if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
         QCoreApplication app(argc, argv);
         const QStringList args = takeHomeOption(QCoreApplication::arguments());
@@ -61,6 +76,23 @@ int main(int argc, char* argv[])
         // The engine shuts down after main returns; that must not hang either.
         TEngineWatchdog::ArmUntilExit(code);
         return code;
+    }
+
+    // The window's own options; anything else, or no display to show it on,
+    // ends with one line (never an abort inside the platform plugin).
+    {
+        QStringList windowArgs;
+        for (int i = 1; i < argc; ++i)
+            windowArgs << QString::fromUtf8(argv[i]);
+        const QString unknown = TCommandHelp::UnknownWindowOption(windowArgs);
+        if (!unknown.isEmpty()) {
+            wx::cli::writeErrorLine(QStringLiteral("未知的选项：%1（wxexpress --help 查看用法）").arg(unknown));
+            return TCommandLine::ExitBadInput;
+        }
+        if (!TCommandHelp::HasDisplay(windowArgs)) {
+            wx::cli::writeErrorLine(TCommandHelp::NoDisplayLine());
+            return TCommandLine::ExitBadInput;
+        }
     }
 
     QApplication app(argc, argv);

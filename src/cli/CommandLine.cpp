@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "cli/BackupCommands.h"
+#include "cli/CommandHelp.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +87,11 @@ int TCommandLine::Run(const QStringList& args)
 {
     try {
         const QString command = args.value(0);
+        // "COMMAND --help" explains the command and does nothing else.
+        if (IsCommand(command) && std::any_of(args.begin() + 1, args.end(), TCommandHelp::IsHelpOption)) {
+            wx::cli::writeOut(TCommandHelp::CommandUsage(command));
+            return 0;
+        }
         if (command == QLatin1String("compose"))
             return runCompose(args);
         if (command == QLatin1String("add"))
@@ -99,7 +106,7 @@ int TCommandLine::Run(const QStringList& args)
             return TBackupCommands::RunBackup(args);
         if (command == QLatin1String("restore"))
             return TBackupCommands::RunRestore(args);
-        throw BadInput{QStringLiteral("未知的命令：%1").arg(command)};
+        throw BadInput{QStringLiteral("未知的命令：%1（wxexpress --help 查看用法）").arg(command)};
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);
         return ExitBadInput;

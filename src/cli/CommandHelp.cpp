@@ -1,0 +1,107 @@
+#include "CommandHelp.h"
+
+#include "cli/CommandLine.h"
+
+namespace {
+
+const QString kWait = QStringLiteral("  --wait 秒数    数据库被占用时最多等待的秒数（默认 5）\n");
+const QString kHome = QStringLiteral("  --home 文件夹  程序文件夹（数据库和设置所在）\n");
+
+struct Usage
+{
+    const char* command;
+    const char* synopsis;
+    const char* what;
+    bool database;
+};
+
+const Usage kUsages[] = {
+    {"compose", "compose --company 编号 --waybill 单号 [--receiver 文本] [--date YYYY-MM-DD]",
+     "打印填单窗口生成的微信寄件信息（不保存）。快递公司：1 顺丰快递，2 德邦快递。", false},
+    {"add", "add --company 编号 --waybill 单号 [--receiver 文本] [--at 'YYYY-MM-DD HH:MM:SS']",
+     "像填单窗口一样保存一条寄件记录，打印新记录的编号。", true},
+    {"list",
+     "list [--period today|yesterday|10days|30days|thismonth|premonth|all] [--from YYYY-MM-DD --to YYYY-MM-DD] "
+     "[--csv]",
+     "打印一个时段的寄件记录（编号和列表窗口的各列）。", true},
+    {"show", "show 编号", "打印查看窗口显示的寄件信息。", true},
+    {"export", "export --out 文件 [--period 时段 | --from 日期 --to 日期]",
+     "按文件扩展名（xlsx、txt、csv、htm、rtf）导出一个时段的寄件记录。", true},
+    {"backup", "backup [--to 文件夹]", "立即备份数据库，打印备份文件的路径。", true},
+    {"restore", "restore 备份文件", "用备份文件恢复数据库，原数据库改名保留。", true},
+};
+
+const QStringList kQtOptionsWithValue{QStringLiteral("-platform"),     QStringLiteral("-display"),
+                                      QStringLiteral("-style"),        QStringLiteral("-qwindowgeometry"),
+                                      QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon")};
+const QStringList kQtFlags{QStringLiteral("-reverse")};
+
+} // namespace
+
+bool TCommandHelp::IsHelpOption(const QString& argument)
+{
+    return argument == QLatin1String("-h") || argument == QLatin1String("--help");
+}
+
+QString TCommandHelp::ProgramUsage()
+{
+    QString text = QStringLiteral("用法：\n"
+                                  "  wxexpress [--home 文件夹]          打开微信扫码寄件窗口\n");
+    for (const Usage& usage : kUsages)
+        text += QStringLiteral("  wxexpress %1\n").arg(QString::fromUtf8(usage.synopsis));
+    text += QStringLiteral("\n数据库命令（add、list、show、export、backup、restore）另有选项：\n") + kHome + kWait +
+            QStringLiteral("\n  wxexpress 命令 --help   查看某个命令的用法\n"
+                           "  wxexpress --version     查看版本\n"
+                           "\n退出状态：0 成功，1 执行失败，2 输入有误，75 数据库被占用。\n");
+    return text;
+}
+
+QString TCommandHelp::CommandUsage(const QString& command)
+{
+    for (const Usage& usage : kUsages) {
+        if (command != QLatin1String(usage.command))
+            continue;
+        QString text = QStringLiteral("用法：wxexpress %1\n%2\n")
+                           .arg(QString::fromUtf8(usage.synopsis), QString::fromUtf8(usage.what));
+        if (usage.database)
+            text += QStringLiteral("选项：\n") + kHome + kWait;
+        return text;
+    }
+    return {};
+}
+
+QString TCommandHelp::VersionLine(const QString& version)
+{
+    return QStringLiteral("wxexpress %1\n").arg(version);
+}
+
+QString TCommandHelp::UnknownWindowOption(const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--home") || kQtOptionsWithValue.contains(argument)) {
+            ++i;
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("--home=")) || kQtFlags.contains(argument))
+            continue;
+        // The updater copy is started with "MasterExeName=…" words.
+        if (!argument.startsWith(QLatin1Char('-')) && argument.contains(QLatin1Char('=')))
+            continue;
+        return argument;
+    }
+    return {};
+}
+
+bool TCommandHelp::HasDisplay(const QStringList& arguments)
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || arguments.contains(QStringLiteral("-platform"));
+}
+
+QString TCommandHelp::NoDisplayLine()
+{
+    return QStringLiteral("没有图形界面（DISPLAY 或 WAYLAND_DISPLAY 未设置），无法打开窗口；"
+                          "不需要图形界面的命令：compose、add、list、show、export、backup、restore"
+                          "（wxexpress --help 查看用法）");
+}

@@ -1,0 +1,109 @@
+// The command line as Linux programs have it: help and version that exit 0,
+// one line naming what was not understood, and one line instead of an abort
+// when a window is asked for without a display.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    QString out;
+    QString err;
+};
+
+Outcome runProgram(const QStringList& args, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(WXEXPRESS_BINARY, args);
+    Outcome outcome;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return outcome;
+    }
+    outcome.exitCode = process.exitCode();
+    outcome.status = process.exitStatus();
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+class CommandLineConventions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("HOME", dir.path());
+        QDir().mkpath(dir.filePath("run"));
+        QFile::setPermissions(dir.filePath("run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+} // namespace
+
+TEST_F(CommandLineConventions, HelpVersionAndWhatIsNotUnderstood)
+{
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+        const char* inOut;
+        const char* inErr;
+    };
+    const QList<Case> cases = {
+        {{"--help"}, 0, "wxexpress add", nullptr},
+        {{"-h"}, 0, "wxexpress restore", nullptr},
+        {{"add", "--help"}, 0, "用法：wxexpress add", nullptr},
+        {{"list", "-h", "--period", "all"}, 0, "用法：wxexpress list", nullptr},
+        {{"--version"}, 0, "wxexpress 1.", nullptr},
+        {{"--bogus"}, 2, nullptr, "--bogus"},
+        {{"--home", "x", "-z"}, 2, nullptr, "-z"},
+        {{"frobnicate"}, 2, nullptr, "frobnicate"},
+        {{"add", "--bogus", "1"}, 2, nullptr, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome o = runProgram(c.args, environment);
+        ASSERT_EQ(o.status, QProcess::NormalExit);
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
+        if (c.inOut) {
+            EXPECT_TRUE(o.out.contains(QString::fromUtf8(c.inOut))) << o.out.toStdString();
+            EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
+        }
+        if (c.inErr) {
+            EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.inErr))) << o.err.toStdString();
+            EXPECT_EQ(o.err.count('\n'), 1) << "one line: " << o.err.toStdString();
+            EXPECT_TRUE(o.out.isEmpty());
+        }
+    }
+}
+
+TEST_F(CommandLineConventions, TheWindowWithoutADisplaySaysSoInOneLine)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    const Outcome o = runProgram({"--home", dir.filePath("data")}, environment);
+    ASSERT_EQ(o.status, QProcess::NormalExit) << "no abort";
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_TRUE(o.err.contains("DISPLAY")) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("list"));
+    EXPECT_EQ(o.err.count('\n'), 1);
+    // The commands still work there.
+    const Outcome list = runProgram({"list", "--home", dir.filePath("data")}, environment);
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+}
