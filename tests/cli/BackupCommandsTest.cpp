@@ -245,6 +245,10 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheWindowRunsAndClosingTheWindowBack
             QThread::msleep(500);
     }
     ASSERT_TRUE(held) << "the window never held its database";
+    // The database is held from early in the window's start; a SIGTERM before
+    // the start is complete ends it without a closing backup, as it should.
+    // Give the start time to complete (seconds under a loaded machine).
+    QThread::msleep(3000);
 
     const Result refused = run({"restore", printedPath(backup), "--wait", "0"});
     EXPECT_EQ(refused.exitCode, 75);
