@@ -10,6 +10,7 @@ packages=(
     libzip-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-noto-cjk
+    desktop-file-utils appstream
 )
 
 missing=()
