@@ -16,11 +16,14 @@
 #include "miniapps/wxexpress/WxExpressWindows.h"
 #include "app/WebWindows.h"
 #include "platform/Platform.h"
+#include "settings/Resources.h"
 #include "services/PopularMiniAppsLoader.h"
 #include "ui/Procedure.h"
 #include "ui/QtTranslations.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QFont>
 #include <QCoreApplication>
 
@@ -97,6 +100,14 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     TStartMeasure::InstallIfRequested();
+    // The program's icon on every window, and the launcher the desktop
+    // matches the windows to.
+    if (const auto icon = TResources::ReadBytes(QStringLiteral("App_Icon_PNG"))) {
+        QPixmap pixmap;
+        if (pixmap.loadFromData(*icon))
+            QApplication::setWindowIcon(QIcon(pixmap));
+    }
+    QGuiApplication::setDesktopFileName(QStringLiteral("wxexpress"));
     // The windows are designed for "SimSun" 9 pt; the installed CJK fonts
     // stand in for it.
     QFont::insertSubstitutions(QStringLiteral("SimSun"),

@@ -31,9 +31,12 @@ QString TxLinkFile::DesktopEntryText(const QString& targetFile, const QString& n
     QString exec = QuoteExecArgument(targetFile);
     exec.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     QStringList lines{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
-                      QStringLiteral("Version=1.0"),     QStringLiteral("Name=") + name,
-                      QStringLiteral("Exec=") + exec,    QStringLiteral("Path=") + QFileInfo(targetFile).absolutePath(),
-                      QStringLiteral("Terminal=false")};
+                      QStringLiteral("Version=1.0"), QStringLiteral("Name=") + name, QStringLiteral("Exec=") + exec,
+                      QStringLiteral("Path=") + QFileInfo(targetFile).absolutePath(), QStringLiteral("Terminal=false"),
+                      // As the installed launcher has them: the menu's place
+                      // and the window it belongs to.
+                      QStringLiteral("Comment[zh_CN]=扫描运单条码，填写收件人，复制到微信中完成寄件"),
+                      QStringLiteral("Categories=Office;Utility;"), QStringLiteral("StartupWMClass=wxexpress")};
     if (!iconPath.isEmpty())
         lines << QStringLiteral("Icon=") + iconPath;
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -41,17 +44,26 @@ QString TxLinkFile::DesktopEntryText(const QString& targetFile, const QString& n
 
 QString TxLinkFile::IconFileFor(const QString& targetFile)
 {
-    const QString path = QFileInfo(targetFile).absoluteDir().filePath(QStringLiteral("wxexpress.png"));
-    if (QFileInfo::exists(path))
-        return path;
+    const QDir programDir = QFileInfo(targetFile).absoluteDir();
+    // Installed by the package: the icon theme has the program's icon.
+    if (QFileInfo::exists(programDir.filePath(QStringLiteral("../share/icons/hicolor/scalable/apps/wxexpress.svg"))))
+        return QStringLiteral("wxexpress");
     const std::optional<QByteArray> icon = TResources::ReadBytes(QStringLiteral("App_Icon_PNG"));
-    if (!icon)
-        return {};
-    const QByteArray& bytes = *icon;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return {};
-    return path;
+    // Beside a portable program; where that folder cannot be written (a
+    // system folder), in the user's own icon folder.
+    const QString userIcons = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                              QStringLiteral("/icons/hicolor/64x64/apps");
+    for (const QString& folder : {programDir.absolutePath(), userIcons}) {
+        const QString path = QDir(folder).filePath(QStringLiteral("wxexpress.png"));
+        if (QFileInfo::exists(path))
+            return path;
+        if (!icon || !QDir().mkpath(folder))
+            continue;
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(*icon) == icon->size() && file.commit())
+            return path;
+    }
+    return {};
 }
 
 bool TxLinkFile::CreateLink(const QString& targetFile, const QString& linkPath, const QString& name)

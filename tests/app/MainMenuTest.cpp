@@ -283,6 +283,28 @@ TEST_F(MainMenu, DesktopShortcutIsALauncherReplacedOnEveryRun)
     // Exec quoting of the desktop entry format, backslashes escaped twice.
     EXPECT_EQ(TxLinkFile::QuoteExecArgument("/a b/\"x\"$`\\"), "\"/a b/\\\"x\\\"\\$\\`\\\\\"");
     EXPECT_TRUE(TxLinkFile::DesktopEntryText("/opt/a\\b/wx", "n", {}).contains("\nExec=\"/opt/a\\\\\\\\b/wx\"\n"));
+    EXPECT_TRUE(text.contains("\nCategories=Office;Utility;\n"));
+}
+
+TEST_F(MainMenu, TheLaunchersIconComesFromTheThemeBesideTheProgramOrTheUsersIcons)
+{
+    QTemporaryDir root;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
+    // Installed: the theme's name.
+    QDir().mkpath(root.filePath("usr/share/icons/hicolor/scalable/apps"));
+    QFile(root.filePath("usr/share/icons/hicolor/scalable/apps/wxexpress.svg")).open(QIODevice::WriteOnly);
+    QDir().mkpath(root.filePath("usr/bin"));
+    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("usr/bin/wxexpress")), "wxexpress");
+    // Portable: written beside the program.
+    QDir().mkpath(root.filePath("portable"));
+    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("portable/wxexpress")), root.filePath("portable/wxexpress.png"));
+    EXPECT_TRUE(QFileInfo(root.filePath("portable/wxexpress.png")).size() > 0);
+    // A folder that cannot take the icon (its parent is a file): the user's icons.
+    QFile(root.filePath("file")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("file/sub/wxexpress")),
+              root.filePath("data/icons/hicolor/64x64/apps/wxexpress.png"));
+    qputenv("XDG_DATA_HOME", savedData);
 }
 
 TEST_F(MainMenu, ContactNumberGoesToTheClipboardAndTopMostToggles)
