@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -43,7 +44,11 @@ namespace {
 
 QRect workArea(const QWidget* w)
 {
-    const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    // The screen the user works on: the one under the mouse pointer (a
+    // window not shown yet reports the primary screen as its own).
+    const QScreen* s = QGuiApplication::screenAt(QCursor::pos());
+    if (!s)
+        s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
