@@ -13,6 +13,8 @@ struct TUpdateParamRecord
     double CurrentVersion = 0;
     // The archive's password ([Update] ArchivePassword).
     QString ZipPassword;
+    // The mini-app's ID name ("005_WxExpress"), which every signature names.
+    QString AppIDName;
     // The maker's Ed25519 public key (32 bytes) that signs every update.
     QByteArray PublicKey;
     // The folder the running executable lies in, with a trailing separator:
