@@ -267,10 +267,14 @@ TEST_F(UpdateCheck, AGoodSignedUpdateIsUnpackedAndHandedToTheUpdaterWithThisProg
                           QFile::permissions(src(QStringLiteral("updater"))) | QFileDevice::ExeOwner);
     const QByteArray zip = archive({{QStringLiteral("_Main"), updater}, {QStringLiteral("_data.txt_"), "new data"}});
     serve(info("1.09", "1.08=ask\r\n", zip), zip);
-    const auto before = snapshot(dir.path() + QStringLiteral("/prog"));
+    // A file left in the update folder by an earlier attempt is no part of
+    // the signed archive and must never reach the program folder.
+    QDir().mkpath(prog() + QStringLiteral("_TempUpdate"));
+    writeBytes(prog() + QStringLiteral("_TempUpdate/_Options.ini_"), "[Update]\nFileStoreUrl=http://elsewhere/\n");
 
     TBoxAnswerer boxes({QMessageBox::Yes});
     ASSERT_TRUE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate/_Options.ini_")));
     EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
     // The running program replaces nothing itself.
     EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), QByteArray("old program"));
