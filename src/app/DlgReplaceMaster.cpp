@@ -152,7 +152,13 @@ void TDlgReplaceMaster::finish()
 
 QString TxFlashUpdateForMain::GetMasterFileName(const QStringList& arguments)
 {
-    return arguments.isEmpty() ? QString() : TxFlashUpdateForCommon::MasterExeNameFromArgument(arguments.first());
+    const QString name =
+        arguments.isEmpty() ? QString() : TxFlashUpdateForCommon::MasterExeNameFromArgument(arguments.first());
+    // Only a file of the program folder itself is ever replaced.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return {};
+    return name;
 }
 
 qint64 TxFlashUpdateForMain::GetMasterPid(const QStringList& arguments)

@@ -61,7 +61,7 @@ class TxFlashUpdateForMain
 {
 public:
     // The text after the first "MasterExeName=" (any case) of the first
-    // argument; empty without one.
+    // argument; empty without one, or when it is no plain file name.
     static QString GetMasterFileName(const QStringList& arguments);
     // The id of "MasterPid=…" in the second argument; 0 without one.
     static qint64 GetMasterPid(const QStringList& arguments);

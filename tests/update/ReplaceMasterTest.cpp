@@ -57,6 +57,9 @@ TEST_F(ReplaceMaster, ArgumentsNameTheMasterItsProcessAndThePrograms)
     EXPECT_EQ(TxFlashUpdateForMain::GetMasterPid(handStarted), 0);
     EXPECT_TRUE(TxFlashUpdateForMain::GetProgramArguments(handStarted).isEmpty());
     EXPECT_EQ(TxFlashUpdateForMain::GetMasterFileName({}), QString());
+    for (const char* outside : {"MasterExeName=../wxexpress", "MasterExeName=/usr/bin/wxexpress",
+                                "MasterExeName=sub\\wxexpress", "MasterExeName=.."})
+        EXPECT_EQ(TxFlashUpdateForMain::GetMasterFileName({QString::fromUtf8(outside)}), QString()) << outside;
 }
 
 TEST_F(ReplaceMaster, WaitsForTheOldProgramToEndThenReplacesAndStartsTheNewOne)
