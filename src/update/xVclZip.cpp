@@ -23,21 +23,27 @@ struct FileCloser
     void operator()(zip_file_t* zf) const { zip_fclose(zf); }
 };
 
+// The Unix mode bits of an entry, as every zip packer on Unix stores them
+// (written out so that the reading needs no Unix header).
+constexpr quint32 TypeMask = 0170000;
+constexpr quint32 TypeSymbolicLink = 0120000;
+constexpr quint32 OwnerExecute = 0100;
+
 // The mode a Unix packer stored, or 0.
-mode_t unixMode(zip_t* za, zip_uint64_t index)
+quint32 unixMode(zip_t* za, zip_uint64_t index)
 {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0 || opsys != ZIP_OPSYS_UNIX)
         return 0;
-    return static_cast<mode_t>(attributes >> 16);
+    return attributes >> 16;
 }
 
-QFileDevice::Permissions permissionsOf(mode_t mode)
+QFileDevice::Permissions permissionsOf(quint32 mode)
 {
     QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (mode & S_IXUSR)
+    if (mode & OwnerExecute)
         p |= QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     return p;
 }
@@ -79,7 +85,7 @@ bool TxVclZip::UnZipAllFilesToDir(const QString& zipFilePath, const QString& out
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         if (!UnsafeEntryReason(name).isEmpty())
             return false;
-        if (S_ISLNK(unixMode(za.get(), static_cast<zip_uint64_t>(i))))
+        if ((unixMode(za.get(), static_cast<zip_uint64_t>(i)) & TypeMask) == TypeSymbolicLink)
             return false;
         const QString target = QDir::cleanPath(rootPath + QLatin1Char('/') + name);
         if (!target.startsWith(rootPath + QLatin1Char('/')))
