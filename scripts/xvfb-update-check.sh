@@ -109,4 +109,5 @@ fi
 cmp -s "$work/prog/wxexpress" "$work/new/wxexpress" || { echo "FAILED: executable not replaced"; exit 1; }
 grep -qx 'new data' "$work/prog/data.txt" || { echo "FAILED: data.txt not replaced"; exit 1; }
 [ ! -e "$work/prog/_TempUpdate" ] || { echo "FAILED: update folder left"; exit 1; }
-echo "updated: executable and data.txt replaced, update folder removed"
+grep -q "V1\." "$work/inner.out" || { echo "FAILED: no window of the new program"; exit 1; }
+echo "updated: executable and data.txt replaced, update folder removed, the new program runs"
