@@ -6,6 +6,8 @@
 #include "app/MainForm.h"
 #include "app/StartMeasure.h"
 #include "cli/CommandHelp.h"
+#include "app/DlgReplaceMaster.h"
+#include "app/Update_UI.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandOutput.h"
 #include "app/MiniAppConfigList.h"
@@ -125,6 +127,8 @@ int main(int argc, char* argv[])
     TAppBackup::Install();
     // The menu's popular mini-apps come from the web list, fetched once.
     TDmMainMenu::PopularItems = [] { return TPopularMiniAppsLoader::Global()->Items(); };
+    TUpdate_UI::Install();
+    TAppStartupCode::SetReplaceMasterRunner(&TxFlashUpdateForMain::Show_DlgReplaceMaste);
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppTermination::Start();
     TAppStartupCode::Sub_Run();

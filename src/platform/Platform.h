@@ -53,4 +53,8 @@ void startTerminationWatcher(std::function<void(int)> onSignal);
 // Native path separator used when paths are shown or compared by suffix.
 QChar pathSeparator();
 
+// True when no process with this id runs any more (a process that has ended
+// but was not yet reaped by its parent counts as ended).
+bool processHasEnded(qint64 pid);
+
 } // namespace wx::platform

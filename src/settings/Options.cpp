@@ -97,6 +97,14 @@ void TOptions_WebService::AccessIni(TIniFile& ini, TReadOrWrite rw)
         ClientRootUrl = ClientRootUrl.trimmed();
 }
 
+void TOptions_Update::AccessIni(TIniFile& ini, TReadOrWrite rw)
+{
+    AccessString(ini, rw, SectionName, QStringLiteral("FileStoreUrl"), FileStoreUrl, QString());
+    AccessString(ini, rw, SectionName, QStringLiteral("ArchivePassword"), ArchivePassword, DefaultArchivePassword);
+    if (rw == rwRead)
+        FileStoreUrl = FileStoreUrl.trimmed();
+}
+
 TOptions_OtherMiniApp::TOptions_OtherMiniApp(int ownerAppID, int currentAppID)
     : m_ownerAppID(ownerAppID), m_currentAppID(currentAppID)
 {
@@ -114,6 +122,7 @@ TOptions::TOptions(int appID)
     SayMoney = CreateByClass_AsPointer<TOptions_SayMoney>(appID);
     PrimarySchoolMath = CreateByClass_AsPointer<TOptions_PrimarySchoolMath>(appID);
     WebService = CreateByClass_AsPointer<TOptions_WebService>();
+    Update = CreateByClass_AsPointer<TOptions_Update>();
 }
 
 void TOptions::LoadFromIni(const QString& iniFilePath)

@@ -101,6 +101,23 @@ public:
     void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
 };
 
+// Where updates come from and how their archives open: "FileStoreUrl"
+// replaces the maker's file store address (a shop's own server, or the
+// stand-in for tests); "ArchivePassword" is the password the published
+// archives are made with. Both are kept out of the file at their defaults
+// (empty: the maker's address; the maker's password).
+class TOptions_Update : public TzIniOptionSection
+{
+public:
+    static inline const QString SectionName = QStringLiteral("Update");
+    static inline const QString DefaultArchivePassword = QStringLiteral("OrchidPlumTea");
+
+    QString FileStoreUrl;
+    QString ArchivePassword = DefaultArchivePassword;
+
+    void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
+};
+
 // The option sections of other mini-apps of the shell. Each belongs to one
 // mini-app ID and touches the file only in that mini-app; this build carries
 // none of their keys, so here they read and write nothing.
@@ -152,6 +169,7 @@ public:
     TOptions_SayMoney* SayMoney;
     TOptions_PrimarySchoolMath* PrimarySchoolMath;
     TOptions_WebService* WebService;
+    TOptions_Update* Update;
 
     // A missing file reads as all defaults.
     void LoadFromIni(const QString& iniFilePath);

@@ -190,6 +190,22 @@ TEST_F(OptionsTest, BackupDefaultsLeaveNoKeysAndOtherValuesRoundTrip)
     EXPECT_FALSE(next.DatabaseBackup->TimerBackupUsed);
 }
 
+TEST_F(OptionsTest, UpdateSettingsDefaultToTheMakersValuesAndStayOutOfTheFile)
+{
+    TOptions options(5);
+    options.LoadFromIni(iniPath());
+    EXPECT_EQ(options.Update->FileStoreUrl, QString());
+    EXPECT_EQ(options.Update->ArchivePassword, QStringLiteral("OrchidPlumTea"));
+    ASSERT_TRUE(options.SaveToIni(iniPath()));
+    EXPECT_FALSE(TIniFile(iniPath()).SectionExists("Update"));
+
+    writeBytes(iniPath(), "[Update]\nFileStoreUrl= http://127.0.0.1:8765/ \nArchivePassword=ShopSecret\n");
+    TOptions shop(5);
+    shop.LoadFromIni(iniPath());
+    EXPECT_EQ(shop.Update->FileStoreUrl, QStringLiteral("http://127.0.0.1:8765/"));
+    EXPECT_EQ(shop.Update->ArchivePassword, QStringLiteral("ShopSecret"));
+}
+
 TEST_F(OptionsTest, BackupSectionStaysAbsentWhenNeverSet)
 {
     TOptions options(5);

@@ -84,7 +84,7 @@ void TLocalHttpServer::answer(QTcpSocket* socket, const QByteArray& request)
     if (!answer.location.isEmpty())
         response += "Location: " + answer.location + "\r\n";
     response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-    response += answer.body;
+    response += answer.cutAfter >= 0 ? answer.body.left(answer.cutAfter) : answer.body;
     socket->write(response);
     socket->disconnectFromHost();
 }

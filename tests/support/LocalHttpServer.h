@@ -25,6 +25,9 @@ public:
         QByteArray contentType = "text/html; charset=utf-8";
         // Accept the request and never answer (a service that hangs).
         bool silent = false;
+        // When 0 or more: announce the whole body but send only this many
+        // bytes of it, then close (a connection cut in the middle).
+        qint64 cutAfter = -1;
 
         static Answer Page(const QByteArray& body, int status = 200)
         {

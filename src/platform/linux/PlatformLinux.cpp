@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,24 @@ QString executableSuffix()
 QChar pathSeparator()
 {
     return QLatin1Char('/');
+}
+
+bool processHasEnded(qint64 pid)
+{
+    if (pid <= 0)
+        return true;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    // "Z" (zombie) or "X" (dead) in the state field after the command name.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size())
+        return false;
+    const char state = line.at(close + 2);
+    return state == 'Z' || state == 'X';
 }
 
 } // namespace wx::platform

@@ -1,0 +1,336 @@
+// The update as the running program sees it, against a local file store:
+// the checks, the download, what is refused, and the hand-over.
+#include "app/DlgDownloadUpdateZipFile.h"
+#include "app/FlashUpdateForMaster2019.h"
+#include "update/UpdateSignature.h"
+#include "update/xVclZip.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "BoxAnswerer.h"
+#include "support/FileBytes.h"
+#include "support/LocalHttpServer.h"
+
+namespace {
+
+const QString App = QStringLiteral("005_WxExpress");
+const QString InfoPath = QStringLiteral("/update/MiniApps/005_WxExpress/005_WxExpress.txt");
+const QString ZipPath = QStringLiteral("/update/MiniApps/005_WxExpress/005_WxExpress.zip");
+
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), fileBytes(path));
+    }
+    return files;
+}
+
+class UpdateCheck : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(TUpdateSignature::NewKeyPair(publicKey, secretKey));
+        ASSERT_TRUE(server.IsListening());
+        QDir().mkpath(prog());
+        writeBytes(prog() + QStringLiteral("wxexpress"), "old program");
+        writeBytes(prog() + QStringLiteral("data.txt"), "old data");
+        r.RemoteTxtUrl = server.Url(InfoPath).toString();
+        r.RemoteZipUrl = server.Url(ZipPath).toString() + QStringLiteral("?rand=1");
+        r.CurrentVersion = 1.08;
+        r.ZipPassword = QStringLiteral("OrchidPlumTea");
+        r.AppIDName = App;
+        r.PublicKey = publicKey;
+        r.MasterDir = prog();
+    }
+
+    QString prog() const { return dir.path() + QStringLiteral("/prog/"); }
+    QString src(const QString& name) const { return dir.path() + QStringLiteral("/src/") + name; }
+
+    // An archive of (entry, bytes) pairs.
+    QByteArray archive(const QList<QPair<QString, QByteArray>>& entries, const QString& password = {})
+    {
+        QDir().mkpath(dir.path() + QStringLiteral("/src"));
+        QList<QPair<QString, QString>> files;
+        int n = 0;
+        for (const auto& [name, bytes] : entries) {
+            const QString path = src(QString::number(++n));
+            writeBytes(path, bytes);
+            files << qMakePair(name, path);
+        }
+        const QString zip = src(QStringLiteral("a.zip"));
+        EXPECT_TRUE(TxVclZip::ZipFiles(zip, files, password.isEmpty() ? r.ZipPassword : password));
+        return fileBytes(zip);
+    }
+
+    // The information text for a version with rules, signed over the
+    // archive's digest (or over signedBytes' digest, or for signedVersion).
+    QString info(const QString& version, const QString& rules, const QByteArray& zip, const QByteArray& key = {},
+                 const QString& signedVersion = {})
+    {
+        const QString zipFile = src(QStringLiteral("signed.zip"));
+        QDir().mkpath(dir.path() + QStringLiteral("/src"));
+        writeBytes(zipFile, zip);
+        const QByteArray digest = TUpdateSignature::FileSha256(zipFile);
+        const QByteArray signature = TUpdateSignature::Sign(
+            TUpdateSignature::SignedMessage(App, signedVersion.isEmpty() ? version : signedVersion, digest),
+            key.isEmpty() ? secretKey : key);
+        return QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n%2").arg(version, rules) +
+               TUpdateSignature::SignatureLines(digest, signature);
+    }
+
+    void serve(const QString& infoText, const QByteArray& zip)
+    {
+        server.SetAnswer(InfoPath, TLocalHttpServer::Answer::Text(infoText.toUtf8()));
+        if (!zip.isNull())
+            server.SetAnswer(ZipPath, TLocalHttpServer::Answer::Page(zip));
+    }
+
+    QTemporaryDir dir;
+    TLocalHttpServer server;
+    QByteArray publicKey;
+    QByteArray secretKey;
+    TUpdateParamRecord r;
+};
+
+const QString AskCaption =
+    QStringLiteral("发现新版本 V1.09|新版本软件 V1.09 已经发布，请立即升级到最新版本！\n升级会保留原有数据！");
+
+struct CheckCase
+{
+    const char* name;
+    // What the file store publishes.
+    std::function<QString(UpdateCheck&)> text;
+    // The boxes of the manual and of the automatic check (each answered No).
+    QStringList manual;
+    QStringList automatic;
+};
+
+TEST_F(UpdateCheck, ManualChecksReportEveryOutcomeAndAutomaticOnesOnlyAskWhenARuleSaysSo)
+{
+    const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
+    QByteArray strangerPublic;
+    QByteArray strangerSecret;
+    ASSERT_TRUE(TUpdateSignature::NewKeyPair(strangerPublic, strangerSecret));
+    const QString refused = QStringLiteral("升级失败|升级包校验失败");
+    const QList<CheckCase> cases{
+        {"ask for 1.08",
+         [&](UpdateCheck& t) { return t.info("1.09", "1.08=ask\r\n", zip); },
+         {AskCaption},
+         {AskCaption}},
+        {"only 1.07 asked", [&](UpdateCheck& t) { return t.info("1.09", "1.07=ask\r\n", zip); }, {AskCaption}, {}},
+        {"upper bound excluded",
+         [&](UpdateCheck& t) { return t.info("1.09", "@[1.00,1.08)=force\r\n", zip); },
+         {AskCaption},
+         {}},
+        {"same version",
+         [&](UpdateCheck& t) { return t.info("1.08", "1.08=ask\r\n", zip); },
+         {QStringLiteral("升级|您使用的软件版本为V1.08，已经是最新版本，不需要升级！\n\n"
+                         "如果您对软件有任何意见或者建议，可以直接联系我们。")},
+         {}},
+        {"versions disagree",
+         [&](UpdateCheck& t) {
+             return t.info("1.09", "1.08=ask\r\n", zip)
+                 .replace(QStringLiteral("Version2=1.09"), QStringLiteral("Version2=1.10"));
+         },
+         {QStringLiteral("升级失败|配置文件校验失败，服务器的Version1和Version2不一致")},
+         {}},
+        {"no signature",
+         [&](UpdateCheck& t) {
+             const QString text = t.info("1.09", "1.08=ask\r\n", zip);
+             return text.left(text.indexOf(QStringLiteral("[Signature]")));
+         },
+         {refused},
+         {}},
+        {"a stranger's signature",
+         [&](UpdateCheck& t) { return t.info("1.09", "1.08=ask\r\n", zip, strangerSecret); },
+         {refused},
+         {}},
+        {"signed for another version",
+         [&](UpdateCheck& t) { return t.info("1.09", "1.08=ask\r\n", zip, {}, QStringLiteral("1.10")); },
+         {refused},
+         {}},
+        {"empty text", [](UpdateCheck&) { return QString(); }, {QStringLiteral("升级失败|检测失败，升级信息为空")}, {}},
+    };
+    for (const CheckCase& c : cases) {
+        serve(c.text(*this), zip);
+        {
+            TBoxAnswerer boxes;
+            EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr)) << c.name;
+            EXPECT_EQ(boxes.Boxes, c.manual) << c.name;
+        }
+        {
+            TBoxAnswerer boxes;
+            EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Auto(r, nullptr)) << c.name;
+            EXPECT_EQ(boxes.Boxes, c.automatic) << c.name;
+        }
+        EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate"))) << c.name;
+    }
+}
+
+TEST_F(UpdateCheck, AFileStoreThatCannotBeReachedIsReportedOnlyByTheManualCheck)
+{
+    r.RemoteTxtUrl = server.Url(QStringLiteral("/nothing-here.txt")).toString();
+    TBoxAnswerer boxes;
+    EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr));
+    EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Auto(r, nullptr));
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    EXPECT_TRUE(boxes.Boxes.first().startsWith(QStringLiteral("升级失败|无法检测新版本，请重试！\n\n")))
+        << boxes.Boxes.first().toStdString();
+}
+
+struct ArchiveCase
+{
+    const char* name;
+    std::function<void(UpdateCheck&)> publish;
+    QString box;
+};
+
+TEST_F(UpdateCheck, ArchivesThatAreNotExactlyTheSignedOneOrLeaveTheUpdateFolderAreRefused)
+{
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    const QString refused = QStringLiteral("升级失败|升级包校验失败");
+    const QString incomplete = QStringLiteral("升级失败|升级包下载不完整，请稍后再试！");
+    const QList<ArchiveCase> cases{
+        {"one byte changed",
+         [](UpdateCheck& t) {
+             const QByteArray zip = t.archive({{QStringLiteral("_Main"), "new"}});
+             QByteArray changed = zip;
+             changed[changed.size() / 2] = char(changed.at(changed.size() / 2) ^ 0x01);
+             t.serve(t.info("1.09", "1.08=ask\r\n", zip), changed);
+         },
+         refused},
+        {"parent step",
+         [](UpdateCheck& t) {
+             const QByteArray zip = t.archive({{QStringLiteral("_Main"), "new"}, {QStringLiteral("../x"), "x"}});
+             t.serve(t.info("1.09", "1.08=ask\r\n", zip), zip);
+         },
+         incomplete},
+        {"absolute path",
+         [&](UpdateCheck& t) {
+             const QByteArray zip = t.archive({{QStringLiteral("_Main"), "new"}, {outside, "x"}});
+             t.serve(t.info("1.09", "1.08=ask\r\n", zip), zip);
+         },
+         incomplete},
+        {"no _Main",
+         [](UpdateCheck& t) {
+             const QByteArray zip = t.archive({{QStringLiteral("_data.txt_"), "new"}});
+             t.serve(t.info("1.09", "1.08=ask\r\n", zip), zip);
+         },
+         incomplete},
+        {"another password",
+         [](UpdateCheck& t) {
+             const QByteArray zip = t.archive({{QStringLiteral("_Main"), "new"}}, QStringLiteral("other"));
+             t.serve(t.info("1.09", "1.08=ask\r\n", zip), zip);
+         },
+         incomplete},
+    };
+    const auto before = snapshot(dir.path() + QStringLiteral("/prog"));
+    for (const ArchiveCase& c : cases) {
+        c.publish(*this);
+        TBoxAnswerer boxes({QMessageBox::Yes});
+        EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr)) << c.name;
+        EXPECT_EQ(boxes.Boxes, (QStringList{AskCaption, c.box})) << c.name;
+        EXPECT_EQ(snapshot(dir.path() + QStringLiteral("/prog")), before) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(outside)) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/x"))) << c.name;
+    }
+    // The automatic check refuses a changed archive without a word.
+    cases.first().publish(*this);
+    TBoxAnswerer boxes({QMessageBox::Yes});
+    EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Auto(r, nullptr));
+    EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
+    EXPECT_EQ(snapshot(dir.path() + QStringLiteral("/prog")), before);
+}
+
+TEST_F(UpdateCheck, AGoodSignedUpdateIsUnpackedAndHandedToTheUpdaterWithThisProgramsId)
+{
+    // The updater copy here is a script that notes its arguments.
+    const QString noted = dir.path() + QStringLiteral("/updater-arguments.txt");
+    const QByteArray updater = "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + QFile::encodeName(noted) +
+                               ".part'\nmv '" + QFile::encodeName(noted) + ".part' '" + QFile::encodeName(noted) +
+                               "'\n";
+    QDir().mkpath(dir.path() + QStringLiteral("/src"));
+    writeBytes(src(QStringLiteral("updater")), updater);
+    QFile::setPermissions(src(QStringLiteral("updater")),
+                          QFile::permissions(src(QStringLiteral("updater"))) | QFileDevice::ExeOwner);
+    const QByteArray zip = archive({{QStringLiteral("_Main"), updater}, {QStringLiteral("_data.txt_"), "new data"}});
+    serve(info("1.09", "1.08=ask\r\n", zip), zip);
+    // A file left in the update folder by an earlier attempt is no part of
+    // the signed archive and must never reach the program folder.
+    QDir().mkpath(prog() + QStringLiteral("_TempUpdate"));
+    writeBytes(prog() + QStringLiteral("_TempUpdate/_Options.ini_"), "[Update]\nFileStoreUrl=http://elsewhere/\n");
+
+    TBoxAnswerer boxes({QMessageBox::Yes});
+    ASSERT_TRUE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate/_Options.ini_")));
+    EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
+    // The running program replaces nothing itself.
+    EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), QByteArray("old program"));
+    EXPECT_EQ(fileBytes(prog() + QStringLiteral("_TempUpdate/_data.txt_")), QByteArray("new data"));
+    EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate/update.zip")));
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(noted) && waited.elapsed() < 60000)
+        QTest::qWait(20);
+    const QStringList arguments = QString::fromUtf8(fileBytes(noted)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(arguments.size(), 2);
+    EXPECT_EQ(arguments.at(0),
+              QStringLiteral("MasterExeName=") + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    EXPECT_EQ(arguments.at(1), QStringLiteral("MasterPid=%1").arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(arguments.mid(2), QCoreApplication::arguments().mid(1));
+}
+
+TEST_F(UpdateCheck, ADownloadCutInTheMiddleLeavesNoPartialFile)
+{
+    TLocalHttpServer::Answer cut = TLocalHttpServer::Answer::Page(QByteArray(256 * 1024, 'z'));
+    cut.cutAfter = 100 * 1024;
+    server.SetAnswer(ZipPath, cut);
+    const QString target = prog() + QStringLiteral("_TempUpdate/update.zip");
+    TBoxAnswerer boxes;
+    EXPECT_FALSE(TDlgDownloadUpdateZipFile_UI::Execute(nullptr, r.RemoteZipUrl, target));
+    EXPECT_EQ(boxes.Boxes, QStringList{QLatin1Char('|') + TDlgDownloadUpdateZipFile::FailureText});
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // A whole archive arrives byte for byte.
+    server.SetAnswer(ZipPath, TLocalHttpServer::Answer::Page(QByteArray(256 * 1024, 'z')));
+    EXPECT_TRUE(TDlgDownloadUpdateZipFile_UI::Execute(nullptr, r.RemoteZipUrl, target));
+    EXPECT_EQ(fileBytes(target), QByteArray(256 * 1024, 'z'));
+}
+
+TEST_F(UpdateCheck, ClosingTheDownloadDialogCancelsAndDeletesTheFile)
+{
+    server.SetAnswer(ZipPath, TLocalHttpServer::Answer::Silent());
+    const QString target = prog() + QStringLiteral("_TempUpdate/update.zip");
+    // Close the dialog with its close box once the request has reached the
+    // file store.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (server.Requests().isEmpty())
+            return;
+        if (auto* dialog = qobject_cast<TDlgDownloadUpdateZipFile*>(QApplication::activeModalWidget())) {
+            closer.stop();
+            dialog->close();
+        }
+    });
+    closer.start();
+    TBoxAnswerer boxes;
+    EXPECT_FALSE(TDlgDownloadUpdateZipFile_UI::Execute(nullptr, r.RemoteZipUrl, target));
+    EXPECT_TRUE(boxes.Boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+} // namespace
