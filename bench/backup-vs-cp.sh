@@ -43,26 +43,9 @@ PY
 median() { sort -g | awk '{a[NR]=$1} END {if (NR) print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 # The program's own schema, then the tracks in one transaction.
+source "$root/bench/track-database.sh"
 dir=$work/db
-mkdir -p "$dir"
-"$bin" add --home "$dir" --company 1 --waybill SEED0 >/dev/null
-isql "$dir/mini005.fdb" >&2 <<SQL
-set term ^;
-execute block as
-declare i integer = 0;
-declare n integer = $tracks;
-begin
-  delete from t_005_WxExpress_Track;
-  while (i < n) do begin
-    insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, Freight, CreationDateTime, Remark)
-    values (:i + 1, mod(:i, 5) + 1, 'SF' || (1000000000 + :i), '收件人' || :i || ' 某市某区某路' || mod(:i, 997) || '号',
-            12.5, dateadd(-(:n - 1 - :i) minute to current_timestamp), '备注' || :i);
-    i = i + 1;
-  end
-end^
-set term ;^
-commit;
-SQL
+make_track_database "$bin" "$dir" "$tracks"
 db=$dir/mini005.fdb
 size_mb=$(($(stat -c %s "$db") / 1048576))
 printf 'select count(*) from t_005_WxExpress_Track;\n' >"$work/count.sql"

@@ -89,32 +89,11 @@ figure() {
         "${pa:+ painted after ${pa} ms vs ${pb} ms |}" "$([ "$bad" = 0 ] || echo " $bad runs failed |")"
 }
 
-# A program folder with a database of N tracks: made by the program (so it
-# has the program's schema), filled by one execute block in one transaction.
-# One minute between tracks, the last one now, so "today" holds the last
-# hours' tracks.
+# A program folder with a database of N tracks (bench/track-database.sh).
+source "$root/bench/track-database.sh"
 make_database() {
-    local n=$1 dir=$work/db$1
-    mkdir -p "$dir"
-    "$bin" add --home "$dir" --company 1 --waybill SEED0 >/dev/null
-    isql "$dir/mini005.fdb" >&2 <<SQL
-set term ^;
-execute block as
-declare i integer = 0;
-declare n integer = $n;
-begin
-  delete from t_005_WxExpress_Track;
-  while (i < n) do begin
-    insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, Freight, CreationDateTime, Remark)
-    values (:i + 1, mod(:i, 5) + 1, 'SF' || (1000000000 + :i), '收件人' || :i || ' 某市某区某路' || mod(:i, 997) || '号',
-            12.5, dateadd(-(:n - 1 - :i) minute to current_timestamp), '备注' || :i);
-    i = i + 1;
-  end
-end^
-set term ;^
-commit;
-SQL
-    echo "$dir"
+    make_track_database "$bin" "$work/db$1" "$1"
+    echo "$work/db$1"
 }
 
 echo "| Tracks | Figure | Program | Floor | Ratio | Peak memory | Floor's peak |"

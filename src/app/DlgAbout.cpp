@@ -6,6 +6,7 @@
 #include "app/ShellOpen.h"
 #include "app/VorlLinkLabel.h"
 #include "settings/Resources.h"
+#include "ui/LayoutUtils.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
 
@@ -23,15 +24,6 @@
 
 namespace {
 
-QLabel* coloured(const QString& text, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 const QColor kGreen(0, 128, 0);
 
 } // namespace
@@ -48,21 +40,21 @@ TDlgAbout::TDlgAbout(QWidget* owner) : TBaseDlgOKCancel(owner)
     auto* grid = new QGridLayout;
     row->addLayout(grid, 1);
 
-    lblSoftwareNameAndVersion = coloured(
+    lblSoftwareNameAndVersion = TLayoutUtils::ColouredLabel(
         QStringLiteral("%1 V%2").arg(config ? config->GetSoftwareNameWithDot() : QString(), version), Qt::red, this);
     QFont title = lblSoftwareNameAndVersion->font();
     title.setBold(true);
     title.setPixelSize(14);
     lblSoftwareNameAndVersion->setFont(title);
     grid->addWidget(lblSoftwareNameAndVersion, 0, 0, 1, 2);
-    lblVersion = coloured(QStringLiteral("软件版本：") + version, kGreen, this);
+    lblVersion = TLayoutUtils::ColouredLabel(QStringLiteral("软件版本：") + version, kGreen, this);
     grid->addWidget(lblVersion, 1, 0, 1, 2);
-    lblAddress = coloured(QStringLiteral("联系地址：") + maker.CompanyAddress, kGreen, this);
+    lblAddress = TLayoutUtils::ColouredLabel(QStringLiteral("联系地址：") + maker.CompanyAddress, kGreen, this);
     grid->addWidget(lblAddress, 2, 0, 1, 2);
-    lblTel = coloured(QStringLiteral("联系电话：") + maker.CompanyTel, kGreen, this);
+    lblTel = TLayoutUtils::ColouredLabel(QStringLiteral("联系电话：") + maker.CompanyTel, kGreen, this);
     grid->addWidget(lblTel, 3, 0, 1, 2);
-    Label1 = coloured(QStringLiteral("联系QQ号："), kGreen, this);
-    lblQQ = coloured(maker.CompanyQQ, kGreen, this);
+    Label1 = TLayoutUtils::ColouredLabel(QStringLiteral("联系QQ号："), kGreen, this);
+    lblQQ = TLayoutUtils::ColouredLabel(maker.CompanyQQ, kGreen, this);
     lblQQ->setObjectName(QStringLiteral("lblQQ"));
     lblQQ->setCursor(Qt::PointingHandCursor);
     lblQQ->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "app/VorlLinkLabel.h"
 #include "services/DatabaseBackupUtils.h"
 #include "settings/Options.h"
+#include "ui/LayoutUtils.h"
 #include "ui/ModalDialog.h"
 
 #include <QCheckBox>
@@ -23,11 +24,8 @@ namespace {
 
 QLabel* colouredLabel(const QString& text, const QColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = TLayoutUtils::ColouredLabel(text, colour, parent);
     label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
     return label;
 }
 

@@ -39,7 +39,6 @@ public:
 
     bool IsHolding() const { return m_holding; }
     int HeldCount() const { return static_cast<int>(m_held.size()); }
-    QWidget* Target() const { return m_target; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

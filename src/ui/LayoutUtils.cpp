@@ -1,5 +1,9 @@
 #include "LayoutUtils.h"
 
+#include <QColor>
+#include <QLabel>
+#include <QPalette>
+
 #include <QBoxLayout>
 #include <QFrame>
 #include <QToolButton>
@@ -101,4 +105,13 @@ void TLayoutUtils::SetFormStyle_WebHome(QWidget* form)
         help->setFixedWidth(300);
         SetToolBarAsMaster(help);
     }
+}
+
+QLabel* TLayoutUtils::ColouredLabel(const QString& text, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
 }

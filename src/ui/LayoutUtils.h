@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QColor;
+class QLabel;
 class QWidget;
 class QToolButton;
 
@@ -25,4 +27,7 @@ public:
     static int ButtonWidth(int glyphWidth, bool twoImageGlyph, int captionWidth);
     // Whether a button of that tag shows in a toolbar of the mode.
     static bool ShowsInMode(int tag, ToolBarMode mode);
+    // A label whose text has the colour (through its palette, so that style
+    // sheets of the window still apply).
+    static QLabel* ColouredLabel(const QString& text, const QColor& colour, QWidget* parent);
 };

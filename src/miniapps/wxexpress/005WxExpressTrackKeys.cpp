@@ -128,13 +128,14 @@ QStringList phoneNumbers(const QString& text)
     return phones;
 }
 
-QString asciiWord(const QString& term)
+// A term of ASCII letters, digits and dashes: a number, a phone, a Latin word.
+bool isAsciiTerm(const QString& term)
 {
     for (const QChar c : term) {
         if (!isAsciiDigit(c) && !isAsciiLetter(c) && c != QLatin1Char('-'))
-            return {};
+            return false;
     }
-    return term;
+    return true;
 }
 
 bool allDigits(const QString& text)
@@ -267,7 +268,7 @@ QList<T005WxExpressTrackKeys::Alternatives> T005WxExpressTrackKeys::SearchParts(
     QList<Alternatives> parts;
     const QString text = folded(typed);
     for (const QString& term : text.split(QRegularExpression(QStringLiteral("[\\s,，;；:：]+")), Qt::SkipEmptyParts)) {
-        if (!asciiWord(term).isEmpty()) {
+        if (isAsciiTerm(term)) {
             if (term.size() >= 2)
                 parts << asciiTermAlternatives(term);
             continue;

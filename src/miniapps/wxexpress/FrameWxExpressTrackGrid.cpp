@@ -274,7 +274,6 @@ void TFrameWxExpressTrackGrid::Search(const QString& text)
     MoveToLast();
     lblSearchCount->setText(RecordCount() > 0 ? QStringLiteral("找到 %1 条").arg(RecordCount())
                                               : QStringLiteral("没有找到"));
-    Q_EMIT ListLoaded(RecordCount(), true);
 }
 
 bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
@@ -331,7 +330,6 @@ void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
     query.Order = Qt::AscendingOrder;
     OpenQuery(query);
     MoveToLast();
-    Q_EMIT ListLoaded(RecordCount(), false);
     if (!m_keysCaughtUp && !m_keyCatchUp.isActive())
         m_keyCatchUp.start();
 }

@@ -64,10 +64,6 @@ protected:
     // the number's courier with the number in it; Enter alone views the row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-Q_SIGNALS:
-    // The list was loaded anew: its row count, and whether it lists a search.
-    void ListLoaded(int count, bool searching);
-
 private:
     TScanDetector m_scan;
     // The period listed before a search: none for all tracks.
