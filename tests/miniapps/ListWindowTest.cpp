@@ -411,3 +411,25 @@ TEST_F(ListWindowOnFile, TheRightClickMenuExportsTheListThroughTheSaveDialog)
     EXPECT_EQ(dialogClass, QStringLiteral("QFileDialog"));
     TxModalDialog::ClearAnswers();
 }
+
+TEST_F(ListWindowOnFile, TheListHasTheFocusAtStartAndItsKeysWorkFromTheTreeToo)
+{
+    const auto window = showWindowWithOneSending();
+    TWxExpressMainForm& form = *window;
+    QApplication::setActiveWindow(&form);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form.frmGrid->Grid1))
+        << "a scan at start reaches the list";
+
+    form.frmTree->setFocus();
+    ASSERT_NE(QApplication::focusWidget(), static_cast<QWidget*>(form.frmGrid->Grid1));
+    QString opened;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        opened = d.windowTitle();
+        return int(TBaseDialog::mrCancel);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    EXPECT_TRUE(opened.startsWith(QStringLiteral("顺丰微信填单"))) << opened.toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(form.frmGrid->pnlSearch->isVisible());
+    TxModalDialog::ClearAnswers();
+}

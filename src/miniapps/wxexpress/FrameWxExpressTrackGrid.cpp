@@ -92,14 +92,16 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
 
 void TFrameWxExpressTrackGrid::installShortcuts()
 {
-    // Keys work anywhere in the list window; each button's tooltip names its key.
+    // Keys work anywhere in the main window while the list shows (the period
+    // tree or the help pane may have the focus); each button's tooltip names
+    // its key.
     const auto bind = [this](QToolButton* button, const QKeySequence& key, QWidget* scope) {
         if (!button)
             return;
         auto* shortcut = new QShortcut(key, scope);
-        shortcut->setContext(scope == this ? Qt::WidgetWithChildrenShortcut : Qt::WidgetShortcut);
+        shortcut->setContext(scope == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled())
+            if (button->isVisible() && button->isEnabled())
                 button->click();
         });
         button->setToolTip(QStringLiteral("%1（%2）").arg(button->text(), key.toString(QKeySequence::NativeText)));
@@ -119,8 +121,11 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     // Ctrl+F opens the strip, or puts the focus back into it; it never
     // toggles it away.
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, this, &TFrameWxExpressTrackGrid::OpenSearch);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (isVisible())
+            OpenSearch();
+    });
     btnBaseSearch->setToolTip(
         QStringLiteral("%1（%2）")
             .arg(btnBaseSearch->text(), QKeySequence(Qt::CTRL | Qt::Key_F).toString(QKeySequence::NativeText)));

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSplitter>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,6 +111,8 @@ void TWxExpressMainForm::FormActivate()
     frmTree->BuildTree();
     frmTree->SetSelectedMenuItem(menuTrack_Today);
     frmTree->DoAction_BySelecedNode();
+    // A scan at start goes into the list, which opens the fill-in with it.
+    frmGrid->Grid1->setFocus();
 }
 
 void TWxExpressMainForm::menuTrack_TodayClick(QAction* item)
