@@ -100,14 +100,17 @@ int main(int argc, char* argv[])
         }
     }
 
+    wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
     TStartMeasure::InstallIfRequested();
     // The program's icon on every window, and the launcher the desktop
     // matches the windows to.
+    // Installed, the theme's icon, so that the window and the menu's launcher
+    // look the same; a portable program carries its own.
     if (const auto icon = TResources::ReadBytes(QStringLiteral("App_Icon_PNG"))) {
         QPixmap pixmap;
         if (pixmap.loadFromData(*icon))
-            QApplication::setWindowIcon(QIcon(pixmap));
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("wxexpress"), QIcon(pixmap)));
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("wxexpress"));
     // The windows are designed for "SimSun" 9 pt; the installed CJK fonts

@@ -50,6 +50,19 @@ void blockTerminationSignals();
 // signal's number for each one.
 void startTerminationWatcher(std::function<void(int)> onSignal);
 
+// Where the desktop offers its own file dialogs through xdg-desktop-portal,
+// Qt's portal platform theme shows them (the look of the windows stays the
+// desktop's). Chosen through QT_QPA_PLATFORMTHEME before the application
+// object exists, only when the user has not chosen a theme, the portal theme
+// plugin is installed and the session bus can start the portal.
+void chooseDesktopFileDialogs();
+
+// The decision behind chooseDesktopFileDialogs(): the platform theme to set,
+// or empty to leave Qt's choice alone. env reads an environment variable;
+// exists tells whether a file exists; pluginsFolder is Qt's plugin folder.
+QString desktopFileDialogTheme(const std::function<QString(const char*)>& env,
+                               const std::function<bool(const QString&)>& exists, const QString& pluginsFolder);
+
 // Native path separator used when paths are shown or compared by suffix.
 QChar pathSeparator();
 

@@ -17,9 +17,18 @@ dpkg-deb -f "$deb" Depends | grep -q "libqt6sql6-ibase" || fail "Depends lacks Q
 dpkg -x "$deb" "$work/root"
 
 for f in usr/bin/wxexpress usr/share/applications/wxexpress.desktop usr/share/metainfo/wxexpress.metainfo.xml \
-    usr/share/icons/hicolor/scalable/apps/wxexpress.svg usr/share/icons/hicolor/64x64/apps/wxexpress.png \
+    usr/share/icons/hicolor/scalable/apps/wxexpress.svg \
     usr/share/man/man1/wxexpress.1 usr/share/bash-completion/completions/wxexpress; do
     [ -e "$work/root/$f" ] || fail "missing $f"
+done
+
+# A PNG rendering per theme size, each as large as its folder says (the
+# width and height in the PNG header).
+for size in 16 24 32 48 64 128 256; do
+    png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/wxexpress.png"
+    [ -e "$png" ] || fail "missing the ${size}px icon"
+    dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
+    [ "$dims" = "${size}x${size}" ] || fail "the ${size}px icon is $dims"
 done
 
 version=$(XDG_RUNTIME_DIR=$work HOME=$work "$work/root/usr/bin/wxexpress" --version)
