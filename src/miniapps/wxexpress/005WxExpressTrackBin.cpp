@@ -28,9 +28,6 @@ constexpr SchemaObject kObjects[] = {
      " WayBillNo \"_VARCHAR_30\", ReceiverAddress \"_VARCHAR_200\", Freight \"_NUM_15_2\","
      " CreationDateTime \"_TIMESTAMP\", Remark \"_VARCHAR_500\", DeletedDateTime \"_TIMESTAMP\","
      " CONSTRAINT PK_T_005_WXEXPRESS_TRACKBIN PRIMARY KEY (TrackID))"},
-    // The purge at closing reads the oldest deletions.
-    {"IX_005_TRACKBIN_DELETED", "RDB$INDICES", "RDB$INDEX_NAME",
-     "CREATE INDEX IX_005_TRACKBIN_DELETED ON T_005_WxExpress_TrackBin (DeletedDateTime)"},
 };
 
 bool hasObject(QSqlDatabase db, const SchemaObject& object)
