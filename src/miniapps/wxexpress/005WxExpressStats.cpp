@@ -7,18 +7,17 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <cmath>
-
 namespace {
 
 // The grouping expression of each kind; the same text in SELECT and GROUP BY.
 QString groupOf(T005WxExpressStats::By by)
 {
     switch (by) {
+    // Months are folded from the days here: the engine groups the days
+    // faster than it computes a month per row.
     case T005WxExpressStats::By::Day:
-        return QStringLiteral("cast(CreationDateTime as date)");
     case T005WxExpressStats::By::Month:
-        return QStringLiteral("extract(year from CreationDateTime) * 100 + extract(month from CreationDateTime)");
+        return QStringLiteral("cast(CreationDateTime as date)");
     case T005WxExpressStats::By::Courier:
         return QStringLiteral("CompanyID");
     }
@@ -49,8 +48,9 @@ T005WxExpressStats::Result T005WxExpressStats::Count(QSqlDatabase db, const QDat
     const QString group = groupOf(by);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    // Cents summed by the engine as integers: no rounding drift over a year.
-    query.prepare(QStringLiteral("select %1, count(*), sum(cast(coalesce(Freight, 0) * 100 as bigint)) from %2"
+    // NUMERIC sums are exact in the engine (scaled integers); the total is
+    // read back as cents.
+    query.prepare(QStringLiteral("select %1, count(*), sum(Freight) from %2"
                                  " where CreationDateTime >= ? and CreationDateTime < ? group by %1 order by 1")
                       .arg(group, T005WxExpressTrack::TableName()));
     query.addBindValue(s);
@@ -66,11 +66,9 @@ T005WxExpressStats::Result T005WxExpressStats::Count(QSqlDatabase db, const QDat
         case By::Day:
             row.Key = key.toDate().toString(QStringLiteral("yyyy-MM-dd"));
             break;
-        case By::Month: {
-            const int yearMonth = key.toInt();
-            row.Key = QStringLiteral("%1-%2").arg(yearMonth / 100).arg(yearMonth % 100, 2, 10, QLatin1Char('0'));
+        case By::Month:
+            row.Key = key.toDate().toString(QStringLiteral("yyyy-MM"));
             break;
-        }
         case By::Courier:
             row.CompanyID = key.toInt();
             row.Key = T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(row.CompanyID);
@@ -79,9 +77,16 @@ T005WxExpressStats::Result T005WxExpressStats::Count(QSqlDatabase db, const QDat
             break;
         }
         row.Count = query.value(1).toLongLong();
-        row.FreightCents = query.value(2).toLongLong();
+        row.FreightCents = T005WxExpressFreight::CentsOfValue(query.value(2).toDouble());
         result.Count += row.Count;
         result.FreightCents += row.FreightCents;
+        // The days come in order: a day of the month before's last row
+        // adds to it.
+        if (by == By::Month && !result.Rows.isEmpty() && result.Rows.last().Key == row.Key) {
+            result.Rows.last().Count += row.Count;
+            result.Rows.last().FreightCents += row.FreightCents;
+            continue;
+        }
         result.Rows << row;
     }
     result.Ok = true;
