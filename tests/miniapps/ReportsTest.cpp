@@ -7,6 +7,7 @@
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/005WxExpressTrackSchema.h"
+#include "miniapps/wxexpress/DlgWxExpressHandover.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
 #include "miniapps/wxexpress/FrameGeneralMenuTree.h"
@@ -19,6 +20,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -374,4 +377,51 @@ TEST_F(RecycleBin, HandoverPdfListsTheDaysSendingsOfOneCourierWithMaskedPhones)
     T005WxExpressHandover mixed;
     EXPECT_FALSE(mixed.LoadTracks(db.Connection(), {1, 2}, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("不同的快递公司")));
+}
+
+TEST_F(RecycleBin, TheHandoverListOfTheRowsSelectedInTheList)
+{
+    const QDateTime now(QDate(2026, 3, 15), QTime(10, 0));
+    TClock::SetFixed(now);
+    const int first = storeTrack(1, "SF1", QStringLiteral("甲 13800001111"), now.addSecs(-300));
+    storeTrack(1, "SF2", QStringLiteral("乙"), now.addSecs(-200));
+    const int third = storeTrack(1, "SF3", QStringLiteral("丙 13900002222"), now.addSecs(-100));
+    TWxExpressMainForm form;
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    QAbstractItemModel* model = form.frmGrid->Grid1->model();
+    QItemSelectionModel* selection = form.frmGrid->Grid1->selectionModel();
+    selection->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Ctrl+click adds a row, as a user picks them.
+    QTableView* grid = form.frmGrid->Grid1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      grid->visualRect(model->index(2, 1)).center());
+    ASSERT_EQ(selection->selectedRows().size(), 2);
+
+    QList<int> listed;
+    bool selectedChoice = false;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        auto& dialog = static_cast<TDlgWxExpressHandover&>(d);
+        selectedChoice = dialog.rbSelected->isChecked();
+        for (const auto& line : dialog.List().Lines)
+            listed << line.TrackID;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    form.frmGrid->btnHandoverClick();
+    EXPECT_TRUE(selectedChoice);
+    EXPECT_EQ(listed, (QList<int>{first, third}));
+
+    // One row: the current row's day and courier.
+    selection->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    listed.clear();
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        auto& dialog = static_cast<TDlgWxExpressHandover&>(d);
+        selectedChoice = dialog.rbSelected->isChecked();
+        for (const auto& line : dialog.List().Lines)
+            listed << line.TrackID;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    form.frmGrid->btnHandoverClick();
+    EXPECT_FALSE(selectedChoice);
+    EXPECT_EQ(listed.size(), 3);
 }

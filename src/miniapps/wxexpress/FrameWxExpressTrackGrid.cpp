@@ -73,6 +73,9 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     if (btnBaseToolsBox)
         btnBaseToolsBox->hide();
     F_DoubleClickButton = btnView;
+    // Ctrl+click and Shift+click pick the rows of a handover list; the
+    // other commands act on the current row.
+    Grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     PopupMenuMoreExpress = new QMenu(this);
     QAction* none = PopupMenuMoreExpress->addAction(QStringLiteral("暂无其它快递，请联系Quorvel添加"));
