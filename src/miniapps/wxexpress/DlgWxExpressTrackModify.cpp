@@ -21,7 +21,7 @@
 TDlgWxExpressTrackModify::TDlgWxExpressTrackModify(QWidget* owner) : TBaseDlgOKCancel(owner)
 {
     setWindowTitle(QStringLiteral("修改"));
-    SetDesignedClientSize(643, 353);
+    SetDesignedClientSize(643, 383);
     btnOK->setDefault(false);
     btnOK->setAutoDefault(false);
 
