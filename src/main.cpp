@@ -9,6 +9,7 @@
 #include "app/DlgReplaceMaster.h"
 #include "app/Update_UI.h"
 #include "cli/CommandLine.h"
+#include "cli/ReportCommands.h"
 #include "cli/CommandOutput.h"
 #include "app/MiniAppConfigList.h"
 #include "app/MiniAppConfig.h"
@@ -28,6 +29,8 @@
 #include <QPixmap>
 #include <QFont>
 #include <QCoreApplication>
+
+#include <memory>
 
 namespace {
 
@@ -73,7 +76,13 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
-        QCoreApplication app(argc, argv);
+        // A command that draws (the handover PDF) needs fonts: a GUI
+        // application on the offscreen platform, never a display.
+        if (TReportCommands::NeedsPainting(first))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const std::unique_ptr<QCoreApplication> app = TReportCommands::NeedsPainting(first)
+                                                          ? std::make_unique<QGuiApplication>(argc, argv)
+                                                          : std::make_unique<QCoreApplication>(argc, argv);
         const QStringList args = takeHomeOption(QCoreApplication::arguments());
         TWxExpressModule::Initialise();
         wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);

@@ -207,6 +207,11 @@ private:
 
 } // namespace
 
+TDateTimeRange TTrackCommands::PeriodRange(const TCommandOptions& options)
+{
+    return periodRange(options);
+}
+
 int TTrackCommands::RunAdd(const QStringList& args)
 {
     const TCommandOptions options =

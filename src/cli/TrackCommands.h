@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommandOptions.h"
+#include "settings/DateTimeRange.h"
 
 #include <QStringList>
 
@@ -24,4 +25,6 @@ public:
     // whileTheWindowRuns when given.
     static std::unique_ptr<TAppDatabase> OpenDatabase(const TCommandOptions& options,
                                                       const QString& whileTheWindowRuns = {});
+    // The range of "--period P" or "--from D --to D" (today when neither).
+    static TDateTimeRange PeriodRange(const TCommandOptions& options);
 };

@@ -465,24 +465,17 @@ bool isDateTimeType(QMetaType type)
     return type.id() == QMetaType::QDateTime || type.id() == QMetaType::QDate;
 }
 
-// The column a calculated date-time field shows, or -1.
-int shownDateTimeColumn(const TFieldDisplay& field, const QSqlRecord& columns)
+// The stored column a calculated "Calc_X" field shows (X), or -1.
+int shownColumn(const TFieldDisplay& field, const QSqlRecord& columns)
 {
     if (!field.Calculated || !field.FieldName.startsWith(kCalcPrefix, Qt::CaseInsensitive))
         return -1;
-    const int index = columns.indexOf(field.FieldName.mid(kCalcPrefix.size()));
-    return index >= 0 && isDateTimeType(columns.field(index).metaType()) ? index : -1;
+    return columns.indexOf(field.FieldName.mid(kCalcPrefix.size()));
 }
 
-} // namespace
-
-TTableExport::CellKind TTableExport::KindOfField(const TFieldDisplay& field, const QSqlRecord& columns)
+bool isNumberType(QMetaType type)
 {
-    if (field.Calculated)
-        return shownDateTimeColumn(field, columns) >= 0 ? CellKind::DateTime : CellKind::Text;
-    if (isDateTimeType(field.Type))
-        return CellKind::DateTime;
-    switch (field.Type.id()) {
+    switch (type.id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -490,17 +483,36 @@ TTableExport::CellKind TTableExport::KindOfField(const TFieldDisplay& field, con
     case QMetaType::Short:
     case QMetaType::Double:
     case QMetaType::Float:
-        return CellKind::Number;
+        return true;
     default:
-        return CellKind::Text;
+        return false;
     }
+}
+
+} // namespace
+
+TTableExport::CellKind TTableExport::KindOfField(const TFieldDisplay& field, const QSqlRecord& columns)
+{
+    // A calculated field that shows a date-time or a number (the freight)
+    // goes into a workbook as the stored value, which a spreadsheet can
+    // sort and sum.
+    QMetaType type = field.Type;
+    if (field.Calculated) {
+        const int shown = shownColumn(field, columns);
+        if (shown < 0)
+            return CellKind::Text;
+        type = columns.field(shown).metaType();
+    }
+    if (isDateTimeType(type))
+        return CellKind::DateTime;
+    return isNumberType(type) ? CellKind::Number : CellKind::Text;
 }
 
 QString TTableExport::WorkbookCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row)
 {
     int index = row.indexOf(field.FieldName);
-    if (kind == CellKind::DateTime && field.Calculated)
-        index = shownDateTimeColumn(field, row);
+    if (kind != CellKind::Text && field.Calculated)
+        index = shownColumn(field, row);
     if (index < 0 || row.isNull(index))
         return {};
     const QVariant value = row.value(index);

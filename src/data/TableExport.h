@@ -72,7 +72,8 @@ public:
                       QString* error, const QList<int>& widths = {}, const QList<CellKind>& kinds = {});
 
     // The kind a list's field is exported as: by its type; a calculated
-    // "Calc_X" that shows the date-time column X is that date-time.
+    // "Calc_X" that shows the date-time or number column X is that
+    // date-time or number.
     static CellKind KindOfField(const TFieldDisplay& field, const QSqlRecord& columns);
     // A cell of that kind as Write takes it for a workbook.
     static QString WorkbookCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row);

@@ -73,12 +73,12 @@ TEST_F(TrackCommands, AddTwiceThenListToday)
 
     const QList<QByteArray> lines = listLines({"--period", "today"});
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines.at(0), QStringLiteral("TrackID\t寄件时间\t收件人地址\t快递公司\t快递单号\t备注\r").toUtf8());
+    EXPECT_EQ(lines.at(0), QStringLiteral("TrackID\t寄件时间\t收件人地址\t快递公司\t快递单号\t运费\t备注\r").toUtf8());
     // The sending time with its time of day: "2026-12-14 09:30(今天)".
     const QString today = QDate::currentDate().toString("yyyy-MM-dd") + QStringLiteral(" \\d\\d:\\d\\d\\(今天\\)");
     const QRegularExpression firstLine(
-        QStringLiteral("^1\t%1\t王五，某路8号\t顺丰快递\tSF1234567890123\t\r$").arg(today));
-    const QRegularExpression secondLine(QStringLiteral("^2\t%1\t\t德邦快递\tDP99\t\r$").arg(today));
+        QStringLiteral("^1\t%1\t王五，某路8号\t顺丰快递\tSF1234567890123\t\t\r$").arg(today));
+    const QRegularExpression secondLine(QStringLiteral("^2\t%1\t\t德邦快递\tDP99\t\t\r$").arg(today));
     EXPECT_TRUE(firstLine.match(QString::fromUtf8(lines.at(1))).hasMatch()) << lines.at(1).toStdString();
     EXPECT_TRUE(secondLine.match(QString::fromUtf8(lines.at(2))).hasMatch()) << lines.at(2).toStdString();
 }
@@ -117,10 +117,12 @@ TEST_F(TrackCommands, ExportCsvAndText)
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
     const QByteArray csvBytes = csv.readAll();
     EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF")) << "a byte-order mark for spreadsheet programs";
-    EXPECT_TRUE(csvBytes.mid(3).startsWith(QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,备注\r\n").toUtf8()));
-    EXPECT_TRUE(csvBytes.contains(QStringLiteral(",\"甲, \"\"乙\"\"\",顺丰快递,SF1,\r\n").toUtf8()));
+    EXPECT_TRUE(
+        csvBytes.mid(3).startsWith(QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,运费,备注\r\n").toUtf8()));
+    EXPECT_TRUE(csvBytes.contains(QStringLiteral(",\"甲, \"\"乙\"\"\",顺丰快递,SF1,,\r\n").toUtf8()));
     const QByteArray txtBytes = txt.readAll();
-    EXPECT_TRUE(txtBytes.startsWith(QStringLiteral("寄件时间\t收件人地址\t快递公司\t快递单号\t备注\r\n").toUtf8()));
+    EXPECT_TRUE(
+        txtBytes.startsWith(QStringLiteral("寄件时间\t收件人地址\t快递公司\t快递单号\t运费\t备注\r\n").toUtf8()));
     EXPECT_EQ(txtBytes.count('\n'), 2);
 }
 

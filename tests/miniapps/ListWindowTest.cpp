@@ -98,7 +98,8 @@ TEST(ListWindow, DeleteQuestion)
 {
     TWxExpressModule::Initialise();
     EXPECT_EQ(TFrameWxExpressTrackGrid::DeleteQuestion(2, "12345678", QStringLiteral("甲")),
-              QStringLiteral("真的要删除当前微信填单记录吗？\r\n\r\n德邦快递：12345678\r\n收件地址：甲\r\n"));
+              QStringLiteral("真的要删除当前微信填单记录吗？\r\n\r\n德邦快递：12345678\r\n收件地址：甲\r\n\r\n"
+                             "删除的记录将移到回收站，可在“回收站”中恢复（删除后立即按 Ctrl+Z 也可恢复）。"));
 }
 
 namespace {
@@ -142,8 +143,9 @@ TEST_F(ListWindowOnFile, FirstShowingListsTodayWithTheNewestSelected)
     EXPECT_EQ(form.frmTree->NodeOf(form.menuTrack_Yesterday2), nullptr) << "the hidden item has no node";
     EXPECT_EQ(form.frmGrid->RecordCount(), 2) << "00:00 of tomorrow is not today";
     EXPECT_EQ(form.frmGrid->CurrentTrackID(), 3);
-    EXPECT_EQ(form.frmGrid->VisibleColumnNames(), (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress",
-                                                               "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
+    EXPECT_EQ(form.frmGrid->VisibleColumnNames(),
+              (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress", "Calc_CompanyName", "WAYBILLNO",
+                           "Calc_Freight", "REMARK"}));
 
     TProcedure::SetNextAnswer(TProcedure::IDNO);
     form.frmGrid->btnDeleteClick();

@@ -236,7 +236,7 @@ TEST_F(TrackDatabase, ListColumnsAndCalculatedValues)
     ASSERT_EQ(ds->RecordCount(), 5);
     const TDataSetFields columns = T005WxExpressTrackList::Columns(*ds);
     EXPECT_EQ(columns.VisibleFieldNames(), (QStringList{"Calc_CreationDateTime", "Calc_ReceiverAddress",
-                                                        "Calc_CompanyName", "WAYBILLNO", "REMARK"}));
+                                                        "Calc_CompanyName", "WAYBILLNO", "Calc_Freight", "REMARK"}));
     EXPECT_FALSE(columns.FindField("FREIGHT")->Visible);
     EXPECT_FALSE(columns.FindField("TRACKID")->Visible);
     EXPECT_EQ(columns.FindField("Calc_CompanyName")->DisplayLabel, QStringLiteral("快递公司"));

@@ -17,7 +17,7 @@
 namespace {
 
 const QStringList kTrackCaptions{QStringLiteral("寄件时间"), QStringLiteral("收件人地址"), QStringLiteral("快递公司"),
-                                 QStringLiteral("快递单号"), QStringLiteral("备注")};
+                                 QStringLiteral("快递单号"), QStringLiteral("运费"),       QStringLiteral("备注")};
 
 QStringList captions(const TBaseFrameDataGrid& frame)
 {
@@ -39,8 +39,10 @@ TEST_F(GridFrame, ColumnsAreTheTranslatorsListedFieldsInOrderWithCaptionsWidthsA
     EXPECT_EQ(captions(*frame), kTrackCaptions);
     EXPECT_EQ(frame->VisibleColumnNames(),
               (QStringList{QStringLiteral("Calc_CreationDateTime"), QStringLiteral("Calc_ReceiverAddress"),
-                           QStringLiteral("Calc_CompanyName"), QStringLiteral("WAYBILLNO"), QStringLiteral("REMARK")}));
-    // Bare lines and the commented-out freight line make no column.
+                           QStringLiteral("Calc_CompanyName"), QStringLiteral("WAYBILLNO"),
+                           QStringLiteral("Calc_Freight"), QStringLiteral("REMARK")}));
+    // Bare lines make no column; the freight shows through its calculated
+    // column.
     for (const char* hidden : {"TRACKID", "COMPANYID", "FREIGHT", "RECEIVERADDRESS", "CREATIONDATETIME"})
         EXPECT_EQ(frame->DataSource1->ColumnOfField(QString::fromLatin1(hidden)), -1) << hidden;
 
@@ -78,9 +80,10 @@ TEST_F(GridFrame, SavedColumnOrderNamingUnlistedFieldsNeverShowsThem)
     auto frame = MakeFrame({}, key);
     EXPECT_EQ(frame->VisibleColumnNames(),
               (QStringList{QStringLiteral("Calc_CreationDateTime"), QStringLiteral("Calc_ReceiverAddress"),
-                           QStringLiteral("REMARK"), QStringLiteral("WAYBILLNO"), QStringLiteral("Calc_CompanyName")}))
-        << "two unknown names keep their places in the counting";
-    EXPECT_EQ(frame->DataSource1->ColumnCount(), 5);
+                           QStringLiteral("REMARK"), QStringLiteral("WAYBILLNO"), QStringLiteral("Calc_CompanyName"),
+                           QStringLiteral("Calc_Freight")}))
+        << "two unknown names keep their places in the counting; a column the saved order does not name comes last";
+    EXPECT_EQ(frame->DataSource1->ColumnCount(), 6);
 }
 
 TEST_F(GridFrame, LocateNewFindsTheRowOrStaysOnTheLastOne)

@@ -209,9 +209,9 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
         QString::fromUtf8(readAll(QDir(folder).filePath(QStringLiteral("无扩展名.csv"))).mid(3))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(csvLines.size(), 1501);
-    EXPECT_EQ(csvLines.first(), QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,备注"));
-    EXPECT_TRUE(csvLines.last().endsWith(QStringLiteral(",SF1500,备注1500"))) << csvLines.last().toStdString();
-    EXPECT_FALSE(csvLines.join(QString()).contains(QStringLiteral("12.5"))) << "no hidden column";
+    EXPECT_EQ(csvLines.first(), QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,运费,备注"));
+    EXPECT_TRUE(csvLines.last().endsWith(QStringLiteral(",SF1500,12.50,备注1500"))) << csvLines.last().toStdString();
+    EXPECT_FALSE(csvLines.join(QString()).contains(QStringLiteral(",12.5,"))) << "no hidden column (FREIGHT as stored)";
 
     const QString strings =
         QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/worksheets/sheet1.xml"));
@@ -234,6 +234,7 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
     EXPECT_NEAR(cellValue(QStringLiteral("B2"), &timeStyle), 0.3333449074074074, 1e-9);
     EXPECT_FALSE(dateStyle.isEmpty());
     EXPECT_NE(dateStyle, timeStyle);
+    EXPECT_DOUBLE_EQ(cellValue(QStringLiteral("F2")), 12.5) << "the freight is a number a spreadsheet sums";
     EXPECT_TRUE(strings.contains(QStringLiteral("时刻")));
     const QString styles =
         QString::fromUtf8(unzipMember(QDir(folder).filePath(QStringLiteral("表.xlsx")), "xl/styles.xml"));

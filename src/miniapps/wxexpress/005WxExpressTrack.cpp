@@ -1,6 +1,7 @@
 #include "005WxExpressTrack.h"
 
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/005WxExpressTrackBin.h"
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -71,7 +72,8 @@ bool T005WxExpressTrack::DB_Insert()
         return false;
     db->ClearSqlTextAndParams();
     db->AddInParams_FromEntifyInfo(*this, QStringLiteral("all"));
-    TrackID = db->DoInsert_ReturnNewNextID(TableName(), KeyFieldName());
+    // Above the IDs in the recycle bin too: a restored track keeps its ID.
+    TrackID = db->DoInsert_ReturnNewNextID(TableName(), KeyFieldName(), T005WxExpressTrackBin::TableName());
     if (TrackID <= 0)
         return false;
     // The track is stored; keys that fail here are made by the next catch-up

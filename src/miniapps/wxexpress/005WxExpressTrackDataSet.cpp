@@ -1,6 +1,7 @@
 #include "005WxExpressTrackDataSet.h"
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/Clock.h"
 
@@ -19,7 +20,7 @@ QVariant columnValue(const QSqlRecord& row, const char* name)
 QStringList T005WxExpressTrackDataSet::CalcFieldNames()
 {
     return {QStringLiteral("Calc_CompanyName"), QStringLiteral("Calc_ReceiverAddress"),
-            QStringLiteral("Calc_CreationDateTime")};
+            QStringLiteral("Calc_CreationDateTime"), QStringLiteral("Calc_Freight")};
 }
 
 QVariant T005WxExpressTrackDataSet::CalcValue(const QString& calcFieldName, const QSqlRecord& row)
@@ -35,6 +36,8 @@ QVariant T005WxExpressTrackDataSet::CalcValue(const QString& calcFieldName, cons
         return Calc_ReceiverAddress(row);
     if (calcFieldName.compare(QLatin1String("Calc_CreationDateTime"), Qt::CaseInsensitive) == 0)
         return Calc_CreationDateTime(row, today);
+    if (calcFieldName.compare(QLatin1String("Calc_Freight"), Qt::CaseInsensitive) == 0)
+        return T005WxExpressFreight::Text(columnValue(row, "FREIGHT").toDouble());
     return {};
 }
 

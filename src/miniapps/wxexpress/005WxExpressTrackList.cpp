@@ -15,7 +15,7 @@ QStringList T005WxExpressTrackList::TranslatorLines()
         QStringLiteral("Calc_RECEIVERADDRESS,收件人地址,80,left"),
         QStringLiteral("Calc_CompanyName,快递公司,12,center"),
         QStringLiteral("WAYBILLNO,快递单号,20,left"),
-        QStringLiteral("//FREIGHT,运费,10,right"),
+        QStringLiteral("Calc_Freight,运费,10,right"),
         QStringLiteral("REMARK,备注,80,left"),
         QString(),
     };

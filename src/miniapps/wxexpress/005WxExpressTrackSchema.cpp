@@ -3,6 +3,7 @@
 #include "data/DatabaseUpdateUtils.h"
 #include "data/FdConnectionUtils.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressTrackBin.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 
 #include <QSqlError>
@@ -181,7 +182,7 @@ QStringList T005WxExpressTrackSchema::IndexNames()
 bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
 {
     return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db) &&
-           hasAllIndexes(db) && hasAllKeyObjects(db);
+           hasAllIndexes(db) && hasAllKeyObjects(db) && T005WxExpressTrackBin::IsComplete(db);
 }
 
 bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
@@ -228,5 +229,7 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
         run(db, QString::fromLatin1(object.definition), error);
         changed = true;
     }
+    if (T005WxExpressTrackBin::Complete(db, error))
+        changed = true;
     return changed;
 }

@@ -2,6 +2,7 @@
 
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
+#include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/LimitedTextEdit.h"
@@ -104,6 +105,12 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     numberRow->setContentsMargins(0, 0, 0, 0);
     numberRow->addWidget(cboWaybillNo);
     numberRow->addWidget(lblEarlierSending, 1);
+    edtFreight = new QLineEdit(client);
+    edtFreight->setObjectName(QStringLiteral("edtFreight"));
+    edtFreight->setFixedWidth(80);
+    edtFreight->setPlaceholderText(QStringLiteral("可不填"));
+    numberRow->addWidget(new QLabel(QStringLiteral("运费"), client));
+    numberRow->addWidget(edtFreight);
     grid->addLayout(numberRow, 0, 1);
     grid->addWidget(rightLabel(QStringLiteral("收件人姓名地址电话"), client), 1, 0);
     grid->addWidget(MemoReceiverAddress, 1, 1);
@@ -270,6 +277,13 @@ void TDlgWxExpressTrack::btnOKClick()
     case T005WxExpressFillIn::OkCheck::Ok:
         break;
     }
+    if (const QString problem = T005WxExpressFreight::Parse(edtFreight->text()).Problem; !problem.isEmpty()) {
+        TProcedure::ShowHintText(edtFreight, problem, 16, 1500);
+        edtFreight->setFocus();
+        edtFreight->selectAll();
+        SetModalResult(mrNone);
+        return;
+    }
     if (switchedToTheNumbersCourier(number)) {
         SetModalResult(mrNone);
         return;
@@ -338,7 +352,7 @@ int TDlgWxExpressTrack::Sub_Save()
     track.WayBillNo = WaybillNo();
     track.ReceiverAddress = wx::toCrLf(MemoReceiverAddress->toPlainText());
     track.CreationDateTime = TClock::Now();
-    track.Freight = 0;
+    track.Freight = T005WxExpressFreight::ValueOfCents(T005WxExpressFreight::Parse(edtFreight->text()).Cents);
     m_lastSaveError.clear();
     if (track.DB_Insert())
         return track.TrackID;

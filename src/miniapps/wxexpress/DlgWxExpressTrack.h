@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class TLimitedTextEdit;
 
@@ -41,6 +42,8 @@ public:
     // intended, so it informs and refuses nothing.
     QLabel* lblEarlierSending = nullptr;
     TLimitedTextEdit* MemoReceiverAddress = nullptr;
+    // The optional freight (T005WxExpressFreight's rules).
+    QLineEdit* edtFreight = nullptr;
     TLimitedTextEdit* MemoWxCode = nullptr;
     QTimer TimerAfterSelectWaybillNo;
 

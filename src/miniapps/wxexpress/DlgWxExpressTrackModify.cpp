@@ -5,6 +5,7 @@
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
+#include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/LimitedTextEdit.h"
@@ -20,7 +21,7 @@
 TDlgWxExpressTrackModify::TDlgWxExpressTrackModify(QWidget* owner) : TBaseDlgOKCancel(owner)
 {
     setWindowTitle(QStringLiteral("修改"));
-    SetDesignedClientSize(643, 353);
+    SetDesignedClientSize(643, 383);
     btnOK->setDefault(false);
     btnOK->setAutoDefault(false);
 
@@ -42,6 +43,10 @@ TDlgWxExpressTrackModify::TDlgWxExpressTrackModify(QWidget* owner) : TBaseDlgOKC
     DBEdit2 = new QLineEdit(ClientPanel());
     DBEdit2->setReadOnly(true);
     DBEdit2->setFixedWidth(180);
+    edtFreight = new QLineEdit(ClientPanel());
+    edtFreight->setObjectName(QStringLiteral("edtFreight"));
+    edtFreight->setFixedWidth(100);
+    edtFreight->setPlaceholderText(QStringLiteral("可不填"));
 
     auto* form = new QFormLayout(ClientPanel());
     form->setLabelAlignment(Qt::AlignRight);
@@ -49,6 +54,7 @@ TDlgWxExpressTrackModify::TDlgWxExpressTrackModify(QWidget* owner) : TBaseDlgOKC
     form->addRow(QStringLiteral("快递单号"), DBEdit1);
     form->addRow(QStringLiteral("收件信息"), DBMemo1);
     form->addRow(QStringLiteral("备  注"), DBMemo2);
+    form->addRow(QStringLiteral("运  费"), edtFreight);
     form->addRow(QStringLiteral("寄件时间"), DBEdit2);
     DBEdit1->setFocus();
 }
@@ -74,6 +80,7 @@ bool TDlgWxExpressTrackModify::Init_ByTrackID(int trackID)
     DBMemo1->setPlainText(FDQuery1.FieldValue(QStringLiteral("RECEIVERADDRESS")).toString());
     DBMemo2->setPlainText(FDQuery1.FieldValue(QStringLiteral("REMARK")).toString());
     DBEdit2->setText(CreationTimeText(FDQuery1.FieldValue(QStringLiteral("CREATIONDATETIME")).toDateTime()));
+    edtFreight->setText(T005WxExpressFreight::Text(FDQuery1.FieldValue(QStringLiteral("FREIGHT")).toDouble()));
     return true;
 }
 
@@ -91,6 +98,14 @@ void TDlgWxExpressTrackModify::btnOKClick()
         SetModalResult(mrNone);
         return;
     }
+    const T005WxExpressFreight::Parsed freight = T005WxExpressFreight::Parse(edtFreight->text());
+    if (!freight.Problem.isEmpty()) {
+        TProcedure::ShowHintText(edtFreight, freight.Problem, 16, 1500);
+        edtFreight->setFocus();
+        edtFreight->selectAll();
+        SetModalResult(mrNone);
+        return;
+    }
     TAnyDB* db = TAnyDB::Global();
     bool posted = false;
     if (db) {
@@ -98,6 +113,7 @@ void TDlgWxExpressTrackModify::btnOKClick()
         db->AddInParam(QStringLiteral("WayBillNo"), number);
         db->AddInParam(QStringLiteral("ReceiverAddress"), wx::toCrLf(DBMemo1->toPlainText()));
         db->AddInParam(QStringLiteral("Remark"), wx::toCrLf(DBMemo2->toPlainText()));
+        db->AddInParam(QStringLiteral("Freight"), T005WxExpressFreight::ValueOfCents(freight.Cents));
         posted = db->DoUpdate(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(), m_trackID) &&
                  db->LastUpdateRowCount > 0;
         // The search finds the track by its new number and receiver.

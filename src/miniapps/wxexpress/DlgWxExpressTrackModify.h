@@ -24,6 +24,8 @@ public:
     TLimitedTextEdit* DBMemo1 = nullptr;
     TLimitedTextEdit* DBMemo2 = nullptr;
     QLineEdit* DBEdit2 = nullptr;
+    // The optional freight (T005WxExpressFreight's rules).
+    QLineEdit* edtFreight = nullptr;
 
     // The creation time as the dialog shows it: "2024-05-06 14:05".
     static QString CreationTimeText(const QDateTime& dateTime);

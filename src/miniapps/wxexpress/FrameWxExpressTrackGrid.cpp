@@ -8,6 +8,7 @@
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
+#include "miniapps/wxexpress/005WxExpressTrackBin.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -15,10 +16,16 @@
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackView.h"
+#include "miniapps/wxexpress/DlgWxExpressHandover.h"
+#include "miniapps/wxexpress/DlgWxExpressRecycleBin.h"
+#include "miniapps/wxexpress/DlgWxExpressStats.h"
+#include "settings/Clock.h"
 #include "ui/HintPanel.h"
 #include "ui/Procedure.h"
 
 #include <QComboBox>
+#include <QItemSelectionModel>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +46,8 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     SetCalcFields(
         {{QStringLiteral("Calc_CompanyName"), QMetaType(QMetaType::QString)},
          {QStringLiteral("Calc_ReceiverAddress"), QMetaType(QMetaType::QString)},
-         {QStringLiteral("Calc_CreationDateTime"), QMetaType(QMetaType::QString)}},
+         {QStringLiteral("Calc_CreationDateTime"), QMetaType(QMetaType::QString)},
+         {QStringLiteral("Calc_Freight"), QMetaType(QMetaType::QString)}},
         [](const QString& field, const QSqlRecord& row) { return T005WxExpressTrackDataSet::CalcValue(field, row); });
     SetDesignSelect(QStringLiteral("select * from T_005_WxExpress_Track"));
     F_TableName = T005WxExpressTrack::TableName();
@@ -53,6 +61,9 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     btnAddTrack_Dup = AddToolBarButton(QStringLiteral("btnAddTrack_Dup"), QStringLiteral("重复寄件"));
     btnDelete = AddToolBarButton(QStringLiteral("btnDelete"), QStringLiteral("删除"));
     btnExport = AddToolBarButton(QStringLiteral("btnExport"), QStringLiteral("导出"));
+    btnStats = AddToolBarButton(QStringLiteral("btnStats"), QStringLiteral("统计"));
+    btnHandover = AddToolBarButton(QStringLiteral("btnHandover"), QStringLiteral("交接单"));
+    btnRecycleBin = AddToolBarButton(QStringLiteral("btnRecycleBin"), QStringLiteral("回收站"));
     if (btnBaseRefresh)
         InsertToolBarButton(btnBaseRefresh);
     if (btnBaseSearch) {
@@ -62,6 +73,9 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     if (btnBaseToolsBox)
         btnBaseToolsBox->hide();
     F_DoubleClickButton = btnView;
+    // Ctrl+click and Shift+click pick the rows of a handover list; the
+    // other commands act on the current row.
+    Grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     PopupMenuMoreExpress = new QMenu(this);
     QAction* none = PopupMenuMoreExpress->addAction(QStringLiteral("暂无其它快递，请联系Quorvel添加"));
@@ -78,6 +92,11 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
         if (!Check_IsNoRecords())
             Sub_ExportToFile_ByModuleName({});
     });
+    connect(btnStats, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnStatsClick);
+    connect(btnHandover, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnHandoverClick);
+    connect(btnRecycleBin, &QToolButton::clicked, this, &TFrameWxExpressTrackGrid::btnRecycleBinClick);
+    // At closing, while the database is still open.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TFrameWxExpressTrackGrid::PurgeRecycleBin);
     buildSearch();
     installShortcuts();
     // The status line tells how many sendings the list holds, after every
@@ -117,6 +136,12 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     btnView->setToolTip(QStringLiteral("%1（Enter）").arg(btnView->text()));
     Grid1->installEventFilter(this);
     bind(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (isVisible())
+            UndoDelete();
+    });
     buildRightMenu();
     // Ctrl+F opens the strip, or puts the focus back into it; it never
     // toggles it away.
@@ -351,6 +376,7 @@ void TFrameWxExpressTrackGrid::LoadRecords_ByDateRange(const QDateTime& ss, cons
 
 void TFrameWxExpressTrackGrid::addTrack(int companyID, const QString& scannedNumber)
 {
+    m_undoTrackID = 0;
     const int id = TDlgWxExpressTrack_UI::Show_ForAdd(this, companyID, scannedNumber);
     if (id > 0)
         RefreshAllRecords_LocateNew(id);
@@ -377,6 +403,7 @@ void TFrameWxExpressTrackGrid::btnViewClick()
 
 void TFrameWxExpressTrackGrid::btnModifyClick()
 {
+    m_undoTrackID = 0;
     if (TDlgWxExpressTrackModify_UI::Show(this, CurrentTrackID()))
         RefreshAllRecords_HoldOld();
 }
@@ -385,6 +412,7 @@ void TFrameWxExpressTrackGrid::btnAddTrack_DupClick()
 {
     if (Check_IsNoRecords())
         return;
+    m_undoTrackID = 0;
     TDlgWaitingForDup_UI::Show(this, QStringLiteral("正在读取旧数据..."), 800);
     const int id = TDlgWxExpressTrack_UI::Show_ForDuplication(this, CurrentTrackID());
     if (id > 0)
@@ -398,7 +426,8 @@ QString TFrameWxExpressTrackGrid::DeleteQuestion(int companyID, const QString& w
     return QStringLiteral("真的要删除当前微信填单记录吗？") + crlf + crlf +
            QStringLiteral("%1：%2").arg(T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(companyID),
                                         waybillNo) +
-           crlf + QStringLiteral("收件地址：") + receiverAddress + crlf;
+           crlf + QStringLiteral("收件地址：") + receiverAddress + crlf + crlf +
+           QStringLiteral("删除的记录将移到回收站，可在“回收站”中恢复（删除后立即按 Ctrl+Z 也可恢复）。");
 }
 
 void TFrameWxExpressTrackGrid::btnDeleteClick()
@@ -411,9 +440,64 @@ void TFrameWxExpressTrackGrid::btnDeleteClick()
     if (TProcedure::MsgBox(this, question, QStringLiteral("删除确认"),
                            TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2) ==
         TProcedure::IDYES) {
-        DB().ClearSqlTextAndParams();
-        if (DB().DoDelete(F_TableName, F_KeyFieldName, CurrentTrackID()))
+        const int id = CurrentTrackID();
+        QString error;
+        if (T005WxExpressTrackBin::MoveIn(DB().Connection(), id, TClock::Now(), &error)) {
+            m_undoTrackID = id;
             RefreshAllRecords_HoldOld();
+        } else {
+            TProcedure::MsgBox(this, QStringLiteral("删除失败：%1").arg(error), QStringLiteral("删除"),
+                               TProcedure::MB_ICONERROR);
+        }
     }
     Grid1->setFocus();
+}
+
+void TFrameWxExpressTrackGrid::UndoDelete()
+{
+    const int id = std::exchange(m_undoTrackID, 0);
+    if (id <= 0)
+        return;
+    QString error;
+    if (T005WxExpressTrackBin::Restore(DB().Connection(), id, &error))
+        RefreshAllRecords_LocateNew(id);
+    else
+        TProcedure::MsgBox(this, QStringLiteral("恢复失败：%1").arg(error), QStringLiteral("撤销删除"),
+                           TProcedure::MB_ICONERROR);
+}
+
+void TFrameWxExpressTrackGrid::btnRecycleBinClick()
+{
+    m_undoTrackID = 0;
+    const int restored = TDlgWxExpressRecycleBin_UI::Show(this);
+    if (restored > 0)
+        RefreshAllRecords_LocateNew(restored);
+}
+
+void TFrameWxExpressTrackGrid::btnStatsClick()
+{
+    TDlgWxExpressStats_UI::Show(this);
+}
+
+void TFrameWxExpressTrackGrid::btnHandoverClick()
+{
+    // Several selected rows are listed as they are; otherwise the current
+    // row's day and courier are proposed.
+    QList<int> ids;
+    const QModelIndexList selected =
+        Grid1->selectionModel() ? Grid1->selectionModel()->selectedRows() : QModelIndexList{};
+    if (selected.size() > 1) {
+        for (const QModelIndex& index : selected)
+            ids << DataSource1->Record(index.row()).value(QStringLiteral("TRACKID")).toInt();
+    }
+    const bool hasRow = IsQueryOpen() && RecordCount() > 0;
+    const QDate day =
+        hasRow ? CurrentFieldValue(QStringLiteral("CreationDateTime")).toDateTime().date() : TClock::Today();
+    TDlgWxExpressHandover_UI::Show(this, ids, day, hasRow ? CurrentInteger(QStringLiteral("CompanyID")) : 1);
+}
+
+void TFrameWxExpressTrackGrid::PurgeRecycleBin()
+{
+    if (DB().Connection().isOpen())
+        T005WxExpressTrackBin::Purge(DB().Connection(), TClock::Now());
 }

@@ -47,6 +47,14 @@ public:
     void btnModifyClick();
     void btnAddTrack_DupClick();
     void btnDeleteClick();
+    // Ctrl+Z right after a delete: the track comes back from the recycle bin.
+    void UndoDelete();
+    // The recycle bin, the statistics and the courier's handover list.
+    void btnRecycleBinClick();
+    void btnStatsClick();
+    void btnHandoverClick();
+    // Deletes for good what went into the recycle bin too long ago (at closing).
+    void PurgeRecycleBin();
 
     QToolButton* btnAddTrack_1 = nullptr;
     QToolButton* btnAddTrack_2 = nullptr;
@@ -57,6 +65,9 @@ public:
     QToolButton* btnDelete = nullptr;
     // The grid's save dialog (xlsx, txt, csv, htm, rtf) for the list shown.
     QToolButton* btnExport = nullptr;
+    QToolButton* btnStats = nullptr;
+    QToolButton* btnHandover = nullptr;
+    QToolButton* btnRecycleBin = nullptr;
     QMenu* PopupMenuMoreExpress = nullptr;
 
 protected:
@@ -70,6 +81,9 @@ private:
     std::optional<std::pair<QDateTime, QDateTime>> m_period;
     bool m_searching = false;
     bool m_keysCaughtUp = false;
+    // The track the last delete moved to the recycle bin, while nothing else
+    // changed the list since.
+    int m_undoTrackID = 0;
     QTimer m_searchDelay;
     // Keys the tracks an older version stored, a few hundred at a time while
     // the window is idle, so that the first search rarely waits for it.

@@ -1,0 +1,71 @@
+#include "005WxExpressFreight.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// NUMERIC(15,2): thirteen digits before the point.
+constexpr int kMaxWholeDigits = 13;
+
+} // namespace
+
+T005WxExpressFreight::Parsed T005WxExpressFreight::Parse(const QString& typed)
+{
+    QString text;
+    for (const QChar c : typed) {
+        // Full-width forms typed with a Chinese input method.
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            text += QChar(c.unicode() - 0xFEE0);
+        else if (c == QChar(0x3002))
+            text += QLatin1Char('.');
+        else
+            text += c;
+    }
+    text = text.trimmed();
+    if (text.startsWith(QChar(0x00A5)) || text.startsWith(QChar(0xFFE5)))
+        text = text.mid(1).trimmed();
+    Parsed parsed;
+    if (text.isEmpty())
+        return parsed;
+    static const QRegularExpression amount(QStringLiteral("^(-?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch match = amount.match(text);
+    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty())) {
+        parsed.Problem = QStringLiteral("运费只能填写金额，例如 12 或 12.50");
+        return parsed;
+    }
+    if (!match.captured(1).isEmpty()) {
+        parsed.Problem = QStringLiteral("运费不能为负数");
+        return parsed;
+    }
+    const QString whole = match.captured(2);
+    const QString decimals = match.captured(3);
+    if (decimals.size() > 2) {
+        parsed.Problem = QStringLiteral("运费最多两位小数");
+        return parsed;
+    }
+    QString digits = whole;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() > kMaxWholeDigits) {
+        parsed.Problem = QStringLiteral("运费金额太大");
+        return parsed;
+    }
+    parsed.Cents =
+        (digits.isEmpty() ? 0 : digits.toLongLong()) * 100 + (decimals + QStringLiteral("00")).left(2).toLongLong();
+    return parsed;
+}
+
+qint64 T005WxExpressFreight::CentsOfValue(double value)
+{
+    return std::llround(value * 100.0);
+}
+
+QString T005WxExpressFreight::Text(double value)
+{
+    const qint64 cents = CentsOfValue(value);
+    if (cents == 0)
+        return {};
+    return QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
