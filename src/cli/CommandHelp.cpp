@@ -29,6 +29,10 @@ const Usage kUsages[] = {
      "按文件扩展名（xlsx、txt、csv、htm、rtf）导出一个时段的寄件记录。", true},
     {"backup", "backup [--to 文件夹]", "立即备份数据库，打印备份文件的路径。", true},
     {"restore", "restore 备份文件", "用备份文件恢复数据库，原数据库改名保留。", true},
+    {"import", "import 文件",
+     "从 csv 或 xlsx 文件导入寄件记录（有快递单号的行）和待寄收件人（没有单号的行），按列名识别各列；"
+     "有一行不能导入就什么也不写入。",
+     true},
 };
 
 const QStringList kQtOptionsWithValue{QStringLiteral("-platform"),     QStringLiteral("-display"),
@@ -49,7 +53,8 @@ QString TCommandHelp::ProgramUsage()
                                   "  wxexpress [--home 文件夹]          打开微信扫码寄件窗口\n");
     for (const Usage& usage : kUsages)
         text += QStringLiteral("  wxexpress %1\n").arg(QString::fromUtf8(usage.synopsis));
-    text += QStringLiteral("\n数据库命令（add、list、show、export、backup、restore）另有选项：\n") + kHome + kWait +
+    text += QStringLiteral("\n数据库命令（add、list、show、export、backup、restore、import）另有选项：\n") + kHome +
+            kWait +
             QStringLiteral("\n  wxexpress 命令 --help   查看某个命令的用法\n"
                            "  wxexpress --version     查看版本\n"
                            "\n退出状态：0 成功，1 执行失败，2 输入有误，75 数据库被占用。\n");
@@ -102,6 +107,6 @@ bool TCommandHelp::HasDisplay(const QStringList& arguments)
 QString TCommandHelp::NoDisplayLine()
 {
     return QStringLiteral("没有图形界面（DISPLAY 或 WAYLAND_DISPLAY 未设置），无法打开窗口；"
-                          "不需要图形界面的命令：compose、add、list、show、export、backup、restore"
+                          "不需要图形界面的命令：compose、add、list、show、export、backup、restore、import"
                           "（wxexpress --help 查看用法）");
 }

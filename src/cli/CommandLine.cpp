@@ -4,6 +4,7 @@
 #include "cli/CommandHelp.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
+#include "cli/ImportCommands.h"
 #include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
@@ -79,7 +80,7 @@ bool TCommandLine::IsCommand(const QString& firstArgument)
 {
     static const QStringList commands{QStringLiteral("compose"), QStringLiteral("add"),    QStringLiteral("list"),
                                       QStringLiteral("show"),    QStringLiteral("export"), QStringLiteral("backup"),
-                                      QStringLiteral("restore")};
+                                      QStringLiteral("restore"), QStringLiteral("import")};
     return commands.contains(firstArgument);
 }
 
@@ -106,6 +107,8 @@ int TCommandLine::Run(const QStringList& args)
             return TBackupCommands::RunBackup(args);
         if (command == QLatin1String("restore"))
             return TBackupCommands::RunRestore(args);
+        if (command == QLatin1String("import"))
+            return TImportCommands::RunImport(args);
         throw BadInput{QStringLiteral("未知的命令：%1（wxexpress --help 查看用法）").arg(command)};
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);
