@@ -5,7 +5,9 @@
 #include "miniapps/wxexpress/ReceiverRecallPopup.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QPushButton>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -142,6 +144,13 @@ TEST_F(ReceiverRecall, DownAndEnterOrAClickTakeOneInTheDialog)
     dialog.MemoReceiverAddress->clear();
     commit(dialog.MemoReceiverAddress, QStringLiteral("王五"));
     dialog.ReceiverRecall->SuggestNow();
+    QGuiApplication::clipboard()->setText(QStringLiteral("赵六 13600001111 北京市朝阳区建国路88号"));
+    dialog.btnParseAddress->click();
+    EXPECT_FALSE(list->isVisible()) << "suggestions for a text that is gone";
+    dialog.MemoReceiverAddress->clear();
+    commit(dialog.MemoReceiverAddress, QStringLiteral("王五"));
+    dialog.ReceiverRecall->SuggestNow();
+    ASSERT_TRUE(list->isVisible());
     QTest::keyClick(dialog.MemoReceiverAddress, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible()) << "Esc closes the list";
     EXPECT_TRUE(dialog.isVisible()) << "and only the list";

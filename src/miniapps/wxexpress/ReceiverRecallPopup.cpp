@@ -37,6 +37,10 @@ TReceiverRecallPopup::TReceiverRecallPopup(QPlainTextEdit* edit, Lookup lookup)
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(DebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &TReceiverRecallPopup::SuggestNow);
+    // Suggestions belong to the text they were looked up for: any change (a
+    // key, a paste, "识别地址", a queued receiver) takes them away until the
+    // next pause in the typing.
+    connect(m_edit, &QPlainTextEdit::textChanged, this, &TReceiverRecallPopup::hide);
     m_edit->installEventFilter(this);
 }
 
