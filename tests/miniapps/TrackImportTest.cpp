@@ -91,6 +91,22 @@ TEST_F(ReceiverQueue, RowsWithoutANumberAreTakenInOrderOnePerScan)
     ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
     EXPECT_EQ(T005ReceiverQueue::Count(db), 2);
 
+    {
+        // The queued receiver cleared and another typed: the queue keeps it.
+        TDlgWxExpressTrack dialog(nullptr);
+        dialog.Init_ForAdd(1);
+        dialog.SetScannedNumber("SF1234567890100");
+        EXPECT_NE(dialog.QueuedReceiverID(), 0);
+        dialog.MemoReceiverAddress->clear();
+        EXPECT_EQ(dialog.QueuedReceiverID(), 0);
+        dialog.MemoReceiverAddress->setPlainText(QStringLiteral("钱七"));
+        dialog.btnOK->click();
+        ASSERT_GT(dialog.Result_TrackID(), 0);
+        T005WxExpressTrack other;
+        ASSERT_TRUE(other.Load_ByID(dialog.Result_TrackID()));
+        EXPECT_EQ(other.Remark, QString()) << "the queued row's remark stays with it";
+        EXPECT_EQ(T005ReceiverQueue::Count(db), 2);
+    }
     QString receiver;
     EXPECT_EQ(fillIn("SF1234567890123", false, &receiver), 0);
     EXPECT_EQ(receiver, QStringLiteral("王五\n13800138000\n广东省深圳市南山区某路8号"));

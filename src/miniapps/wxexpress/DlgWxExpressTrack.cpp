@@ -165,6 +165,13 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
         const TAnyDB* db = TAnyDB::Global();
         return db ? T005ReceiverRecall::Suggest(db->Connection(), typed) : QStringList();
     });
+    // A queued receiver that was cleared is not the one sent: it waits on.
+    connect(MemoReceiverAddress, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_queuedID != 0 && MemoReceiverAddress->toPlainText().trimmed().isEmpty()) {
+            m_queuedID = 0;
+            m_queuedRemark.clear();
+        }
+    });
     connect(btnParseAddress, &QPushButton::clicked, this, &TDlgWxExpressTrack::ParseClipboardReceiver);
     auto* parse = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
     connect(parse, &QShortcut::activated, this, &TDlgWxExpressTrack::ParseClipboardReceiver);
