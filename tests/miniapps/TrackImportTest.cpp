@@ -1,9 +1,12 @@
 #include "TrackDatabaseFixture.h"
 #include "miniapps/wxexpress/005ReceiverQueue.h"
+#include "miniapps/wxexpress/005ReceiverRecall.h"
+#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005TrackImport.h"
 #include "miniapps/wxexpress/DlgImportData.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "data/PagedRowSource.h"
 #include "ui/Procedure.h"
 
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTest>
 
@@ -195,4 +199,27 @@ TEST_F(ReceiverQueue, ThePreviewShowsTheMappingAndImportsOnlyAfterOk)
         return int(TBaseDialog::mrCancel);
     });
     EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+}
+
+TEST_F(ReceiverQueue, ImportedTracksAreFoundAfterTheNewestWereDeleted)
+{
+    // Keyed tracks, the keys' watermark moved past them, then all deleted:
+    // the imported tracks get IDs below the watermark.
+    for (int i = 1; i <= 3; ++i)
+        storeTrack(1, QStringLiteral("SF%1").arg(i), QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(9, i)));
+    ASSERT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 3);
+    ASSERT_TRUE(QSqlQuery(db.Connection()).exec(QStringLiteral("delete from t_005_WxExpress_Track")));
+    ASSERT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人地址")},
+        {"SF7", QStringLiteral("王五，13800138000，广东省深圳市南山区某路8号")},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+    EXPECT_EQ(T005ReceiverRecall::Suggest(db.Connection(), QStringLiteral("王五")),
+              QStringList{QStringLiteral("王五，13800138000，广东省深圳市南山区某路8号")});
+    TPagedRowSource found(&db);
+    ASSERT_TRUE(found.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("8000"))));
+    EXPECT_EQ(found.RowCount(), 1) << "the list's search finds it too";
 }

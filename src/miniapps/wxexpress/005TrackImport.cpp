@@ -363,6 +363,7 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
     db.BeginTrans();
     int firstID = 0;
     int lastID = 0;
+    QList<T005WxExpressTrackKeys::NewTrack> keyed;
     for (const Row& row : plan.Tracks) {
         T005WxExpressTrack track = row.Track;
         db.ClearSqlTextAndParams();
@@ -370,6 +371,7 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
         const int id = db.DoInsert_ReturnNewNextID(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName());
         if (id <= 0)
             return fail(QStringLiteral("第%1行保存失败：%2").arg(row.Line).arg(db.LastExceptionMessage));
+        keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
         firstID = firstID == 0 ? id : std::min(firstID, id);
         lastID = std::max(lastID, id);
     }
@@ -377,6 +379,12 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
         if (!T005ReceiverQueue::Add(db, row.Track.ReceiverAddress, row.Track.Remark))
             return fail(QStringLiteral("第%1行保存失败：%2").arg(row.Line).arg(db.LastExceptionMessage));
     }
+    // The keys go with the tracks: new IDs may lie below the keyed
+    // watermark (after the newest tracks were deleted), where the catch-up
+    // never looks.
+    QString keyError;
+    if (!T005WxExpressTrackKeys::StoreNew(db.Connection(), keyed, &keyError))
+        return fail(QStringLiteral("保存搜索关键字失败：%1").arg(keyError));
     db.CommitTrans();
     // The commit's own result is not reported by the database object: the
     // rows are counted back.
@@ -394,8 +402,5 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
             return false;
         }
     }
-    // The new tracks lie above the keyed watermark; a failure here leaves
-    // them to the next catch-up.
-    T005WxExpressTrackKeys::CatchUp(db.Connection());
     return true;
 }

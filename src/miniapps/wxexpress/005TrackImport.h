@@ -59,9 +59,9 @@ public:
     // are counted as duplicates and left out.
     static Plan Prepare(const std::vector<QVariantList>& rows, const QDateTime& now, TAnyDB* db = nullptr);
 
-    // Stores the plan's tracks and queued receivers in one transaction and
-    // keys the new tracks for the search. False with *error set; then
-    // nothing is stored.
+    // Stores the plan's tracks with their search keys and the queued
+    // receivers in one transaction. False with *error set; then nothing is
+    // stored.
     static bool Store(TAnyDB& db, const Plan& plan, QString* error);
 
     // A cell as text: numbers without a fraction as integers (a waybill
