@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 bool allDigits(const QString& text)
@@ -17,14 +19,6 @@ bool allDigits(const QString& text)
             return false;
     }
     return true;
-}
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -59,19 +53,22 @@ QList<QStringList> T005ReceiverRecall::LookupWords(const QString& typed)
 
 QStringList T005ReceiverRecall::Suggest(QSqlDatabase db, const QString& typed, int most)
 {
-    const QList<QStringList> parts = LookupWords(typed);
+    QList<QStringList> parts = LookupWords(typed);
     if (parts.isEmpty())
         return {};
+    // A phone is the rarest word: it drives when there is one.
+    std::stable_partition(parts.begin(), parts.end(),
+                          [](const QStringList& part) { return !part.first().startsWith(QLatin1String("N:")); });
     const QString keys = T005WxExpressTrackKeys::TableName();
-    // The newest matching sendings, read down the key table's TrackID
-    // index; each further word is checked on those tracks.
-    QString recent = QStringLiteral("select first %1 k.TrackID from %2 k where k.KeyHash in (%3)")
-                         .arg(RecentSendings)
-                         .arg(keys, placeholders(parts.first().size()));
+    // The first word's newest tracks, read down the (KeyHash, TrackID)
+    // index from its newest entry, so that only as many entries are read as
+    // are needed; each further word is checked on those tracks.
+    QString recent =
+        QStringLiteral("select first %1 k.TrackID from %2 k where k.KeyHash = ?").arg(RecentSendings).arg(keys);
     for (qsizetype p = 1; p < parts.size(); ++p)
-        recent += QStringLiteral(" and exists (select 1 from %1 o where o.TrackID = k.TrackID and o.KeyHash in (%2))")
-                      .arg(keys, placeholders(parts[p].size()));
-    recent += QStringLiteral(" order by k.TrackID desc");
+        recent +=
+            QStringLiteral(" and exists (select 1 from %1 o where o.KeyHash = ? and o.TrackID = k.TrackID)").arg(keys);
+    recent += QStringLiteral(" order by k.KeyHash desc, k.TrackID desc");
     const QString sql = QStringLiteral("select t.ReceiverAddress, count(*), max(t.TrackID) from (%1) m "
                                        "join %2 t on t.TrackID = m.TrackID where t.ReceiverAddress > '' "
                                        "group by t.ReceiverAddress order by 2 desc, 3 desc")
@@ -80,10 +77,8 @@ QStringList T005ReceiverRecall::Suggest(QSqlDatabase db, const QString& typed, i
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return {};
-    for (const QStringList& part : parts) {
-        for (const QString& word : part)
-            query.addBindValue(T005WxExpressTrackKeys::Hash(word));
-    }
+    for (const QStringList& part : parts)
+        query.addBindValue(T005WxExpressTrackKeys::Hash(part.first()));
     if (!query.exec())
         return {};
     QStringList receivers;

@@ -12,8 +12,9 @@
 // (T005WxExpressTrackKeys): every word typed must be a key word of the
 // track. Of the most recent matching sendings (at most RecentSendings) the
 // distinct receivers are offered, the one sent to most often first, then
-// the one sent to last. Reading the key index from the newest track down,
-// a suggestion costs the same on a million tracks as on a thousand.
+// the one sent to last. The (KeyHash, TrackID) index gives a word's newest
+// tracks first, so a suggestion costs about the same on a million tracks as
+// on a thousand.
 class T005ReceiverRecall
 {
 public:
@@ -22,8 +23,8 @@ public:
     // The shortest text that is looked up.
     static constexpr int ShortestTyped = 2;
 
-    // The key words a typed text is looked up by, one list of alternatives
-    // per word typed ("P:…" a phone, "T:…" its last four digits, "N:…" a
+    // The key words a typed text is looked up by, one list per word typed
+    // (one word each) ("P:…" a phone, "T:…" its last four digits, "N:…" a
     // name or address word); empty when there is nothing to look up.
     static QList<QStringList> LookupWords(const QString& typed);
     // The receivers as they were stored (CR LF between their lines), best
