@@ -168,7 +168,6 @@ TEST_F(MainMenu, ImportDataShowsWithItsItemAndRunsTheImport)
     QWidget* owner = nullptr;
     TDmMainMenu::ImportData = [&owner](QWidget* w) { owner = w; };
     TDmMainMenu menu(&window);
-    TDmMainMenu::ImportData = nullptr;
     QAction* import = menu.FindItem("menuImportData");
     ASSERT_NE(import, nullptr);
     ASSERT_NE(import->menu(), nullptr) << "a sub-menu";
@@ -178,6 +177,7 @@ TEST_F(MainMenu, ImportDataShowsWithItsItemAndRunsTheImport)
     QAction* item = import->menu()->actions().first();
     EXPECT_TRUE(item->isVisible());
     item->trigger();
+    TDmMainMenu::ImportData = nullptr;
     EXPECT_EQ(owner, &window);
 }
 

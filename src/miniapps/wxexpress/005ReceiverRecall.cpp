@@ -4,6 +4,7 @@
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -59,33 +60,59 @@ QStringList T005ReceiverRecall::Suggest(QSqlDatabase db, const QString& typed, i
     // A phone is the rarest word: it drives when there is one.
     std::stable_partition(parts.begin(), parts.end(),
                           [](const QStringList& part) { return !part.first().startsWith(QLatin1String("N:")); });
-    const QString keys = T005WxExpressTrackKeys::TableName();
-    // The first word's newest tracks, read down the (KeyHash, TrackID)
-    // index from its newest entry, so that only as many entries are read as
-    // are needed; each further word is checked on those tracks.
-    QString recent =
-        QStringLiteral("select first %1 k.TrackID from %2 k where k.KeyHash = ?").arg(RecentSendings).arg(keys);
-    for (qsizetype p = 1; p < parts.size(); ++p)
-        recent +=
-            QStringLiteral(" and exists (select 1 from %1 o where o.KeyHash = ? and o.TrackID = k.TrackID)").arg(keys);
-    recent += QStringLiteral(" order by k.KeyHash desc, k.TrackID desc");
-    const QString sql = QStringLiteral("select t.ReceiverAddress, count(*), max(t.TrackID) from (%1) m "
-                                       "join %2 t on t.TrackID = m.TrackID where t.ReceiverAddress > '' "
-                                       "group by t.ReceiverAddress order by 2 desc, 3 desc")
-                            .arg(recent, T005WxExpressTrack::TableName());
+    const QString driving = parts.first().first();
+    // The driving word's newest sendings. A name or an address word is
+    // common: the key table's TrackID index is read from the newest track
+    // down until enough are found. A phone is rare: its few keys are read
+    // through the KeyHash index and sorted ("+ 0" keeps the engine from
+    // walking the TrackID index to its end).
+    const QString order = driving.startsWith(QLatin1String("N:")) ? QStringLiteral("k.TrackID desc")
+                                                                  : QStringLiteral("k.TrackID + 0 desc");
+    const QString sql = QStringLiteral("select t.TrackID, t.ReceiverAddress from (select first %1 k.TrackID from %2 k "
+                                       "where k.KeyHash = ? order by %3) m join %4 t on t.TrackID = m.TrackID "
+                                       "where t.ReceiverAddress > ''")
+                            .arg(RecentSendings)
+                            .arg(T005WxExpressTrackKeys::TableName(), order, T005WxExpressTrack::TableName());
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return {};
-    for (const QStringList& part : parts)
-        query.addBindValue(T005WxExpressTrackKeys::Hash(part.first()));
+    query.addBindValue(T005WxExpressTrackKeys::Hash(driving));
     if (!query.exec())
         return {};
-    QStringList receivers;
-    while (query.next() && receivers.size() < most) {
-        const QString receiver = query.value(0).toString();
-        if (!receiver.trimmed().isEmpty())
-            receivers << receiver;
+    // The other words are checked here, on the receivers read: a condition
+    // per word in the statement made the engine read far more.
+    struct Seen
+    {
+        int count = 0;
+        int lastTrackID = 0;
+    };
+    QHash<QString, Seen> seen;
+    QHash<QString, bool> matches;
+    while (query.next()) {
+        const int trackID = query.value(0).toInt();
+        const QString receiver = query.value(1).toString();
+        if (receiver.trimmed().isEmpty())
+            continue;
+        auto known = matches.constFind(receiver);
+        if (known == matches.constEnd()) {
+            const QStringList words = T005WxExpressTrackKeys::WordsOf(QString(), receiver);
+            bool all = true;
+            for (qsizetype p = 1; p < parts.size() && all; ++p)
+                all = words.contains(parts[p].first());
+            known = matches.insert(receiver, all);
+        }
+        if (!known.value())
+            continue;
+        Seen& entry = seen[receiver];
+        ++entry.count;
+        entry.lastTrackID = std::max(entry.lastTrackID, trackID);
     }
-    return receivers;
+    QStringList receivers = seen.keys();
+    std::sort(receivers.begin(), receivers.end(), [&seen](const QString& a, const QString& b) {
+        const Seen& x = seen[a];
+        const Seen& y = seen[b];
+        return x.count != y.count ? x.count > y.count : x.lastTrackID > y.lastTrackID;
+    });
+    return receivers.mid(0, most);
 }

@@ -12,9 +12,9 @@
 // (T005WxExpressTrackKeys): every word typed must be a key word of the
 // track. Of the most recent matching sendings (at most RecentSendings) the
 // distinct receivers are offered, the one sent to most often first, then
-// the one sent to last. The (KeyHash, TrackID) index gives a word's newest
-// tracks first, so a suggestion costs about the same on a million tracks as
-// on a thousand.
+// the one sent to last. Only the newest sendings of the first word (a phone
+// when one is typed) are read, so a suggestion costs about the same on a
+// million tracks as on a thousand.
 class T005ReceiverRecall
 {
 public:

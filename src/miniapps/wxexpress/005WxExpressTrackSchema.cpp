@@ -73,10 +73,6 @@ constexpr KeyObject kKeyObjects[] = {
      "CREATE TABLE T_005_WxExpress_ReceiverQueue (QueueID INTEGER NOT NULL PRIMARY KEY, "
      "ReceiverAddress \"_VARCHAR_200\", Remark \"_VARCHAR_500\", AddedAt \"_TIMESTAMP\")"},
     {"G_005_RECEIVERQUEUE_ID", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_RECEIVERQUEUE_ID"},
-    // A word's newest tracks first, read straight from the index: the
-    // receivers offered while typing (T005ReceiverRecall).
-    {"IX_005_TRACKKEY_HASH_TRACKID", "RDB$INDICES", "RDB$INDEX_NAME",
-     "CREATE DESCENDING INDEX IX_005_TRACKKEY_HASH_TRACKID ON T_005_WxExpress_TrackKey (KeyHash, TrackID)"},
 };
 
 QString table()
