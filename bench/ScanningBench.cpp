@@ -6,11 +6,14 @@
 //   - a search over all sendings by a phone's last four digits, a name and
 //     a number's beginning, as the list runs it: count, last page, last row
 //     (goal: within 200 ms);
+//   - the earlier receivers offered while a receiver is typed, by a name, a
+//     city, a whole phone and its last four digits (goal: within 50 ms);
 //   - once, the keying of tracks that were stored without search keys (a
 //     database of an older version), reported as a one-time cost.
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
 #include "data/PagedRowSource.h"
+#include "miniapps/wxexpress/005ReceiverRecall.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
@@ -156,6 +159,44 @@ void BM_SearchNumberBeginning(benchmark::State& state)
     searchAsTheListDoes(state, QStringLiteral("SF135790000123"));
 }
 
+void recallAsTheDialogDoes(benchmark::State& state, const QString& typed)
+{
+    if (!fixture->ready) {
+        state.SkipWithError("no database");
+        return;
+    }
+    qsizetype offered = 0;
+    for (auto _ : state)
+        offered = T005ReceiverRecall::Suggest(fixture->db.Connection(), typed).size();
+    state.counters["offered"] = static_cast<double>(offered);
+}
+
+void BM_RecallName(benchmark::State& state)
+{
+    recallAsTheDialogDoes(state, QStringLiteral("王伟"));
+}
+
+void BM_RecallCity(benchmark::State& state)
+{
+    // Every track's address is in 深圳: the most common word there is.
+    recallAsTheDialogDoes(state, QStringLiteral("深圳"));
+}
+
+void BM_RecallNameAndStreet(benchmark::State& state)
+{
+    recallAsTheDialogDoes(state, QStringLiteral("王伟 某路"));
+}
+
+void BM_RecallPhone(benchmark::State& state)
+{
+    recallAsTheDialogDoes(state, QStringLiteral("13800007919"));
+}
+
+void BM_RecallPhoneTail(benchmark::State& state)
+{
+    recallAsTheDialogDoes(state, QStringLiteral("4321"));
+}
+
 } // namespace
 
 BENCHMARK(BM_FillInDialogReady)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -163,6 +204,11 @@ BENCHMARK(BM_SearchPhoneTail)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchWholePhone)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchName)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchNumberBeginning)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RecallName)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RecallCity)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RecallNameAndStreet)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RecallPhone)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RecallPhoneTail)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

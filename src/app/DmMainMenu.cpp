@@ -79,9 +79,17 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
 
     menuDatabaseFolder = addMenu(QStringLiteral("menuDatabaseFolder"), QStringLiteral("数据库"));
     menuDatabaseFolder->menuAction()->setVisible(config && config->UseFdb);
-    QAction* import = addItem(menuDatabaseFolder, QStringLiteral("menuImportData"), QStringLiteral("导入数据"));
-    // Shown only with a visible sub-item that is no separator; none here.
-    import->setVisible(false);
+    QMenu* import = menuDatabaseFolder->addMenu(QStringLiteral("导入数据"));
+    import->setObjectName(QStringLiteral("menuImportData"));
+    import->menuAction()->setObjectName(QStringLiteral("menuImportData"));
+    addItem(import, QStringLiteral("menuImportTracks"), QStringLiteral("导入寄件记录、待寄收件人（xlsx、csv）..."),
+            [this] {
+                if (ImportData)
+                    ImportData(m_form);
+            })
+        ->setVisible(static_cast<bool>(ImportData));
+    // Shown only with a visible sub-item that is no separator.
+    import->menuAction()->setVisible(static_cast<bool>(ImportData));
     addSeparator(menuDatabaseFolder, QStringLiteral("N8"));
     addItem(menuDatabaseFolder, QStringLiteral("menuDataHelp001"), QStringLiteral("重装电脑怎么办？"),
             [this] { ShowHelp(1); });

@@ -29,6 +29,9 @@ public:
     // ("005_WxExpress"), in list order. The web code fills it; while empty,
     // or when it gives nothing, the menu keeps its fixed items.
     static inline std::function<QList<QPair<QString, QString>>()> PopularItems;
+    // Imports earlier sendings or receivers waiting to be sent; the mini-app
+    // sets it. While unset, "导入数据" has no item and stays hidden.
+    static inline std::function<void(QWidget* owner)> ImportData;
 
     QMenuBar* MainMenu1() const { return m_menuBar; }
     QMenu* menuDatabaseFolder = nullptr;

@@ -33,6 +33,10 @@ const Usage kUsages[] = {
      "按日、按月或按快递公司统计一个时段的寄件数和运费，最后一行为合计。", true},
     {"handover", "handover --date today|YYYY-MM-DD --company 编号 --out 文件.pdf [--shop 店名]",
      "把某天一家快递公司的寄件记录生成 A4 交接单（PDF），打印文件的路径。", true},
+    {"import", "import 文件",
+     "从 csv 或 xlsx 文件导入寄件记录（有快递单号的行）和待寄收件人（没有单号的行），按列名识别各列；"
+     "有一行不能导入就什么也不写入。",
+     true},
 };
 
 const QStringList kQtOptionsWithValue{QStringLiteral("-platform"),     QStringLiteral("-display"),
@@ -53,7 +57,7 @@ QString TCommandHelp::ProgramUsage()
                                   "  wxexpress [--home 文件夹]          打开微信扫码寄件窗口\n");
     for (const Usage& usage : kUsages)
         text += QStringLiteral("  wxexpress %1\n").arg(QString::fromUtf8(usage.synopsis));
-    text += QStringLiteral("\n数据库命令（add、list、show、export、backup、restore、stats、handover）另有选项：\n") +
+    text += QStringLiteral("\n数据库命令（add、list、show、export、backup、restore、stats、handover、import）另有选项：\n") +
             kHome + kWait +
             QStringLiteral("\n  wxexpress 命令 --help   查看某个命令的用法\n"
                            "  wxexpress --version     查看版本\n"
@@ -107,6 +111,6 @@ bool TCommandHelp::HasDisplay(const QStringList& arguments)
 QString TCommandHelp::NoDisplayLine()
 {
     return QStringLiteral("没有图形界面（DISPLAY 或 WAYLAND_DISPLAY 未设置），无法打开窗口；"
-                          "不需要图形界面的命令：compose、add、list、show、export、backup、restore、stats、handover"
+                          "不需要图形界面的命令：compose、add、list、show、export、backup、restore、stats、handover、import"
                           "（wxexpress --help 查看用法）");
 }

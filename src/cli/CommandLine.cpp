@@ -5,6 +5,7 @@
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
 #include "cli/ReportCommands.h"
+#include "cli/ImportCommands.h"
 #include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
@@ -80,7 +81,8 @@ bool TCommandLine::IsCommand(const QString& firstArgument)
 {
     static const QStringList commands{QStringLiteral("compose"), QStringLiteral("add"),    QStringLiteral("list"),
                                       QStringLiteral("show"),    QStringLiteral("export"), QStringLiteral("backup"),
-                                      QStringLiteral("restore"), QStringLiteral("stats"),  QStringLiteral("handover")};
+                                      QStringLiteral("restore"), QStringLiteral("stats"),  QStringLiteral("handover"),
+                                      QStringLiteral("import")};
     return commands.contains(firstArgument);
 }
 
@@ -111,6 +113,8 @@ int TCommandLine::Run(const QStringList& args)
             return TReportCommands::RunStats(args);
         if (command == QLatin1String("handover"))
             return TReportCommands::RunHandover(args);
+        if (command == QLatin1String("import"))
+            return TImportCommands::RunImport(args);
         throw BadInput{QStringLiteral("未知的命令：%1（wxexpress --help 查看用法）").arg(command)};
     } catch (const BadInput& bad) {
         wx::cli::writeErrorLine(bad.message);

@@ -163,6 +163,24 @@ TEST_F(MainMenu, WithoutADatabaseTheDatabaseMenuIsHidden)
     EXPECT_FALSE(menu.menuDatabaseFolder->menuAction()->isVisible());
 }
 
+TEST_F(MainMenu, ImportDataShowsWithItsItemAndRunsTheImport)
+{
+    QWidget* owner = nullptr;
+    TDmMainMenu::ImportData = [&owner](QWidget* w) { owner = w; };
+    TDmMainMenu menu(&window);
+    QAction* import = menu.FindItem("menuImportData");
+    ASSERT_NE(import, nullptr);
+    ASSERT_NE(import->menu(), nullptr) << "a sub-menu";
+    EXPECT_EQ(import->text(), QStringLiteral("导入数据"));
+    EXPECT_TRUE(import->isVisible());
+    ASSERT_EQ(import->menu()->actions().size(), 1);
+    QAction* item = import->menu()->actions().first();
+    EXPECT_TRUE(item->isVisible());
+    item->trigger();
+    TDmMainMenu::ImportData = nullptr;
+    EXPECT_EQ(owner, &window);
+}
+
 TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
 {
     TDmMainMenu menu(&window);

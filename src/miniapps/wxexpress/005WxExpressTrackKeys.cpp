@@ -353,6 +353,16 @@ bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& 
     return true;
 }
 
+bool T005WxExpressTrackKeys::StoreNew(QSqlDatabase db, const QList<NewTrack>& tracks, QString* error)
+{
+    std::vector<std::pair<qint64, int>> rows;
+    for (const NewTrack& track : tracks) {
+        for (const qint64 key : KeysOf(track.WaybillNo, track.ReceiverAddress))
+            rows.emplace_back(key, track.TrackID);
+    }
+    return insertKeys(db, rows, error);
+}
+
 int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* error)
 {
     // The watermark is a sequence: only this step moves it, so tracks keyed

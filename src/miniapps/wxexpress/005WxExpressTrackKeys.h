@@ -56,6 +56,15 @@ public:
     // reason in *error when a statement failed.
     static bool Store(QSqlDatabase db, int trackID, const QString& waybillNo, const QString& receiverAddress,
                       QString* error = nullptr);
+    // Stores the keys of new tracks (TrackID, number, receiver) within the
+    // caller's transaction: they are stored with the tracks, or not at all.
+    struct NewTrack
+    {
+        int TrackID = 0;
+        QString WaybillNo;
+        QString ReceiverAddress;
+    };
+    static bool StoreNew(QSqlDatabase db, const QList<NewTrack>& tracks, QString* error = nullptr);
     // Keys the tracks above the watermark (written by an older version of
     // the program, or before the key table existed), oldest first, at most
     // `maxTracks` of them (all when 0), and moves the watermark past them.

@@ -69,6 +69,11 @@ constexpr KeyObject kKeyObjects[] = {
     {"TR_005_TRACK_DELETE_KEYS", "RDB$TRIGGERS", "RDB$TRIGGER_NAME",
      "CREATE TRIGGER TR_005_TRACK_DELETE_KEYS FOR t_005_WxExpress_Track AFTER DELETE POSITION 0 AS BEGIN "
      "DELETE FROM T_005_WxExpress_TrackKey WHERE TrackID = OLD.TrackID; END"},
+    // The receivers waiting to be sent (T005ReceiverQueue) and their order.
+    {"T_005_WXEXPRESS_RECEIVERQUEUE", "RDB$RELATIONS", "RDB$RELATION_NAME",
+     "CREATE TABLE T_005_WxExpress_ReceiverQueue (QueueID INTEGER NOT NULL PRIMARY KEY, "
+     "ReceiverAddress \"_VARCHAR_200\", Remark \"_VARCHAR_500\", AddedAt \"_TIMESTAMP\")"},
+    {"G_005_RECEIVERQUEUE_ID", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_RECEIVERQUEUE_ID"},
 };
 
 QString table()

@@ -1,11 +1,15 @@
 #include "DlgWxExpressTrack.h"
 
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/005ReceiverParser.h"
+#include "miniapps/wxexpress/005ReceiverQueue.h"
+#include "miniapps/wxexpress/005ReceiverRecall.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "miniapps/wxexpress/ReceiverRecallPopup.h"
 #include "settings/Clock.h"
 #include "settings/TextUtils.h"
 #include "ui/ModalDialog.h"
@@ -24,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -112,7 +117,17 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     numberRow->addWidget(new QLabel(QStringLiteral("运费"), client));
     numberRow->addWidget(edtFreight);
     grid->addLayout(numberRow, 0, 1);
-    grid->addWidget(rightLabel(QStringLiteral("收件人姓名地址电话"), client), 1, 0);
+    auto* receiverLabels = new QVBoxLayout;
+    receiverLabels->setContentsMargins(0, 0, 0, 0);
+    receiverLabels->addWidget(rightLabel(QStringLiteral("收件人姓名地址电话"), client));
+    btnParseAddress = new QPushButton(QStringLiteral("识别地址"), client);
+    btnParseAddress->setObjectName(QStringLiteral("btnParseAddress"));
+    btnParseAddress->setToolTip(QStringLiteral("把剪贴板中的收件人分成姓名、电话、地址三行（Ctrl+Shift+V）"));
+    btnParseAddress->setAutoDefault(false);
+    btnParseAddress->setFocusPolicy(Qt::NoFocus);
+    receiverLabels->addWidget(btnParseAddress, 0, Qt::AlignRight);
+    receiverLabels->addStretch(1);
+    grid->addLayout(receiverLabels, 1, 0);
     grid->addWidget(MemoReceiverAddress, 1, 1);
     grid->addWidget(rightLabel(QStringLiteral("微信寄件信息"), client), 2, 0);
     grid->addWidget(MemoWxCode, 2, 1);
@@ -152,6 +167,33 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
         connect(confirm, &QShortcut::activated, btnOK, &QPushButton::click);
     }
     btnOK->setToolTip(QStringLiteral("Ctrl+Enter"));
+
+    ReceiverRecall = new TReceiverRecallPopup(MemoReceiverAddress, [](const QString& typed) {
+        const TAnyDB* db = TAnyDB::Global();
+        return db ? T005ReceiverRecall::Suggest(db->Connection(), typed) : QStringList();
+    });
+    // A queued receiver that was cleared is not the one sent: it waits on.
+    connect(MemoReceiverAddress, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_queuedID != 0 && MemoReceiverAddress->toPlainText().trimmed().isEmpty()) {
+            m_queuedID = 0;
+            m_queuedRemark.clear();
+        }
+    });
+    connect(btnParseAddress, &QPushButton::clicked, this, &TDlgWxExpressTrack::ParseClipboardReceiver);
+    auto* parse = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
+    connect(parse, &QShortcut::activated, this, &TDlgWxExpressTrack::ParseClipboardReceiver);
+}
+
+void TDlgWxExpressTrack::ParseClipboardReceiver()
+{
+    const T005ReceiverParser::Receiver receiver = T005ReceiverParser::Parse(QGuiApplication::clipboard()->text());
+    if (receiver.IsEmpty()) {
+        TProcedure::ShowHintText(MemoReceiverAddress, QStringLiteral("剪贴板中没有收件人信息"), 48, 1500);
+        return;
+    }
+    MemoReceiverAddress->setPlainText(receiver.Text());
+    MemoReceiverAddress->moveCursor(QTextCursor::End);
+    MemoReceiverAddress->setFocus();
 }
 
 void TDlgWxExpressTrack::keyPressEvent(QKeyEvent* event)
@@ -238,6 +280,7 @@ bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
             // A scanner's closing Enter: on to the receiver, nothing else.
             MemoReceiverAddress->setFocus();
             updateEarlierSendingNotice();
+            takeQueuedReceiver();
             const QString problem = T005WaybillNo::Problem(WaybillNo());
             if (!problem.isEmpty())
                 TProcedure::ShowHintText(MemoWxCode, problem, 48, 1500);
@@ -308,6 +351,25 @@ void TDlgWxExpressTrack::SetScannedNumber(const QString& number)
     cboWaybillNo->setEditText(number);
     MemoReceiverAddress->setFocus();
     updateEarlierSendingNotice();
+    takeQueuedReceiver();
+}
+
+void TDlgWxExpressTrack::takeQueuedReceiver()
+{
+    TAnyDB* db = TAnyDB::Global();
+    if (!db || m_queuedID != 0 || WaybillNo().isEmpty() || !MemoReceiverAddress->toPlainText().trimmed().isEmpty())
+        return;
+    const std::optional<T005ReceiverQueue::Entry> next = T005ReceiverQueue::First(*db);
+    if (!next)
+        return;
+    m_queuedID = next->QueueID;
+    m_queuedRemark = next->Remark;
+    MemoReceiverAddress->setPlainText(
+        QString(next->ReceiverAddress).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    MemoReceiverAddress->moveCursor(QTextCursor::End);
+    TProcedure::ShowHintText(MemoReceiverAddress,
+                             QStringLiteral("收件人取自待寄列表（共%1个待寄）").arg(T005ReceiverQueue::Count(*db)), 64,
+                             1500);
 }
 
 void TDlgWxExpressTrack::updateEarlierSendingNotice()
@@ -353,9 +415,14 @@ int TDlgWxExpressTrack::Sub_Save()
     track.ReceiverAddress = wx::toCrLf(MemoReceiverAddress->toPlainText());
     track.CreationDateTime = TClock::Now();
     track.Freight = T005WxExpressFreight::ValueOfCents(T005WxExpressFreight::Parse(edtFreight->text()).Cents);
+    track.Remark = m_queuedRemark;
     m_lastSaveError.clear();
-    if (track.DB_Insert())
+    if (track.DB_Insert()) {
+        // The queued receiver is sent: the next scan takes the next one.
+        if (m_queuedID != 0 && T005ReceiverQueue::Remove(*TAnyDB::Global(), m_queuedID))
+            m_queuedID = 0;
         return track.TrackID;
+    }
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
     return 0;

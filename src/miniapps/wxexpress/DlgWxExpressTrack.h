@@ -8,7 +8,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class TLimitedTextEdit;
+class TReceiverRecallPopup;
 
 // The fill-in dialog: scan or type the waybill number, type the receiver,
 // watch the WeChat message grow; OK copies it to the clipboard and stores
@@ -45,7 +47,17 @@ public:
     // The optional freight (T005WxExpressFreight's rules).
     QLineEdit* edtFreight = nullptr;
     TLimitedTextEdit* MemoWxCode = nullptr;
+    // "识别地址" (Ctrl+Shift+V): the clipboard's receiver laid out as name,
+    // phone and address lines; nothing is stored until OK.
+    QPushButton* btnParseAddress = nullptr;
+    // Earlier receivers matching what is typed into the receiver.
+    TReceiverRecallPopup* ReceiverRecall = nullptr;
     QTimer TimerAfterSelectWaybillNo;
+
+    void ParseClipboardReceiver();
+    // The queue entry whose receiver the dialog holds (0 for none): it
+    // leaves the queue when the sending is stored.
+    int QueuedReceiverID() const { return m_queuedID; }
 
 protected:
     void btnOKClick() override;
@@ -65,8 +77,14 @@ private:
     // courier; true when the dialog switched (the user checks again).
     bool switchedToTheNumbersCourier(const QString& number);
 
+    // Fills an empty receiver with the receiver that waits longest in the
+    // queue of imported receivers.
+    void takeQueuedReceiver();
+
     int FCompanyID = 0;
     int FResult_TrackID = 0;
+    int m_queuedID = 0;
+    QString m_queuedRemark;
     QString m_lastSaveError;
 };
 

@@ -1,0 +1,47 @@
+#include "ImportCommands.h"
+
+#include "app/AppDatabase.h"
+#include "cli/CommandOutput.h"
+#include "cli/CommandSupport.h"
+#include "cli/TrackCommands.h"
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/005TrackImport.h"
+#include "settings/Clock.h"
+
+#include <QFileInfo>
+
+using namespace wx::cli;
+
+int TImportCommands::RunImport(const QStringList& args)
+{
+    const TCommandOptions options = parseOptions(args, {QStringLiteral("wait")}, {}, 1);
+    if (options.Positional().isEmpty())
+        throw BadInput{QStringLiteral("缺少要导入的文件（.csv 或 .xlsx）")};
+    const QString fileName = options.Positional().first();
+    if (!QFileInfo(fileName).isFile())
+        throw BadInput{QStringLiteral("文件不存在：%1").arg(fileName)};
+    std::vector<QVariantList> rows;
+    QString error;
+    // The file is read and checked before the database is opened: a bad
+    // file keeps nobody waiting.
+    if (!T005TrackImport::ReadFile(fileName, rows, &error))
+        throw BadInput{error};
+    auto database = TTrackCommands::OpenDatabase(options);
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &database->DB());
+    if (!plan.Problem.isEmpty())
+        throw BadInput{plan.Problem};
+    if (!plan.Refused.isEmpty()) {
+        // One line naming every refused row.
+        throw BadInput{QStringLiteral("有%1行不能导入，什么也没有写入：%2")
+                           .arg(plan.Refused.size())
+                           .arg(plan.Refused.join(QStringLiteral("；")))};
+    }
+    throwIfStopRequested();
+    if (!T005TrackImport::Store(database->DB(), plan, &error))
+        throw Failed{error};
+    QString done = QStringLiteral("已导入%1条寄件记录，%2个待寄收件人").arg(plan.Tracks.size()).arg(plan.Queue.size());
+    if (plan.Duplicates > 0)
+        done += QStringLiteral("；%1条已有，未重复导入").arg(plan.Duplicates);
+    writeOut(done + QStringLiteral("\n"));
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "XlsxReader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+struct ZipCloser
+{
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+struct ZipFileCloser
+{
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// A whole part of the archive; false when it is not there or unreadable.
+bool readPart(zip_t* archive, const QString& name, QByteArray& bytes)
+{
+    const QByteArray path = name.toUtf8();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive, path.constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return false;
+    // A sheet of a million rows is some hundred MB of XML; more is no
+    // workbook this program wrote or needs.
+    if (stat.size > 1024ULL * 1024 * 1024)
+        return false;
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen(archive, path.constData(), 0));
+    if (!file)
+        return false;
+    bytes.resize(static_cast<qsizetype>(stat.size));
+    zip_int64_t done = 0;
+    while (done < static_cast<zip_int64_t>(stat.size)) {
+        const zip_int64_t got = zip_fread(file.get(), bytes.data() + done, stat.size - done);
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// The text of a string item (<si> or <is>): its <t> and the <t> of its
+// runs, without the phonetic hints (<rPh>) of East Asian spreadsheets.
+QString stringItem(QXmlStreamReader& xml)
+{
+    QString text;
+    const QString end = xml.name().toString();
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+QStringList sharedStrings(const QByteArray& part)
+{
+    QStringList strings;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            strings << stringItem(xml);
+    }
+    return strings;
+}
+
+// The built-in number formats that show a date or a time.
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
+}
+
+// The cell format indices (the cells' "s") whose number format is a date.
+QSet<int> dateStyles(const QByteArray& part)
+{
+    QHash<int, bool> customIsDate;
+    QSet<int> dates;
+    QXmlStreamReader xml(part);
+    bool inCellFormats = false;
+    int index = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("numFmt")) {
+                customIsDate.insert(
+                    xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                    TXlsxReader::IsDateFormatCode(xml.attributes().value(QLatin1String("formatCode")).toString()));
+            } else if (xml.name() == QLatin1String("cellXfs")) {
+                inCellFormats = true;
+            } else if (inCellFormats && xml.name() == QLatin1String("xf")) {
+                const int format = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                if (customIsDate.contains(format) ? customIsDate.value(format) : isBuiltInDateFormat(format))
+                    dates.insert(index);
+                ++index;
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellFormats = false;
+        }
+    }
+    return dates;
+}
+
+struct Workbook
+{
+    QString firstSheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    bool date1904 = false;
+};
+
+// The first sheet's part, through the workbook's relationships.
+Workbook workbookFacts(zip_t* archive)
+{
+    Workbook facts;
+    QByteArray part;
+    if (!readPart(archive, QStringLiteral("xl/workbook.xml"), part))
+        return facts;
+    QString relation;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("workbookPr")) {
+            const QString value = xml.attributes().value(QLatin1String("date1904")).toString();
+            facts.date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+        } else if (xml.name() == QLatin1String("sheet") && relation.isEmpty()) {
+            for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+                if (attribute.name() == QLatin1String("id"))
+                    relation = attribute.value().toString();
+            }
+        }
+    }
+    if (relation.isEmpty() || !readPart(archive, QStringLiteral("xl/_rels/workbook.xml.rels"), part))
+        return facts;
+    QXmlStreamReader rels(part);
+    while (!rels.atEnd()) {
+        if (rels.readNext() != QXmlStreamReader::StartElement || rels.name() != QLatin1String("Relationship") ||
+            rels.attributes().value(QLatin1String("Id")) != relation)
+            continue;
+        const QString target = rels.attributes().value(QLatin1String("Target")).toString();
+        facts.firstSheetPart = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        break;
+    }
+    return facts;
+}
+
+QVariant numberCell(const QString& value, bool isDate, bool date1904)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    if (isDate)
+        return TXlsxReader::DateTimeOfSerial(number, date1904);
+    return number;
+}
+
+} // namespace
+
+int TXlsxReader::ColumnOfReference(const QString& reference)
+{
+    int column = 0;
+    int letters = 0;
+    for (const QChar c : reference) {
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            break;
+        column = column * 26 + (c.unicode() - 'A' + 1);
+        ++letters;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+QDateTime TXlsxReader::DateTimeOfSerial(double serial, bool date1904)
+{
+    const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    const qint64 msecs = std::llround(serial * 86400000.0);
+    const qint64 days = msecs >= 0 ? msecs / 86400000 : -((-msecs + 86399999) / 86400000);
+    return QDateTime(base.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs - days * 86400000)));
+}
+
+bool TXlsxReader::IsDateFormatCode(const QString& code)
+{
+    // Letters inside quotes or brackets ("[Red]", "[$-804]") and after a
+    // backslash are shown as they are; "General" holds an "e" but no date.
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i).toLower();
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('['))
+            ++bracket;
+        else if (c == QLatin1Char(']'))
+            bracket = std::max(0, bracket - 1);
+        else if (bracket == 0 && QStringLiteral("ymdhs").contains(c))
+            return true;
+    }
+    return false;
+}
+
+bool TXlsxReader::ReadFirstSheet(const QString& fileName, std::vector<Row>& rows, QString* error)
+{
+    rows.clear();
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    int zipError = 0;
+    std::unique_ptr<zip_t, ZipCloser> archive(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &zipError));
+    if (!archive)
+        return fail(QStringLiteral("不是 Excel 工作簿（xlsx）文件：%1").arg(fileName));
+    const Workbook facts = workbookFacts(archive.get());
+    QByteArray part;
+    QStringList strings;
+    if (readPart(archive.get(), QStringLiteral("xl/sharedStrings.xml"), part))
+        strings = sharedStrings(part);
+    QSet<int> dates;
+    if (readPart(archive.get(), QStringLiteral("xl/styles.xml"), part))
+        dates = dateStyles(part);
+    if (!readPart(archive.get(), facts.firstSheetPart, part))
+        return fail(QStringLiteral("工作簿中没有工作表：%1").arg(fileName));
+
+    QXmlStreamReader xml(part);
+    Row* row = nullptr;
+    int nextColumn = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            // Rows may be left out of the file (empty) and carry their number.
+            const int number = xml.attributes().value(QLatin1String("r")).toInt();
+            const size_t index = number > 0 ? static_cast<size_t>(number - 1) : rows.size();
+            if (index < rows.size())
+                return fail(QStringLiteral("工作表的行顺序有误：%1").arg(fileName));
+            rows.resize(index + 1);
+            row = &rows.back();
+            nextColumn = 0;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c") || !row)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const int referenced = ColumnOfReference(attributes.value(QLatin1String("r")).toString());
+        const int column = referenced >= 0 ? referenced : nextColumn;
+        nextColumn = column + 1;
+        const QString type = attributes.value(QLatin1String("t")).toString();
+        const bool isDate = dates.contains(attributes.value(QLatin1String("s")).toInt());
+        QVariant value;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("is")) {
+                value = stringItem(xml);
+            } else if (xml.name() == QLatin1String("v")) {
+                const QString text = xml.readElementText();
+                if (type == QLatin1String("s")) {
+                    const int index = text.toInt();
+                    if (index < 0 || index >= strings.size())
+                        return fail(QStringLiteral("工作簿的共享字符串有误：%1").arg(fileName));
+                    value = strings.at(index);
+                } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr") ||
+                           type == QLatin1String("e")) {
+                    value = text;
+                } else if (type == QLatin1String("b")) {
+                    value = text == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                } else {
+                    value = numberCell(text, isDate, facts.date1904);
+                }
+            }
+        }
+        if (value.isValid()) {
+            if (row->size() <= column)
+                row->resize(column + 1);
+            (*row)[column] = value;
+        }
+    }
+    if (xml.hasError())
+        return fail(QStringLiteral("工作表无法读取（%1）：%2").arg(xml.errorString(), fileName));
+    return true;
+}

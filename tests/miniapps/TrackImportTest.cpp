@@ -1,0 +1,225 @@
+#include "TrackDatabaseFixture.h"
+#include "miniapps/wxexpress/005ReceiverQueue.h"
+#include "miniapps/wxexpress/005ReceiverRecall.h"
+#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/005TrackImport.h"
+#include "miniapps/wxexpress/DlgImportData.h"
+#include "miniapps/wxexpress/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "data/PagedRowSource.h"
+#include "ui/Procedure.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using Field = T005TrackImport::Field;
+
+TEST(TrackImport, HeadersAndCells)
+{
+    TWxExpressModule::Initialise();
+    const std::pair<const char*, std::optional<Field>> headers[] = {
+        {"快递公司", Field::Company}, {"快递单号", Field::WaybillNo}, {" 收件人地址 ", Field::Receiver},
+        {"收件人", Field::Name},      {"收件人：", Field::Name},      {"手机号码", Field::Phone},
+        {"电话", Field::Phone},       {"收货地址", Field::Address},   {"收件地址", Field::Address},
+        {"寄件时间", Field::SentAt},  {"时刻", Field::TimeOfDay},     {"备注", Field::Remark},
+        {"运费", Field::Freight},     {"订单号码", std::nullopt},     {"", std::nullopt},
+    };
+    for (const auto& [header, field] : headers)
+        EXPECT_EQ(T005TrackImport::FieldOfHeader(QString::fromUtf8(header)), field) << header;
+
+    const QDateTime at(QDate(2024, 5, 6), QTime(14, 5));
+    const std::pair<QVariant, QDateTime> times[] = {
+        {QStringLiteral("2024-05-06 14:05(今天)"), at},
+        {QStringLiteral("2024/5/6 14:05"), at},
+        {QStringLiteral("２０２４-05-06 14:05:00"), at},
+        {45418.586805555555, at},
+        {QVariant(at), at},
+        {QStringLiteral("2024年5月6日"), QDateTime(QDate(2024, 5, 6), QTime(0, 0))},
+        {QStringLiteral("昨天"), QDateTime()},
+    };
+    for (const auto& [cell, expected] : times)
+        EXPECT_EQ(T005TrackImport::CellDateTime(cell), expected) << cell.toString().toStdString();
+    EXPECT_EQ(T005TrackImport::CellText(123456789012.0), "123456789012") << "a number typed into a sheet";
+    EXPECT_EQ(T005TrackImport::CellText(12.5), "12.5");
+}
+
+namespace {
+
+class ReceiverQueue : public TTrackDatabaseTest
+{
+protected:
+    // Scans a number into a new fill-in dialog and confirms it (or not).
+    int fillIn(const QString& number, bool confirm, QString* receiver = nullptr)
+    {
+        TDlgWxExpressTrack dialog(nullptr);
+        dialog.Init_ForAdd(1);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        dialog.cboWaybillNo->setFocus();
+        QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), number);
+        QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+        if (receiver)
+            *receiver = dialog.MemoReceiverAddress->toPlainText();
+        if (!confirm)
+            return 0;
+        dialog.btnOK->click();
+        return dialog.Result_TrackID();
+    }
+};
+
+} // namespace
+
+TEST_F(ReceiverQueue, RowsWithoutANumberAreTakenInOrderOnePerScan)
+{
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("收件人"), QStringLiteral("电话"), QStringLiteral("收件地址"), QStringLiteral("备注")},
+        {QStringLiteral("王五"), QStringLiteral("13800138000"), QStringLiteral("广东省深圳市南山区某路8号"),
+         QStringLiteral("易碎")},
+        {},
+        {QStringLiteral("赵六"), 13600001111.0, QStringLiteral("北京市朝阳区建国路88号"), QVariant()},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    ASSERT_TRUE(plan.CanStore()) << plan.Summary().toStdString();
+    EXPECT_EQ(plan.Summary(), QStringLiteral("将导入0条寄件记录，2个待寄收件人。"));
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 2);
+
+    {
+        // The queued receiver cleared and another typed: the queue keeps it.
+        TDlgWxExpressTrack dialog(nullptr);
+        dialog.Init_ForAdd(1);
+        dialog.SetScannedNumber("SF1234567890100");
+        EXPECT_NE(dialog.QueuedReceiverID(), 0);
+        dialog.MemoReceiverAddress->clear();
+        EXPECT_EQ(dialog.QueuedReceiverID(), 0);
+        dialog.MemoReceiverAddress->setPlainText(QStringLiteral("钱七"));
+        dialog.btnOK->click();
+        ASSERT_GT(dialog.Result_TrackID(), 0);
+        T005WxExpressTrack other;
+        ASSERT_TRUE(other.Load_ByID(dialog.Result_TrackID()));
+        EXPECT_EQ(other.Remark, QString()) << "the queued row's remark stays with it";
+        EXPECT_EQ(T005ReceiverQueue::Count(db), 2);
+    }
+    QString receiver;
+    EXPECT_EQ(fillIn("SF1234567890123", false, &receiver), 0);
+    EXPECT_EQ(receiver, QStringLiteral("王五\n13800138000\n广东省深圳市南山区某路8号"));
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 2) << "a cancelled dialog leaves the receiver waiting";
+
+    const int first = fillIn("SF1234567890123", true);
+    ASSERT_GT(first, 0);
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_ByID(first));
+    EXPECT_EQ(stored.ReceiverAddress, QStringLiteral("王五\r\n13800138000\r\n广东省深圳市南山区某路8号"));
+    EXPECT_EQ(stored.Remark, QStringLiteral("易碎")) << "the row's remark goes with it";
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 1);
+
+    ASSERT_GT(fillIn("SF1234567890124", true, &receiver), 0);
+    EXPECT_EQ(receiver, QStringLiteral("赵六\n13600001111\n北京市朝阳区建国路88号"));
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
+    fillIn("SF1234567890125", false, &receiver);
+    EXPECT_EQ(receiver, QString()) << "an empty queue leaves the receiver to the user";
+}
+
+TEST_F(ReceiverQueue, ARefusedRowStoresNothing)
+{
+    storeTrack(1, "SF1", QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(9, 0, 30)));
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("寄件时间"),
+         QStringLiteral("快递公司")},
+        {"SF1", QStringLiteral("甲"), QStringLiteral("2024-05-06 09:00"), QStringLiteral("顺丰")},
+        {"SF2", QStringLiteral("乙"), QStringLiteral("2024-05-06 09:01"), QString()},
+        {QString(), QStringLiteral("丙"), QVariant(), QVariant()},
+        {"SF3", QString(201, QChar(0x4e01)), QVariant(), QVariant()},
+        {"DP4", QStringLiteral("丁"), QVariant(), QStringLiteral("圆通")},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    EXPECT_EQ(plan.Duplicates, 1) << "SF1 was sent in that minute";
+    EXPECT_EQ(plan.Refused, (QStringList{QStringLiteral("第5行：收件人信息超过200个字符"),
+                                         QStringLiteral("第6行：不认识的快递公司“圆通”")}));
+    QString error;
+    EXPECT_FALSE(T005TrackImport::Store(db, plan, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("第6行")));
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
+}
+
+TEST_F(ReceiverQueue, ThePreviewShowsTheMappingAndImportsOnlyAfterOk)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("订单.csv"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("\xFEFF快递单号,收件人,订单号,寄件时间\r\nSF1,王五,A-1,2024-05-06 09:00\r\n,赵六,A-2,\r\n")
+                  .toUtf8());
+    out.close();
+    bool cancelled = false;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        auto& dialog = static_cast<TDlgImportData&>(d);
+        EXPECT_EQ(dialog.gridMapping->rowCount(), 4);
+        EXPECT_EQ(dialog.gridMapping->item(1, 1)->text(), QStringLiteral("收件人姓名"));
+        EXPECT_EQ(dialog.gridMapping->item(2, 1)->text(), QStringLiteral("（不导入）"));
+        EXPECT_EQ(dialog.gridRows->rowCount(), 2);
+        EXPECT_EQ(dialog.gridRows->item(1, 1)->text(), QStringLiteral("赵六"));
+        EXPECT_EQ(dialog.lblSummary->text(), QStringLiteral("将导入1条寄件记录，1个待寄收件人。"));
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+        EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0) << "nothing written yet";
+        cancelled = true;
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+
+    TxModalDialog::SetNextHandler([](QDialog&) { return int(TBaseDialog::mrOK); });
+    TProcedure::SetNextAnswer(TProcedure::IDOK); // the report
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 1);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 1);
+
+    // A refused row: the preview says why and offers no import.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("快递单号,收件人\r\nSF 九,王五\r\n").toUtf8());
+    out.close();
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<TDlgImportData&>(d);
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        EXPECT_TRUE(dialog.lblSummary->text().contains(QStringLiteral("第2行：")))
+            << dialog.lblSummary->text().toStdString();
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+}
+
+TEST_F(ReceiverQueue, ImportedTracksAreFoundAfterTheNewestWereDeleted)
+{
+    // Keyed tracks, the keys' watermark moved past them, then all deleted:
+    // the imported tracks get IDs below the watermark.
+    for (int i = 1; i <= 3; ++i)
+        storeTrack(1, QStringLiteral("SF%1").arg(i), QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(9, i)));
+    ASSERT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 3);
+    ASSERT_TRUE(QSqlQuery(db.Connection()).exec(QStringLiteral("delete from t_005_WxExpress_Track")));
+    ASSERT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人地址")},
+        {"SF7", QStringLiteral("王五，13800138000，广东省深圳市南山区某路8号")},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+    EXPECT_EQ(T005ReceiverRecall::Suggest(db.Connection(), QStringLiteral("王五")),
+              QStringList{QStringLiteral("王五，13800138000，广东省深圳市南山区某路8号")});
+    TPagedRowSource found(&db);
+    ASSERT_TRUE(found.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("8000"))));
+    EXPECT_EQ(found.RowCount(), 1) << "the list's search finds it too";
+}
