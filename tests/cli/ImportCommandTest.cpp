@@ -104,11 +104,11 @@ TEST_F(ImportCommand, Gb18030CsvWithItsOwnHeaders)
     const QByteArray list = ok({"list", "--period", "all"}, to.path());
     EXPECT_TRUE(
         list.contains(QStringLiteral("1\t2024-05-06 14:05\t王五，138-0013-8000，广东省深圳市南山区某路8号\t顺丰快递\t"
-                                     "SF1234567890123\t易碎\r\n")
+                                     "SF1234567890123\t\t易碎\r\n")
                           .toUtf8()))
         << list.toStdString();
     EXPECT_TRUE(list.contains(
-        QStringLiteral("2\t2024-05-07 09:30\t赵六，13600001111，北京市朝阳区建国路88号\t德邦快递\tDP99\t\r\n")
+        QStringLiteral("2\t2024-05-07 09:30\t赵六，13600001111，北京市朝阳区建国路88号\t德邦快递\tDP99\t\t\r\n")
             .toUtf8()))
         << list.toStdString();
 }

@@ -136,17 +136,21 @@ TEST_F(ReceiverQueue, ARefusedRowStoresNothing)
     storeTrack(1, "SF1", QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(9, 0, 30)));
     const std::vector<QVariantList> rows{
         {QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("寄件时间"),
-         QStringLiteral("快递公司")},
+         QStringLiteral("快递公司"), QStringLiteral("运费")},
         {"SF1", QStringLiteral("甲"), QStringLiteral("2024-05-06 09:00"), QStringLiteral("顺丰")},
-        {"SF2", QStringLiteral("乙"), QStringLiteral("2024-05-06 09:01"), QString()},
+        {"SF2", QStringLiteral("乙"), QStringLiteral("2024-05-06 09:01"), QString(), 12.5},
         {QString(), QStringLiteral("丙"), QVariant(), QVariant()},
         {"SF3", QString(201, QChar(0x4e01)), QVariant(), QVariant()},
         {"DP4", QStringLiteral("丁"), QVariant(), QStringLiteral("圆通")},
+        {"SF5", QStringLiteral("戊"), QVariant(), QVariant(), QStringLiteral("-3")},
+        {"SF6", QStringLiteral("己"), QVariant(), QVariant(), QStringLiteral("8.125")},
     };
     const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
     EXPECT_EQ(plan.Duplicates, 1) << "SF1 was sent in that minute";
     EXPECT_EQ(plan.Refused, (QStringList{QStringLiteral("第5行：收件人信息超过200个字符"),
-                                         QStringLiteral("第6行：不认识的快递公司“圆通”")}));
+                                         QStringLiteral("第6行：不认识的快递公司“圆通”"),
+                                         QStringLiteral("第7行：运费不能为负数（“-3”）"),
+                                         QStringLiteral("第8行：运费最多两位小数（“8.125”）")}));
     QString error;
     EXPECT_FALSE(T005TrackImport::Store(db, plan, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("第6行")));

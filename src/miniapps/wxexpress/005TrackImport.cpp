@@ -5,6 +5,7 @@
 #include "data/XlsxReader.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005ReceiverQueue.h"
+#include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/TextUtils.h"
@@ -332,12 +333,13 @@ T005TrackImport::Plan T005TrackImport::Prepare(const std::vector<QVariantList>& 
         }
         const QString freight = fieldText(cells, columns, Field::Freight);
         if (!freight.isEmpty()) {
-            bool ok = false;
-            track.Freight = freight.toDouble(&ok);
-            if (!ok || track.Freight < 0) {
-                refuse(QStringLiteral("运费“%1”不是金额").arg(freight));
+            // The dialogs' rules: an amount of at most two decimals, never negative.
+            const T005WxExpressFreight::Parsed parsed = T005WxExpressFreight::Parse(freight);
+            if (!parsed.Problem.isEmpty()) {
+                refuse(QStringLiteral("%1（“%2”）").arg(parsed.Problem, freight));
                 continue;
             }
+            track.Freight = T005WxExpressFreight::ValueOfCents(parsed.Cents);
         }
         if (db && alreadyStored(*db, track)) {
             ++plan.Duplicates;
