@@ -1,6 +1,7 @@
 #include "005WxExpressTrack.h"
 
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -71,7 +72,9 @@ bool T005WxExpressTrack::DB_Insert()
         return false;
     db->ClearSqlTextAndParams();
     db->AddInParams_FromEntifyInfo(*this, QStringLiteral("all"));
-    TrackID = db->DoInsert_ReturnNewNextID(TableName(), KeyFieldName());
+    // The key comes from the sequence, so two desks on one server never take
+    // the same one.
+    TrackID = db->DoInsert_ReturnSequenceID(TableName(), KeyFieldName(), T005WxExpressTrackSharing::SequenceName);
     if (TrackID <= 0)
         return false;
     // The track is stored; keys that fail here are made by the next catch-up

@@ -4,6 +4,7 @@
 #include "data/FdConnectionUtils.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -181,7 +182,7 @@ QStringList T005WxExpressTrackSchema::IndexNames()
 bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
 {
     return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db) &&
-           hasAllIndexes(db) && hasAllKeyObjects(db);
+           hasAllIndexes(db) && hasAllKeyObjects(db) && T005WxExpressTrackSharing::IsComplete(db);
 }
 
 bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
@@ -228,5 +229,8 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
         run(db, QString::fromLatin1(object.definition), error);
         changed = true;
     }
+    // The key sequence and the change event of several desks.
+    if (T005WxExpressTrackSharing::Complete(db, error))
+        changed = true;
     return changed;
 }

@@ -1,6 +1,7 @@
 #include "DlgWxExpressTrack.h"
 
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -278,6 +279,15 @@ void TDlgWxExpressTrack::btnOKClick()
     MemoWxCode->setFocus();
     QGuiApplication::clipboard()->setText(wx::toCrLf(MemoWxCode->toPlainText()));
     FResult_TrackID = Sub_Save();
+    if (FResult_TrackID <= 0 && m_keptForServer) {
+        // The server is gone: the sending waits in the program folder. Said
+        // once per loss; the status bar shows the state meanwhile.
+        if (T005WxExpressPendingTracks::FirstNoticeOfLoss())
+            TProcedure::MsgBox(this, T005WxExpressPendingTracks::KeptText(T005WxExpressPendingTracks().Count()),
+                               QStringLiteral("数据库服务器"), TProcedure::MB_ICONWARNING);
+        SetModalResult(mrOK);
+        return;
+    }
     if (FResult_TrackID <= 0) {
         // The message may already be sent: say that it is not recorded, and
         // keep the inputs so that OK can store it once the cause is gone.
@@ -340,10 +350,12 @@ int TDlgWxExpressTrack::Sub_Save()
     track.CreationDateTime = TClock::Now();
     track.Freight = 0;
     m_lastSaveError.clear();
+    m_keptForServer = false;
     if (track.DB_Insert())
         return track.TrackID;
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
+    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError);
     return 0;
 }
 

@@ -29,6 +29,7 @@ public:
     // LastSaveError().
     int Sub_Save();
     QString LastSaveError() const { return m_lastSaveError; }
+    bool KeptForServer() const { return m_keptForServer; }
 
     // The number as typed, normalised.
     QString WaybillNo() const;
@@ -65,6 +66,8 @@ private:
     int FCompanyID = 0;
     int FResult_TrackID = 0;
     QString m_lastSaveError;
+    // The last save met a lost server and the sending was kept locally.
+    bool m_keptForServer = false;
 };
 
 class TDlgWxExpressTrack_UI
