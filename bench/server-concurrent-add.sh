@@ -51,7 +51,7 @@ end=$(date +%s.%N)
 total=$((per_desk * desks))
 printed=$(cat "$work"/ids*.txt | wc -l)
 distinct=$(cat "$work"/ids*.txt | sort -u | wc -l)
-stored=$(FIREBIRD_LOCK=$work/desk0/lock "$bin" list --period all --server "$conn" --home "$work/desk0" | wc -l)
+stored=$(FIREBIRD_LOCK=$work/desk0/lock "$bin" list --period all --server "$conn" --home "$work/desk0" | tail -n +2 | wc -l)
 python3 - "$start" "$end" "$total" "$desks" <<'PY'
 import sys
 start, end, total, desks = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])

@@ -49,6 +49,19 @@ bool run(QSqlDatabase db, const QString& sql, QString* error)
     return true;
 }
 
+// Runs the select and fetches its row, which is when gen_id is called.
+bool raiseSequence(QSqlDatabase db, const QString& sql, QString* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql) || !query.next()) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool T005WxExpressTrackSharing::IsComplete(QSqlDatabase db)
@@ -66,12 +79,13 @@ bool T005WxExpressTrackSharing::Complete(QSqlDatabase db, QString* error)
         changed = true;
     }
     if (ok && sequenceExists(db)) {
-        // gen_id adds atomically and this never lowers the value.
-        ok = run(db,
-                 QStringLiteral("select gen_id(%1, maxvalue(0, coalesce((select max(TrackID) from %2), 0)"
-                                " - gen_id(%1, 0))) from RDB$DATABASE")
-                     .arg(SequenceName, T005WxExpressTrack::TableName()),
-                 error);
+        // gen_id adds atomically and this never lowers the value. A select
+        // computes its columns when its row is fetched: raiseSequence() fetches it.
+        ok = raiseSequence(db,
+                           QStringLiteral("select gen_id(%1, maxvalue(0, coalesce((select max(TrackID) from %2), 0)"
+                                          " - gen_id(%1, 0))) from RDB$DATABASE")
+                               .arg(SequenceName, T005WxExpressTrack::TableName()),
+                           error);
     }
     if (!triggerExists(db)) {
         const QString sql = QStringLiteral("CREATE TRIGGER %1 FOR %2 AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
