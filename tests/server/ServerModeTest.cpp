@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/AppDatabase.h"
 #include "app/DatabaseLocation.h"
+#include "app/DlgDatabaseLocation.h"
 #include "app/MiniAppConfigList.h"
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressPendingTracks.h"
@@ -22,6 +23,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -339,6 +342,26 @@ TEST_F(ServerMode, KeptSendingsOfAnEarlierRunAreWrittenAtTheNextStart)
     ASSERT_TRUE(stored.Load_Last_ByWaybillNo(track.WayBillNo));
     EXPECT_EQ(stored.CompanyID, 2);
     EXPECT_EQ(stored.CreationDateTime, track.CreationDateTime) << "the time it was typed, not the time written";
+}
+
+TEST_F(ServerMode, TheLocationDialogStoresAServerOnlyOnceItAnswers)
+{
+    TDlgDatabaseLocation dialog(nullptr, TDatabaseLocation{});
+    dialog.show();
+    EXPECT_TRUE(dialog.rbLocalFile->isChecked());
+    EXPECT_FALSE(dialog.edtServer->isEnabled());
+    dialog.rbServer->setChecked(true);
+    dialog.edtServer->setText(QStringLiteral("127.0.0.1/1:nowhere.fdb"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible()) << "a server that does not answer is not stored";
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("连接失败"));
+
+    dialog.edtServer->setText(server.ConnectionString());
+    dialog.btnOK->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.Location().Server, server.ConnectionString());
+    EXPECT_EQ(dialog.Location().User, QStringLiteral("SYSDBA"));
 }
 
 } // namespace
