@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/DatabaseLocation.h"
 #include "app/AppBackup.h"
 #include "app/DmMainMenu.h"
 #include "app/AppStartupCode.h"
@@ -52,6 +53,25 @@ QStringList takeHomeOption(QStringList args)
     return args;
 }
 
+// "--server host/port:path" names a Firebird server for this run instead of
+// the embedded file; it is taken out of the arguments.
+QStringList takeServerOption(QStringList args)
+{
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--server") && i + 1 < args.size()) {
+            TDatabaseLocation::SetServerOverride(args.at(i + 1));
+            args.remove(i, 2);
+            break;
+        }
+        if (args.at(i).startsWith(QLatin1String("--server="))) {
+            TDatabaseLocation::SetServerOverride(args.at(i).mid(9));
+            args.remove(i);
+            break;
+        }
+    }
+    return args;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -83,7 +103,7 @@ int main(int argc, char* argv[])
         const std::unique_ptr<QCoreApplication> app = TReportCommands::NeedsPainting(first)
                                                           ? std::make_unique<QGuiApplication>(argc, argv)
                                                           : std::make_unique<QCoreApplication>(argc, argv);
-        const QStringList args = takeHomeOption(QCoreApplication::arguments());
+        const QStringList args = takeServerOption(takeHomeOption(QCoreApplication::arguments()));
         TWxExpressModule::Initialise();
         wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);
         const int code = TCommandLine::Run(args.mid(1));
@@ -129,7 +149,7 @@ int main(int argc, char* argv[])
                                 QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(QFont(QStringLiteral("SimSun"), 9));
     TQtTranslations::Install();
-    takeHomeOption(QCoreApplication::arguments());
+    takeServerOption(takeHomeOption(QCoreApplication::arguments()));
     TWxExpressModule::Initialise();
     TWxExpressWindows::Register();
     TWebWindows::Register();

@@ -2,6 +2,7 @@
 
 #include "app/AppDatabase.h"
 #include "app/AppGlobals.h"
+#include "app/DatabaseLocation.h"
 #include "app/MainForm.h"
 #include "app/MainFormInstance.h"
 #include "app/MdiHost.h"
@@ -31,8 +32,15 @@ QWidget* mainWindow()
 
 void TAppBackup::Install()
 {
-    TMainForm::TimedBackup = [](const QDateTime& fired) { TDatabaseBackupUtils::TryBackup_OnTimer(fired); };
+    // A database on a server is backed up on the server (gbak); a desk has
+    // no file of it to copy.
+    TMainForm::TimedBackup = [](const QDateTime& fired) {
+        if (!TDatabaseLocation::Current().IsServer())
+            TDatabaseBackupUtils::TryBackup_OnTimer(fired);
+    };
     TMainForm::ExitBackup = [] {
+        if (TDatabaseLocation::Current().IsServer())
+            return;
         TDatabaseBackupUtils::TryBackup_OnExit();
         TDatabaseBackupUtils::TryDeleteExpiredBakFiles();
     };
@@ -59,6 +67,11 @@ bool TAppBackup::RestoreFile(QWidget* owner, const QString& backupPath)
     TAppDatabase* database = TAppGlobals::Database;
     if (!database)
         return false;
+    if (database->IsServer()) {
+        TProcedure::MsgBox(owner, TDatabaseLocation::ServerBackupNotice(database->ServerText()),
+                           QStringLiteral("从备份恢复"), TProcedure::MB_ICONWARNING);
+        return false;
+    }
     const QString fdbPath = database->FdbFilePath();
     const QString question =
         QStringLiteral(

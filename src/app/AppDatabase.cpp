@@ -1,6 +1,7 @@
 #include "AppDatabase.h"
 
 #include "app/App.h"
+#include "app/DatabaseLocation.h"
 #include "app/MiniAppConfigList.h"
 #include "app/MiniAppInterface.h"
 #include "data/AnyDB.h"
@@ -65,6 +66,16 @@ bool TAppDatabase::IsHeldByAnotherProcess(const QString& engineError)
 
 bool TAppDatabase::PrepareEngine(QString* blocked)
 {
+    if (TDatabaseLocation::Current().IsServer()) {
+        // The server holds the database: no file here, and the client's lock
+        // folder is the user's own.
+        enginePrepared() = true;
+        QString blockedText;
+        TEngineWatchdog::Start(TDatabaseFile::PrepareFirebirdEnvironment({}, &blockedText));
+        if (blocked)
+            *blocked = blockedText;
+        return blockedText.isEmpty();
+    }
     const QString fdbPath = currentFdbPath();
     TDatabaseFile::RemoveAbandonedPending(fdbPath);
     QString& pending = pendingFor(fdbPath);
@@ -100,9 +111,46 @@ bool TAppDatabase::connect(const QString& path, bool showError)
     return open;
 }
 
+TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, bool showError,
+                                                  TMiniAppInterface* hook)
+{
+    m_server = location.DisplayText();
+    if (const QString problem = TDatabaseLocation::ServerProblem(location.Server); !problem.isEmpty()) {
+        m_error = problem;
+        return OpenResult::NotConnected;
+    }
+    m_db->SetConnectionParams(location.ServerParams());
+    if (!m_db->OpenConnection(showError)) {
+        m_error = m_db->LastConnectionErrorText();
+        return OpenResult::NotConnected;
+    }
+    std::unique_ptr<TMiniAppInterface> ownHook;
+    if (!hook) {
+        ownHook = TMiniAppInterfaceFactory::CreateOneInstance();
+        hook = ownHook.get();
+    }
+    // Every desk completes the schema at its start; the steps are idempotent.
+    if (hook->AlterDatabaseStruct()) {
+        m_db->CloseConnection();
+        if (!m_db->OpenConnection(showError)) {
+            m_error = m_db->LastConnectionErrorText();
+            return OpenResult::NotConnected;
+        }
+    }
+    return OpenResult::Ok;
+}
+
 TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInterface* hook)
 {
     m_path = currentFdbPath();
+    m_server.clear();
+    if (const TDatabaseLocation location = TDatabaseLocation::Current(); location.IsServer()) {
+        m_error.clear();
+        m_busy = false;
+        if (!enginePrepared() && !PrepareEngine(&m_error))
+            return OpenResult::Busy;
+        return openServer(location, showError, hook);
+    }
     m_busy = false;
     m_error.clear();
     QString& pending = pendingFor(m_path);

@@ -5,12 +5,15 @@
 #include <memory>
 
 class TAnyDB_QtSql_Firebird;
+class TDatabaseLocation;
 class TMiniAppInterface;
 
 // Opens the program's database as the main window does at start: the file is
 // made from the template when missing, the connection opened, and the
 // mini-app's schema hook run (with a reconnect when it changed the schema).
-// The database becomes the process-wide one while this object lives.
+// The database becomes the process-wide one while this object lives. With a
+// server set (TDatabaseLocation) the same is done on the server's database,
+// which is never created here.
 class TAppDatabase
 {
 public:
@@ -39,6 +42,10 @@ public:
     bool Open(bool showError) { return OpenDatabase(showError) == OpenResult::Ok; }
     QString ErrorText() const { return m_error; }
     QString FdbFilePath() const { return m_path; }
+    // A Firebird server (TDatabaseLocation) instead of the embedded file:
+    // the database's name there as "host/port:path"; empty for the file.
+    QString ServerText() const { return m_server; }
+    bool IsServer() const { return !m_server.isEmpty(); }
     TAnyDB_QtSql_Firebird& DB() { return *m_db; }
 
     // True when an engine error says that another process holds the file.
@@ -46,9 +53,11 @@ public:
 
 private:
     bool connect(const QString& path, bool showError);
+    OpenResult openServer(const TDatabaseLocation& location, bool showError, TMiniAppInterface* hook);
 
     std::unique_ptr<TAnyDB_QtSql_Firebird> m_db;
     QString m_path;
+    QString m_server;
     QString m_error;
     bool m_busy = false;
 };

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/AppBackup.h"
 #include "app/Copyright.h"
+#include "app/DlgDatabaseLocation.h"
 #include "app/DlgAbout.h"
 #include "app/DlgDatabaseBackupSetting.h"
 #include "app/LinkFile.h"
@@ -104,6 +105,8 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
             [this] { Action_RestoreFromBackup(); });
     addItem(menuDatabaseFolder, QStringLiteral("N34"), QStringLiteral("数据库备份设置"),
             [this] { Action_DataBackupSetting(); });
+    addItem(menuDatabaseFolder, QStringLiteral("menuDatabaseLocation"), QStringLiteral("数据库位置..."),
+            [this] { TDlgDatabaseLocation_UI::Show(m_form); });
     connect(menuDatabaseFolder, &QMenu::aboutToShow, this, &TDmMainMenu::BuildMenuItems_BackupDirs);
 
     menuPopularSoftwareFolder = addMenu(QStringLiteral("menuPopularSoftwareFolder"), QStringLiteral("Quorvel其它软件"));

@@ -197,6 +197,8 @@ void TFrameStatusBar::refreshMiddle()
         parts << QStringLiteral("列表中共 %1 条寄件记录").arg(m_listedCount);
     if (!m_fdbPath.isEmpty())
         parts << QStringLiteral("数据文件：%1").arg(QDir::toNativeSeparators(m_fdbPath));
+    if (!m_connectionState.isEmpty())
+        parts << m_connectionState;
     Display_Middle(parts.join(QStringLiteral("    ")));
 }
 
@@ -212,6 +214,14 @@ void TFrameStatusBar::SetDatabaseFile(const QString& fdbPath)
 {
     if (TFrameStatusBar* bar = Global()) {
         bar->m_fdbPath = fdbPath;
+        bar->refreshMiddle();
+    }
+}
+
+void TFrameStatusBar::SetConnectionState(const QString& text)
+{
+    if (TFrameStatusBar* bar = Global()) {
+        bar->m_connectionState = text;
         bar->refreshMiddle();
     }
 }

@@ -45,6 +45,9 @@ public:
     // (re)load; the main window sets the file once it is open.
     static void SetListedCount(int count);
     static void SetDatabaseFile(const QString& fdbPath);
+    // The database server's state ("数据库服务器：…（已连接）"), after the
+    // file; empty for none.
+    static void SetConnectionState(const QString& text);
 
     void Display_CurrentDateTime();
     QString DateTimeText() const;
@@ -62,6 +65,7 @@ private:
     QWidget* addPanel(int index, int width);
     void relayout();
     void refreshMiddle();
+    QString m_connectionState;
 
     int FMainPanelIndex = 1;
     QWidget* StatusBar1 = nullptr;

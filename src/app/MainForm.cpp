@@ -221,7 +221,8 @@ void TMainForm::createSequence()
     else
         frmStatusBar->AddStatusPanels(widths);
     if (config && config->UseFdb)
-        TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->FdbFilePath());
+        TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->IsServer() ? QString()
+                                                                           : TAppGlobals::Database->FdbFilePath());
 
     // 10. The caption.
     setWindowTitle(MakeCaption());

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/AppDatabase.h"
+#include "app/DatabaseLocation.h"
 #include "app/MiniAppUtils.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
@@ -22,6 +23,8 @@ using namespace wx::cli;
 int TBackupCommands::RunBackup(const QStringList& args)
 {
     const TCommandOptions options = parseOptions(args, {QStringLiteral("to"), QStringLiteral("wait")});
+    if (const TDatabaseLocation location = TDatabaseLocation::Current(); location.IsServer())
+        throw BadInput{TDatabaseLocation::ServerBackupNotice(location.DisplayText())};
     TOptions settings(TMiniAppUtils::GetAppID_ByComplier());
     settings.LoadFromIni(TApp::OptionsIniFilePath());
     QString drive = TDatabaseBackupUtils::ForcedDisk(*settings.DatabaseBackup);
@@ -51,6 +54,8 @@ int TBackupCommands::RunBackup(const QStringList& args)
 int TBackupCommands::RunRestore(const QStringList& args)
 {
     const TCommandOptions options = parseOptions(args, {QStringLiteral("wait")}, {}, 1);
+    if (const TDatabaseLocation location = TDatabaseLocation::Current(); location.IsServer())
+        throw BadInput{TDatabaseLocation::ServerBackupNotice(location.DisplayText())};
     if (options.Positional().isEmpty())
         throw BadInput{QStringLiteral("缺少备份文件")};
     const QString backup = QFileInfo(options.Positional().first()).absoluteFilePath();

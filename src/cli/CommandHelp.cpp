@@ -6,6 +6,8 @@ namespace {
 
 const QString kWait = QStringLiteral("  --wait 秒数    数据库被占用时最多等待的秒数（默认 5）\n");
 const QString kHome = QStringLiteral("  --home 文件夹  程序文件夹（数据库和设置所在）\n");
+const QString kServer =
+    QStringLiteral("  --server 主机/端口:路径  使用 Firebird 数据库服务器上的数据库（代替程序文件夹中的数据库文件）\n");
 
 struct Usage
 {
@@ -54,11 +56,12 @@ bool TCommandHelp::IsHelpOption(const QString& argument)
 QString TCommandHelp::ProgramUsage()
 {
     QString text = QStringLiteral("用法：\n"
-                                  "  wxexpress [--home 文件夹]          打开微信扫码寄件窗口\n");
+                                  "  wxexpress [--home 文件夹] [--server 主机/端口:路径]  打开微信扫码寄件窗口\n");
     for (const Usage& usage : kUsages)
         text += QStringLiteral("  wxexpress %1\n").arg(QString::fromUtf8(usage.synopsis));
-    text += QStringLiteral("\n数据库命令（add、list、show、export、backup、restore、stats、handover、import）另有选项：\n") +
-            kHome + kWait +
+    text += QStringLiteral(
+                "\n数据库命令（add、list、show、export、backup、restore、stats、handover、import）另有选项：\n") +
+            kHome + kServer + kWait +
             QStringLiteral("\n  wxexpress 命令 --help   查看某个命令的用法\n"
                            "  wxexpress --version     查看版本\n"
                            "\n退出状态：0 成功，1 执行失败，2 输入有误，75 数据库被占用。\n");
@@ -73,7 +76,7 @@ QString TCommandHelp::CommandUsage(const QString& command)
         QString text = QStringLiteral("用法：wxexpress %1\n%2\n")
                            .arg(QString::fromUtf8(usage.synopsis), QString::fromUtf8(usage.what));
         if (usage.database)
-            text += QStringLiteral("选项：\n") + kHome + kWait;
+            text += QStringLiteral("选项：\n") + kHome + kServer + kWait;
         return text;
     }
     return {};
@@ -88,11 +91,13 @@ QString TCommandHelp::UnknownWindowOption(const QStringList& arguments)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--home") || kQtOptionsWithValue.contains(argument)) {
+        if (argument == QLatin1String("--home") || argument == QLatin1String("--server") ||
+            kQtOptionsWithValue.contains(argument)) {
             ++i;
             continue;
         }
-        if (argument.startsWith(QLatin1String("--home=")) || kQtFlags.contains(argument))
+        if (argument.startsWith(QLatin1String("--home=")) || argument.startsWith(QLatin1String("--server=")) ||
+            kQtFlags.contains(argument))
             continue;
         // The updater copy is started with "MasterExeName=…" words.
         if (!argument.startsWith(QLatin1Char('-')) && argument.contains(QLatin1Char('=')))
@@ -110,7 +115,8 @@ bool TCommandHelp::HasDisplay(const QStringList& arguments)
 
 QString TCommandHelp::NoDisplayLine()
 {
-    return QStringLiteral("没有图形界面（DISPLAY 或 WAYLAND_DISPLAY 未设置），无法打开窗口；"
-                          "不需要图形界面的命令：compose、add、list、show、export、backup、restore、stats、handover、import"
-                          "（wxexpress --help 查看用法）");
+    return QStringLiteral(
+        "没有图形界面（DISPLAY 或 WAYLAND_DISPLAY 未设置），无法打开窗口；"
+        "不需要图形界面的命令：compose、add、list、show、export、backup、restore、stats、handover、import"
+        "（wxexpress --help 查看用法）");
 }

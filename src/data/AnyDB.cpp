@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 
 TAnyDB*& globalDB()
@@ -377,6 +379,51 @@ int TAnyDB::DoInsert_ReturnNewNextID(const QString& tableName, const QString& ke
     const bool ok = DoInsertHoldSQL(tableName);
     ClearSqlTextAndParams();
     return ok ? id : 0;
+}
+
+int TAnyDB::DoInsert_ReturnSequenceID(const QString& tableName, const QString& keyFieldName,
+                                      const QString& sequenceName)
+{
+    // Names are the program's own constants, never user input.
+    const QString nextKey = QStringLiteral("select gen_id(%1, 1) from RDB$DATABASE").arg(sequenceName);
+    constexpr int kAttempts = 5;
+    bool ok = false;
+    int id = 0;
+    for (int attempt = 0; attempt < kAttempts && !ok; ++attempt) {
+        m_lastScalarError.clear();
+        const std::optional<QVariant> next = RunScalar(nextKey, {});
+        if (!next || next->toLongLong() <= 0 || next->toLongLong() > std::numeric_limits<int>::max()) {
+            resetCounters();
+            LastExceptionMessage = QStringLiteral("无法从序列 %1 取得新的编号").arg(sequenceName);
+            if (!next)
+                LastExceptionMessage += QStringLiteral("：") + m_lastScalarError;
+            break;
+        }
+        id = next->toInt();
+        while (DeleteParam(keyFieldName)) {
+        }
+        AddInParam(keyFieldName, id);
+        ok = DoInsertHoldSQL(tableName);
+        if (!ok && (!IsDuplicateKeyError(LastExceptionMessage) ||
+                    !RaiseSequenceToMaxKey(sequenceName, tableName, keyFieldName)))
+            break;
+    }
+    ClearSqlTextAndParams();
+    return ok ? id : 0;
+}
+
+bool TAnyDB::IsDuplicateKeyError(const QString& errorText)
+{
+    return errorText.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"), Qt::CaseInsensitive);
+}
+
+bool TAnyDB::RaiseSequenceToMaxKey(const QString& sequenceName, const QString& tableName, const QString& keyFieldName)
+{
+    // gen_id adds atomically: two desks raising at once only leave a gap.
+    const QString sql = QStringLiteral("select gen_id(%1, maxvalue(0, coalesce((select max(%3) from %2), 0)"
+                                       " - gen_id(%1, 0))) from RDB$DATABASE")
+                            .arg(sequenceName, tableName, keyFieldName);
+    return RunScalar(sql, {}).has_value();
 }
 
 bool TAnyDB::DoUpdate()

@@ -95,6 +95,18 @@ public:
     bool DoInsertHoldSQL(const QString& tableName);
     int DoInsert_ReturnNewNextID(const QString& tableName, const QString& keyFieldName,
                                  const QString& otherTableNames = {});
+    // Inserts the parameters as a new row whose key is the next value of the
+    // sequence; the key, or 0 when the insert failed. Unlike the highest key
+    // + 1 of DoInsert_ReturnNewNextID, two connections never take the same
+    // key. A key that exists all the same (rows stored by an older version
+    // without the sequence) raises the sequence above the highest key and the
+    // insert is tried again with a new one.
+    int DoInsert_ReturnSequenceID(const QString& tableName, const QString& keyFieldName, const QString& sequenceName);
+    // True when the error text of a failed statement is a duplicate key.
+    static bool IsDuplicateKeyError(const QString& errorText);
+    // Raises the sequence to at least the highest key of the table (never
+    // lowers it). False when the database refused.
+    bool RaiseSequenceToMaxKey(const QString& sequenceName, const QString& tableName, const QString& keyFieldName);
     bool DoUpdate();
     bool DoUpdate(const QString& tableName);
     bool DoUpdate(const QString& tableName, const QString& keyParamName, const QVariant& keyParamValue);
@@ -203,6 +215,8 @@ protected:
     // The first value of a statement of its own, leaving the buffer alone;
     // none when it failed.
     virtual std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params);
+    // The database's text for the last RunScalar that failed.
+    QString m_lastScalarError;
 
     static void ShowMessage(const QString& text, const QString& caption, int flag);
     void resetCounters();

@@ -324,12 +324,18 @@ std::optional<QVariant> TAnyDB_QtSql::RunScalar(const QString& sql, const QVaria
 {
     QSqlQuery query(Connection());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    // The reason of a failure is kept for the caller (a lost server is told
+    // apart from a wrong statement by it).
+    if (!query.prepare(sql)) {
+        m_lastScalarError = query.lastError().text();
         return std::nullopt;
+    }
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!query.exec())
+    if (!query.exec()) {
+        m_lastScalarError = query.lastError().text();
         return std::nullopt;
+    }
     return query.next() ? query.value(0) : QVariant();
 }
 

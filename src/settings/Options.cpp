@@ -105,6 +105,17 @@ void TOptions_Update::AccessIni(TIniFile& ini, TReadOrWrite rw)
         FileStoreUrl = FileStoreUrl.trimmed();
 }
 
+void TOptions_Database::AccessIni(TIniFile& ini, TReadOrWrite rw)
+{
+    AccessString(ini, rw, SectionName, QStringLiteral("Server"), Server, QString());
+    AccessString(ini, rw, SectionName, QStringLiteral("User"), User, DefaultUser);
+    AccessString(ini, rw, SectionName, QStringLiteral("Password"), Password, QString());
+    if (rw == rwRead) {
+        Server = Server.trimmed();
+        User = User.trimmed().isEmpty() ? DefaultUser : User.trimmed();
+    }
+}
+
 TOptions_OtherMiniApp::TOptions_OtherMiniApp(int ownerAppID, int currentAppID)
     : m_ownerAppID(ownerAppID), m_currentAppID(currentAppID)
 {
@@ -123,6 +134,7 @@ TOptions::TOptions(int appID)
     PrimarySchoolMath = CreateByClass_AsPointer<TOptions_PrimarySchoolMath>(appID);
     WebService = CreateByClass_AsPointer<TOptions_WebService>();
     Update = CreateByClass_AsPointer<TOptions_Update>();
+    Database = CreateByClass_AsPointer<TOptions_Database>();
 }
 
 void TOptions::LoadFromIni(const QString& iniFilePath)

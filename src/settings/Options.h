@@ -118,6 +118,25 @@ public:
     void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
 };
 
+// Where the database is: "Server" empty (the default) is the embedded file
+// in the program folder; otherwise a Firebird server as "host/port:path" or
+// "host:path" (path may be an alias of the server). "User" and "Password" are
+// the server's login; an empty password is the program's default database
+// password (TFirebirdConnectionParams::DefaultPassword). The embedded engine
+// ignores the password. Values equal to their defaults leave the file.
+class TOptions_Database : public TzIniOptionSection
+{
+public:
+    static inline const QString SectionName = QStringLiteral("Database");
+    static inline const QString DefaultUser = QStringLiteral("SYSDBA");
+
+    QString Server;
+    QString User = DefaultUser;
+    QString Password;
+
+    void AccessIni(TIniFile& ini, TReadOrWrite rw) override;
+};
+
 // The option sections of other mini-apps of the shell. Each belongs to one
 // mini-app ID and touches the file only in that mini-app; this build carries
 // none of their keys, so here they read and write nothing.
@@ -170,6 +189,7 @@ public:
     TOptions_PrimarySchoolMath* PrimarySchoolMath;
     TOptions_WebService* WebService;
     TOptions_Update* Update;
+    TOptions_Database* Database;
 
     // A missing file reads as all defaults.
     void LoadFromIni(const QString& iniFilePath);

@@ -374,7 +374,8 @@ TEST_F(TrackDialogs, ASendingThatIsNotStoredIsReportedAndCanBeSavedAgain)
     ASSERT_TRUE(ddl.exec("alter table t_005_WxExpress_Track drop constraint CK_REFUSE"))
         << ddl.lastError().text().toStdString();
     dialog.btnOK->click();
-    EXPECT_EQ(dialog.Result_TrackID(), 1) << "stored once the cause is gone";
+    // Keys come from a sequence: the refused try used one up.
+    EXPECT_GT(dialog.Result_TrackID(), 0) << "stored once the cause is gone";
     EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
 }
 

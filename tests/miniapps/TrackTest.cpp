@@ -47,9 +47,13 @@ TEST_F(TrackDatabase, InsertGivesTheNextIDAndStoresEveryField)
     EXPECT_EQ(insert(1, "SF1"), 2) << "the same waybill number is stored again";
     QSqlQuery q(db.Connection());
     ASSERT_TRUE(q.exec("insert into t_005_WxExpress_Track(TrackID, CompanyID, WayBillNo) values(7, 2, 'DP7')"));
-    EXPECT_EQ(insert(2, "DP8"), 8);
-    ASSERT_TRUE(db.DoDelete("t_005_WxExpress_Track", "TrackID", 8));
-    EXPECT_EQ(insert(2, "DP8b"), 8);
+    // Keys come from the sequence G_005_TRACK_ID, not from the highest ID.
+    EXPECT_EQ(insert(2, "DP3"), 3) << "a row stored by other means does not move the sequence";
+    ASSERT_TRUE(db.DoDelete("t_005_WxExpress_Track", "TrackID", 3));
+    EXPECT_EQ(insert(2, "DP4"), 4) << "a deleted track's key is not given again";
+    for (int id = 5; id <= 6; ++id)
+        EXPECT_EQ(insert(2, "DP"), id);
+    EXPECT_EQ(insert(2, "DP8"), 8) << "the row stored as 7 is skipped, not refused";
 
     T005WxExpressTrack loaded;
     ASSERT_TRUE(loaded.Load_ByID(2));

@@ -6,6 +6,7 @@
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005ReceiverQueue.h"
 #include "miniapps/wxexpress/005WxExpressFreight.h"
+#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/TextUtils.h"
@@ -370,7 +371,9 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
         T005WxExpressTrack track = row.Track;
         db.ClearSqlTextAndParams();
         db.AddInParams_FromEntifyInfo(track, QStringLiteral("all"));
-        const int id = db.DoInsert_ReturnNewNextID(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName());
+        // Keys from the track sequence, as every new track's.
+        const int id = db.DoInsert_ReturnSequenceID(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
+                                                    T005WxExpressTrackSharing::SequenceName);
         if (id <= 0)
             return fail(QStringLiteral("第%1行保存失败：%2").arg(row.Line).arg(db.LastExceptionMessage));
         keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};

@@ -2,6 +2,7 @@
 
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/005WxExpressTrackBin.h"
+#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
 
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -72,8 +73,9 @@ bool T005WxExpressTrack::DB_Insert()
         return false;
     db->ClearSqlTextAndParams();
     db->AddInParams_FromEntifyInfo(*this, QStringLiteral("all"));
-    // Above the IDs in the recycle bin too: a restored track keeps its ID.
-    TrackID = db->DoInsert_ReturnNewNextID(TableName(), KeyFieldName(), T005WxExpressTrackBin::TableName());
+    // The key comes from the sequence, so two desks on one server never take
+    // the same one.
+    TrackID = db->DoInsert_ReturnSequenceID(TableName(), KeyFieldName(), T005WxExpressTrackSharing::SequenceName);
     if (TrackID <= 0)
         return false;
     // The track is stored; keys that fail here are made by the next catch-up

@@ -5,6 +5,7 @@
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackBin.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -187,7 +188,8 @@ QStringList T005WxExpressTrackSchema::IndexNames()
 bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
 {
     return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db) &&
-           hasAllIndexes(db) && hasAllKeyObjects(db) && T005WxExpressTrackBin::IsComplete(db);
+           hasAllIndexes(db) && hasAllKeyObjects(db) && T005WxExpressTrackBin::IsComplete(db) &&
+           T005WxExpressTrackSharing::IsComplete(db);
 }
 
 bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
@@ -235,6 +237,9 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
         changed = true;
     }
     if (T005WxExpressTrackBin::Complete(db, error))
+        changed = true;
+    // The key sequence and the change event of several desks.
+    if (T005WxExpressTrackSharing::Complete(db, error))
         changed = true;
     return changed;
 }

@@ -4,6 +4,7 @@
 #include "miniapps/wxexpress/005ReceiverParser.h"
 #include "miniapps/wxexpress/005ReceiverQueue.h"
 #include "miniapps/wxexpress/005ReceiverRecall.h"
+#include "miniapps/wxexpress/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
@@ -335,6 +336,15 @@ void TDlgWxExpressTrack::btnOKClick()
     MemoWxCode->setFocus();
     QGuiApplication::clipboard()->setText(wx::toCrLf(MemoWxCode->toPlainText()));
     FResult_TrackID = Sub_Save();
+    if (FResult_TrackID <= 0 && m_keptForServer) {
+        // The server is gone: the sending waits in the program folder. Said
+        // once per loss; the status bar shows the state meanwhile.
+        if (T005WxExpressPendingTracks::FirstNoticeOfLoss())
+            TProcedure::MsgBox(this, T005WxExpressPendingTracks::KeptText(T005WxExpressPendingTracks().Count()),
+                               QStringLiteral("数据库服务器"), TProcedure::MB_ICONWARNING);
+        SetModalResult(mrOK);
+        return;
+    }
     if (FResult_TrackID <= 0) {
         // The message may already be sent: say that it is not recorded, and
         // keep the inputs so that OK can store it once the cause is gone.
@@ -417,6 +427,7 @@ int TDlgWxExpressTrack::Sub_Save()
     track.Freight = T005WxExpressFreight::ValueOfCents(T005WxExpressFreight::Parse(edtFreight->text()).Cents);
     track.Remark = m_queuedRemark;
     m_lastSaveError.clear();
+    m_keptForServer = false;
     if (track.DB_Insert()) {
         // The queued receiver is sent: the next scan takes the next one.
         if (m_queuedID != 0 && T005ReceiverQueue::Remove(*TAnyDB::Global(), m_queuedID))
@@ -425,6 +436,7 @@ int TDlgWxExpressTrack::Sub_Save()
     }
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
+    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError);
     return 0;
 }
 

@@ -32,6 +32,7 @@ public:
     // LastSaveError().
     int Sub_Save();
     QString LastSaveError() const { return m_lastSaveError; }
+    bool KeptForServer() const { return m_keptForServer; }
 
     // The number as typed, normalised.
     QString WaybillNo() const;
@@ -86,6 +87,8 @@ private:
     int m_queuedID = 0;
     QString m_queuedRemark;
     QString m_lastSaveError;
+    // The last save met a lost server and the sending was kept locally.
+    bool m_keptForServer = false;
 };
 
 class TDlgWxExpressTrack_UI

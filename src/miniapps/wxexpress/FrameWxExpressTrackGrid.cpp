@@ -5,6 +5,7 @@
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
 #include "data/PagedRowSource.h"
+#include "miniapps/wxexpress/WxExpressOtherDesks.h"
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
@@ -106,6 +107,8 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
         if (TBuiltInPages::SendingsChanged)
             TBuiltInPages::SendingsChanged();
     });
+    // Sendings of other desks on the same server show up in the list.
+    TWxExpressOtherDesks::Follow(this);
     AfterConstruction();
 }
 

@@ -1,0 +1,98 @@
+#include "WxExpressOtherDesks.h"
+
+#include "app/FrameStatusBar.h"
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressPendingTracks.h"
+#include "miniapps/wxexpress/005WxExpressTrackChangeWatch.h"
+#include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace {
+
+// The server the process's database is on; empty for the embedded file.
+QString serverText()
+{
+    const auto* db = dynamic_cast<const TAnyDB_QtSql_Firebird*>(TAnyDB::Global());
+    if (!db || db->ConnectionParams().ServerIP.isEmpty())
+        return {};
+    const TFirebirdConnectionParams& params = db->ConnectionParams();
+    return QStringLiteral("%1/%2:%3").arg(params.ServerIP).arg(params.ServerPort).arg(params.AliasName);
+}
+
+void showState(bool connected)
+{
+    const QString server = serverText();
+    const int kept = T005WxExpressPendingTracks().Count();
+    TFrameStatusBar::SetConnectionState(TWxExpressOtherDesks::StateText(server, connected, kept));
+}
+
+void reload(TFrameWxExpressTrackGrid* grid)
+{
+    if (!grid->IsQueryOpen())
+        return;
+    // A desk looking at the newest row keeps looking at the newest one.
+    const bool atEnd = grid->CurrentRow() >= grid->RecordCount() - 1;
+    if (atEnd)
+        grid->RefreshAllRecords_Last();
+    else
+        grid->RefreshAllRecords_HoldOld();
+}
+
+// Writes the kept sendings; true when some were written.
+bool writeKept()
+{
+    T005WxExpressPendingTracks pending;
+    if (pending.Count() == 0)
+        return false;
+    return pending.WriteToDatabase() > 0;
+}
+
+} // namespace
+
+QString TWxExpressOtherDesks::StateText(const QString& server, bool connected, int keptCount)
+{
+    QString text;
+    if (!server.isEmpty())
+        text = connected ? QStringLiteral("数据库服务器：%1（已连接）").arg(server)
+                         : QStringLiteral("数据库服务器：%1（连接中断）").arg(server);
+    if (keptCount > 0)
+        text += QStringLiteral("  暂存 %1 条寄件待写入").arg(keptCount);
+    return text.trimmed();
+}
+
+T005WxExpressTrackChangeWatch* TWxExpressOtherDesks::Follow(TFrameWxExpressTrackGrid* grid)
+{
+    // On the embedded file no other desk can change the table: nothing to
+    // watch, and the single desk works as it always did.
+    TAnyDB* db = TAnyDB::Global();
+    if (!db || !db->IsConnected() || serverText().isEmpty())
+        return nullptr;
+    auto* watch = new T005WxExpressTrackChangeWatch(db, grid);
+    QPointer<TFrameWxExpressTrackGrid> guarded(grid);
+    QObject::connect(watch, &T005WxExpressTrackChangeWatch::Changed, grid, [guarded] {
+        if (guarded)
+            reload(guarded);
+    });
+    QObject::connect(watch, &T005WxExpressTrackChangeWatch::ConnectionChanged, grid, [guarded, watch](bool connected) {
+        if (connected) {
+            T005WxExpressPendingTracks::ConnectionBack();
+            writeKept();
+            // The list's query died with the old connection.
+            watch->Seen();
+            if (guarded && guarded->IsQueryOpen())
+                guarded->RefreshAllRecords_Last();
+        }
+        showState(connected);
+    });
+    // The focus coming back to the program is when a desk looks at the list.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, watch, [watch](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            watch->LookNow();
+    });
+    writeKept();
+    watch->Start();
+    showState(true);
+    return watch;
+}

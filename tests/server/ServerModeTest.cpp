@@ -1,0 +1,367 @@
+#include "support/TempDatabase.h"
+#include "support/TestServer.h"
+
+#include "app/App.h"
+#include "app/AppDatabase.h"
+#include "app/DatabaseLocation.h"
+#include "app/DlgDatabaseLocation.h"
+#include "app/MiniAppConfigList.h"
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressPendingTracks.h"
+#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/005WxExpressTrackChangeWatch.h"
+#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
+#include "miniapps/wxexpress/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
+#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "settings/TextUtils.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where a server string points, or that it names none.
+TEST(DatabaseLocation, ServerStringsAreReadAsFirebirdWritesThem)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+        const char* host;
+        int port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"192.168.1.10/3051:/srv/firebird/wxexpress.fdb", true, "192.168.1.10", 3051, "/srv/firebird/wxexpress.fdb"},
+        {"server:wxexpress", true, "server", 3050, "wxexpress"},
+        {" desk-1/3050:D:\\data\\wx.fdb ", true, "desk-1", 3050, "D:\\data\\wx.fdb"},
+        {"", false, "", 0, ""},
+        {"wxexpress.fdb", false, "", 0, ""},
+        {"C:\\data\\wx.fdb", false, "", 0, "a drive letter is no host"},
+        {"host/0:path", false, "", 0, ""},
+        {"host/70000:path", false, "", 0, ""},
+        {"host/x:path", false, "", 0, ""},
+        {"host:", false, "", 0, ""},
+        {":path", false, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto parts = TDatabaseLocation::ParseServer(QString::fromUtf8(c.text));
+        EXPECT_EQ(parts.has_value(), c.valid) << c.text;
+        EXPECT_EQ(TDatabaseLocation::ServerProblem(QString::fromUtf8(c.text)).isEmpty(), c.valid) << c.text;
+        if (!parts || !c.valid)
+            continue;
+        EXPECT_EQ(parts->host, QString::fromUtf8(c.host)) << c.text;
+        EXPECT_EQ(parts->port, c.port) << c.text;
+        EXPECT_EQ(parts->path, QString::fromUtf8(c.path)) << c.text;
+    }
+}
+
+TEST(DatabaseLocation, TheServerComesFromOptionsIniAndTheCommandLineOverridesIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TApp::SetHomeDir(home.path());
+    EXPECT_FALSE(TDatabaseLocation::Current().IsServer()) << "no setting: the embedded file";
+
+    TDatabaseLocation saved;
+    saved.Server = QStringLiteral("desk-server/3051:wxexpress");
+    saved.User = QStringLiteral("PACKER");
+    saved.Password = QStringLiteral("secret");
+    ASSERT_TRUE(TDatabaseLocation::Save(saved));
+    const TDatabaseLocation read = TDatabaseLocation::Current();
+    EXPECT_EQ(read.Server, saved.Server);
+    EXPECT_EQ(read.ServerParams().ServerIP, QStringLiteral("desk-server"));
+    EXPECT_EQ(read.ServerParams().ServerPort, 3051);
+    EXPECT_EQ(read.ServerParams().UserName, QStringLiteral("PACKER"));
+    EXPECT_EQ(read.ServerParams().Password, QStringLiteral("secret"));
+
+    TDatabaseLocation::SetServerOverride(QStringLiteral("other/3052:x.fdb"));
+    EXPECT_EQ(TDatabaseLocation::Current().DisplayText(), QStringLiteral("other/3052:x.fdb"));
+    TDatabaseLocation::SetServerOverride({});
+
+    saved.Server.clear();
+    saved.User.clear();
+    saved.Password.clear();
+    ASSERT_TRUE(TDatabaseLocation::Save(saved));
+    EXPECT_FALSE(TDatabaseLocation::Current().IsServer());
+    EXPECT_EQ(TDatabaseLocation::Current().ServerParams().UserName, QString()) << "no server, no parameters";
+    TDatabaseLocation local = TDatabaseLocation::Current();
+    local.Server = QStringLiteral("host:path");
+    EXPECT_EQ(local.ServerParams().UserName, QStringLiteral("SYSDBA")) << "the default user";
+    EXPECT_EQ(local.ServerParams().Password, TFirebirdConnectionParams::DefaultPassword());
+    TApp::SetHomeDir({});
+}
+
+// A private server, a program folder pointing at it, and the program run as
+// another desk would run it.
+class ServerMode : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        TTempDatabase::PrepareEnvironment();
+        TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+        TWxExpressModule::Initialise();
+    }
+
+    void SetUp() override
+    {
+        if (!TTestServer::IsInstalled())
+            GTEST_SKIP() << "firebird3.0-server is not installed (scripts/setup.sh installs it)";
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
+        TApp::SetHomeDir(home.path());
+        TDatabaseLocation::SetServerOverride(server.ConnectionString());
+        TxModalDialog::ClearAnswers();
+    }
+
+    void TearDown() override
+    {
+        TxModalDialog::ClearAnswers();
+        TDatabaseLocation::SetServerOverride({});
+        TApp::SetHomeDir({});
+    }
+
+    // Opens the server's database as the window does.
+    void open(TAppDatabase& database)
+    {
+        ASSERT_EQ(database.OpenDatabase(false), TAppDatabase::OpenResult::Ok) << database.ErrorText().toStdString();
+        ASSERT_TRUE(database.IsServer());
+    }
+
+    // The program with its own lock folder and program folder.
+    QProcess* startProgram(const QStringList& args, const QString& programHome)
+    {
+        auto* process = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString lock = programHome + QStringLiteral("/lock");
+        QDir().mkpath(lock);
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(WXEXPRESS_BINARY),
+                       args + QStringList{QStringLiteral("--server"), server.ConnectionString(),
+                                          QStringLiteral("--home"), programHome});
+        return process;
+    }
+
+    // `add` of one sending from another desk; its new ID.
+    int addFromOtherDesk(const QString& waybill)
+    {
+        QTemporaryDir desk;
+        std::unique_ptr<QProcess> process(startProgram({QStringLiteral("add"), QStringLiteral("--company"),
+                                                        QStringLiteral("1"), QStringLiteral("--waybill"), waybill},
+                                                       desk.path()));
+        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        return QString::fromUtf8(process->readAllStandardOutput()).trimmed().toInt();
+    }
+
+    TTestServer server;
+    QTemporaryDir home;
+};
+
+TEST_F(ServerMode, FourDesksAddingAtOnceGetDistinctIDsAndNoneIsRefused)
+{
+    // One `add` is a whole process (start, attach, commit with the server's
+    // synchronous write): 250 per desk keep the suite's time; the full
+    // 4 x 1,000 runs with WXEXPRESS_SERVER_ADDS=1000 and in
+    // bench/server-concurrent-add.sh.
+    const int perDesk = qEnvironmentVariableIntValue("WXEXPRESS_SERVER_ADDS") > 0
+                            ? qEnvironmentVariableIntValue("WXEXPRESS_SERVER_ADDS")
+                            : 250;
+    {
+        // The schema first, as the first desk's start does.
+        TAppDatabase database;
+        open(database);
+    }
+    QTemporaryDir desks;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int desk = 0; desk < 4; ++desk) {
+        const QString deskHome = desks.filePath(QString::number(desk));
+        QDir().mkpath(deskHome);
+        QDir().mkpath(deskHome + QStringLiteral("/lock"));
+        // Each desk runs `add` once per sending, one after the other, all
+        // four desks at the same time.
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD_LOCK"), deskHome + QStringLiteral("/lock"));
+        process->setProcessEnvironment(env);
+        const QString loop = QStringLiteral(
+            "for i in $(seq 1 %1); do \"$0\" add --company 1 --waybill SF%2$(printf %%08d $i) --server \"$1\" "
+            "--home \"$2\" || exit 1; done");
+        process->start(QStringLiteral("bash"), {QStringLiteral("-c"), loop.arg(perDesk).arg(desk + 1),
+                                                QStringLiteral(WXEXPRESS_BINARY), server.ConnectionString(), deskHome});
+        processes.push_back(std::move(process));
+    }
+    QSet<int> ids;
+    int printed = 0;
+    for (auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(-1));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+        for (const QString& line :
+             QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            ids.insert(line.trimmed().toInt());
+            ++printed;
+        }
+    }
+    EXPECT_EQ(printed, 4 * perDesk) << "every add printed its ID";
+    EXPECT_EQ(ids.size(), 4 * perDesk) << "no ID given twice";
+    EXPECT_FALSE(ids.contains(0));
+
+    TAppDatabase database;
+    open(database);
+    EXPECT_EQ(database.DB().GetRecordCount_ByTableName(T005WxExpressTrack::TableName(), -1), 4 * perDesk);
+}
+
+TEST_F(ServerMode, TheListOfOneDeskShowsTheSendingOfAnother)
+{
+    TAppDatabase database;
+    open(database);
+    TFrameWxExpressTrackGrid grid;
+    grid.LoadRecords_All();
+    ASSERT_EQ(grid.RecordCount(), 0);
+    auto* watch = grid.findChild<T005WxExpressTrackChangeWatch*>();
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->IsSubscribed()) << "the server's events reach the driver";
+
+    // Through the event: the list reloads by itself.
+    const int first = addFromOtherDesk(QStringLiteral("SF1000000000001"));
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 200 && grid.RecordCount() < 1; ++i)
+        QTest::qWait(50);
+    ASSERT_EQ(grid.RecordCount(), 1);
+    EXPECT_EQ(grid.CurrentTrackID(), first) << "a desk at the newest row follows to the new one";
+
+    // Through a look (the focus coming back, the 30 s timer) on a desk that
+    // gets no events.
+    T005WxExpressTrackChangeWatch look(&database.DB());
+    look.Seen();
+    QSignalSpy changed(&look, &T005WxExpressTrackChangeWatch::Changed);
+    EXPECT_TRUE(look.LookNow());
+    EXPECT_EQ(changed.count(), 0) << "nothing new, nothing to reload";
+    const int second = addFromOtherDesk(QStringLiteral("SF1000000000002"));
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(look.LookNow());
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack)
+{
+    TAppDatabase database;
+    open(database);
+    TFrameWxExpressTrackGrid grid;
+    grid.LoadRecords_All();
+    auto* watch = grid.findChild<T005WxExpressTrackChangeWatch*>();
+    ASSERT_NE(watch, nullptr);
+    const T005WxExpressPendingTracks pending;
+    ASSERT_EQ(QFileInfo(pending.FilePath()).absolutePath(), QDir(home.path()).absolutePath());
+
+    ASSERT_TRUE(server.Stop());
+    const auto fillIn = [](const QString& number) {
+        auto dialog = std::make_unique<TDlgWxExpressTrack>(nullptr);
+        dialog->Init_ForAdd(1);
+        dialog->show();
+        dialog->cboWaybillNo->setEditText(number);
+        dialog->MemoReceiverAddress->setPlainText(QStringLiteral("王五 13800000000"));
+        return dialog;
+    };
+    auto first = fillIn(QStringLiteral("SF2000000000001"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    first->btnOK->click();
+    EXPECT_FALSE(first->isVisible()) << "the sending is kept: the dialog closes";
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("数据库服务器"));
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("暂存在本机")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), wx::toCrLf(first->MemoWxCode->toPlainText()))
+        << "the message is on the clipboard all the same";
+    EXPECT_EQ(pending.Count(), 1);
+
+    // The second sending while the server is still away: no second box.
+    auto second = fillIn(QStringLiteral("SF2000000000002"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    TProcedure::MsgBox(nullptr, "marker", {}, 0);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    second->btnOK->click();
+    EXPECT_EQ(TProcedure::LastText(), QStringLiteral("marker")) << "the loss is told once";
+    TProcedure::MsgBox(nullptr, "-", "-", 0); // takes the unused answer
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(pending.Count(), 2);
+
+    // A look while the server is away marks the connection lost.
+    QSignalSpy state(watch, &T005WxExpressTrackChangeWatch::ConnectionChanged);
+    EXPECT_FALSE(watch->LookNow());
+    EXPECT_FALSE(watch->IsConnected());
+
+    // Back: the next look reconnects and the kept sendings are written.
+    ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
+    EXPECT_TRUE(watch->LookNow());
+    EXPECT_TRUE(watch->IsConnected());
+    ASSERT_GE(state.count(), 2);
+    EXPECT_EQ(state.last().at(0).toBool(), true);
+    EXPECT_EQ(pending.Count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(pending.FilePath())) << "an empty queue leaves no file";
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_Last_ByWaybillNo(QStringLiteral("SF2000000000001")));
+    EXPECT_EQ(stored.ReceiverAddress, QStringLiteral("王五 13800000000"));
+    ASSERT_TRUE(stored.Load_Last_ByWaybillNo(QStringLiteral("SF2000000000002")));
+    EXPECT_EQ(grid.RecordCount(), 2) << "the list shows them";
+}
+
+TEST_F(ServerMode, KeptSendingsOfAnEarlierRunAreWrittenAtTheNextStart)
+{
+    T005WxExpressTrack track;
+    track.CompanyID = 2;
+    track.WayBillNo = QStringLiteral("DPK300000000001");
+    track.ReceiverAddress = QStringLiteral("赵六");
+    track.CreationDateTime = QDateTime(QDate(2026, 12, 1), QTime(9, 30));
+    ASSERT_TRUE(T005WxExpressPendingTracks().Append(track));
+
+    TAppDatabase database;
+    open(database);
+    TFrameWxExpressTrackGrid grid;
+    grid.LoadRecords_All();
+    EXPECT_EQ(T005WxExpressPendingTracks().Count(), 0);
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_Last_ByWaybillNo(track.WayBillNo));
+    EXPECT_EQ(stored.CompanyID, 2);
+    EXPECT_EQ(stored.CreationDateTime, track.CreationDateTime) << "the time it was typed, not the time written";
+}
+
+TEST_F(ServerMode, TheLocationDialogStoresAServerOnlyOnceItAnswers)
+{
+    TDlgDatabaseLocation dialog(nullptr, TDatabaseLocation{});
+    dialog.show();
+    EXPECT_TRUE(dialog.rbLocalFile->isChecked());
+    EXPECT_FALSE(dialog.edtServer->isEnabled());
+    dialog.rbServer->setChecked(true);
+    dialog.edtServer->setText(QStringLiteral("127.0.0.1/1:nowhere.fdb"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible()) << "a server that does not answer is not stored";
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("连接失败"));
+
+    dialog.edtServer->setText(server.ConnectionString());
+    dialog.btnOK->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.Location().Server, server.ConnectionString());
+    EXPECT_EQ(dialog.Location().User, QStringLiteral("SYSDBA"));
+}
+
+} // namespace
