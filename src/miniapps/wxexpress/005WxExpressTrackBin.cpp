@@ -2,6 +2,7 @@
 
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/005WxExpressTrackSchema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,13 +14,7 @@ namespace {
 const QString kColumns =
     QStringLiteral("TrackID, CompanyID, WayBillNo, ReceiverAddress, Freight, CreationDateTime, Remark");
 
-struct SchemaObject
-{
-    const char* name;
-    const char* systemTable;
-    const char* nameColumn;
-    const char* definition;
-};
+using SchemaObject = T005WxExpressTrackSchema::Object;
 
 // The same domains as the track table, so that a track goes back unchanged.
 constexpr SchemaObject kObjects[] = {
@@ -32,12 +27,7 @@ constexpr SchemaObject kObjects[] = {
 
 bool hasObject(QSqlDatabase db, const SchemaObject& object)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select count(*) from %1 where %2 = ?")
-                      .arg(QString::fromLatin1(object.systemTable), QString::fromLatin1(object.nameColumn)));
-    query.addBindValue(QString::fromLatin1(object.name));
-    return query.exec() && query.next() && query.value(0).toInt() > 0;
+    return T005WxExpressTrackSchema::HasObject(db, object);
 }
 
 bool fail(QString* error, const QString& text)
@@ -89,12 +79,7 @@ bool T005WxExpressTrackBin::Complete(QSqlDatabase db, QString* error)
     for (const SchemaObject& object : kObjects) {
         if (hasObject(db, object))
             continue;
-        // DDL takes effect at commit: each object in its own transaction.
-        inTransaction(db, error, [&] {
-            QSqlQuery query(db);
-            query.prepare(QString::fromLatin1(object.definition));
-            return exec(query, error);
-        });
+        T005WxExpressTrackSchema::RunStep(db, QString::fromLatin1(object.definition), error);
         changed = true;
     }
     return changed;

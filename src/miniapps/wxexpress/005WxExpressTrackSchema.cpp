@@ -51,13 +51,7 @@ constexpr Index kIndexes[] = {
 // The search keys of the tracks (see T005WxExpressTrackKeys): their table,
 // its indexes, the watermark of the keyed tracks and the trigger that takes
 // a deleted track's keys with it, whoever deletes it.
-struct KeyObject
-{
-    const char* name;
-    const char* systemTable;
-    const char* nameColumn;
-    const char* definition;
-};
+using KeyObject = T005WxExpressTrackSchema::Object;
 
 constexpr KeyObject kKeyObjects[] = {
     {"T_005_WXEXPRESS_TRACKKEY", "RDB$RELATIONS", "RDB$RELATION_NAME",
@@ -92,23 +86,7 @@ QString allColumns()
 
 bool run(QSqlDatabase db, const QString& sql, QString* error)
 {
-    // Each step in its own transaction, its commit checked: DDL takes effect
-    // at commit.
-    db.transaction();
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        if (error)
-            *error = query.lastError().text();
-        db.rollback();
-        return false;
-    }
-    query.finish();
-    if (!db.commit()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    return true;
+    return T005WxExpressTrackSchema::RunStep(db, sql, error);
 }
 
 bool columnsReadable(QSqlDatabase db)
@@ -156,20 +134,10 @@ bool hasAllIndexes(QSqlDatabase db)
     return true;
 }
 
-bool hasKeyObject(QSqlDatabase db, const KeyObject& object)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select count(*) from %1 where %2 = ?")
-                      .arg(QString::fromLatin1(object.systemTable), QString::fromLatin1(object.nameColumn)));
-    query.addBindValue(QString::fromLatin1(object.name));
-    return query.exec() && query.next() && query.value(0).toInt() > 0;
-}
-
 bool hasAllKeyObjects(QSqlDatabase db)
 {
     for (const KeyObject& object : kKeyObjects) {
-        if (!hasKeyObject(db, object))
+        if (!T005WxExpressTrackSchema::HasObject(db, object))
             return false;
     }
     return true;
@@ -231,7 +199,7 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
         changed = true;
     }
     for (const KeyObject& object : kKeyObjects) {
-        if (hasKeyObject(db, object))
+        if (HasObject(db, object))
             continue;
         run(db, QString::fromLatin1(object.definition), error);
         changed = true;
@@ -242,4 +210,33 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
     if (T005WxExpressTrackSharing::Complete(db, error))
         changed = true;
     return changed;
+}
+
+bool T005WxExpressTrackSchema::HasObject(QSqlDatabase db, const Object& object)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select count(*) from %1 where %2 = ?")
+                      .arg(QString::fromLatin1(object.systemTable), QString::fromLatin1(object.nameColumn)));
+    query.addBindValue(QString::fromLatin1(object.name));
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+bool T005WxExpressTrackSchema::RunStep(QSqlDatabase db, const QString& sql, QString* error)
+{
+    db.transaction();
+    QSqlQuery query(db);
+    if (!query.exec(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    query.finish();
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    return true;
 }

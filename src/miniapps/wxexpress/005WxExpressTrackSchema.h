@@ -19,4 +19,18 @@ public:
     static bool IsComplete(QSqlDatabase db);
     // The names of the indexes Complete() makes.
     static QStringList IndexNames();
+
+    // A database object a step makes when it is missing: its name as the
+    // system table stores it, where to look for it, and its DDL.
+    struct Object
+    {
+        const char* name;
+        const char* systemTable;
+        const char* nameColumn;
+        const char* definition;
+    };
+    static bool HasObject(QSqlDatabase db, const Object& object);
+    // One DDL statement in a transaction of its own, its commit checked: DDL
+    // takes effect at commit. False with *error when either failed.
+    static bool RunStep(QSqlDatabase db, const QString& sql, QString* error);
 };

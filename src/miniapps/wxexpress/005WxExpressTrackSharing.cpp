@@ -2,6 +2,7 @@
 
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackBin.h"
+#include "miniapps/wxexpress/005WxExpressTrackSchema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,45 +10,25 @@
 
 namespace {
 
-bool exists(QSqlDatabase db, const QString& systemTable, const QString& nameColumn, const QString& name)
+bool exists(QSqlDatabase db, const char* systemTable, const char* nameColumn, const QString& name)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select count(*) from %1 where %2 = ?").arg(systemTable, nameColumn));
-    query.addBindValue(name);
-    return query.exec() && query.next() && query.value(0).toInt() > 0;
+    const QByteArray latin = name.toLatin1();
+    return T005WxExpressTrackSchema::HasObject(db, {latin.constData(), systemTable, nameColumn, ""});
 }
 
 bool sequenceExists(QSqlDatabase db)
 {
-    return exists(db, QStringLiteral("RDB$GENERATORS"), QStringLiteral("RDB$GENERATOR_NAME"),
-                  T005WxExpressTrackSharing::SequenceName);
+    return exists(db, "RDB$GENERATORS", "RDB$GENERATOR_NAME", T005WxExpressTrackSharing::SequenceName);
 }
 
 bool triggerExists(QSqlDatabase db)
 {
-    return exists(db, QStringLiteral("RDB$TRIGGERS"), QStringLiteral("RDB$TRIGGER_NAME"),
-                  T005WxExpressTrackSharing::TriggerName);
+    return exists(db, "RDB$TRIGGERS", "RDB$TRIGGER_NAME", T005WxExpressTrackSharing::TriggerName);
 }
 
-// One statement in a transaction of its own, its commit checked.
 bool run(QSqlDatabase db, const QString& sql, QString* error)
 {
-    db.transaction();
-    QSqlQuery query(db);
-    if (!query.exec(sql)) {
-        if (error)
-            *error = query.lastError().text();
-        db.rollback();
-        return false;
-    }
-    query.finish();
-    if (!db.commit()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    return true;
+    return T005WxExpressTrackSchema::RunStep(db, sql, error);
 }
 
 // Runs the select and fetches its row, which is when gen_id is called.
