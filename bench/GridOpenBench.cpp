@@ -5,6 +5,7 @@
 // last row selected and the rows on screen painted (an offscreen QTableView
 // over the grid's model). The embedded engine lets one process at a time hold
 // the database file, so the list's connection is closed while isql-fb runs.
+#include "BenchTrackDatabase.h"
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
@@ -66,18 +67,8 @@ long rssKiB()
 
 bool makeDatabase(Fixture& f)
 {
-    if (!f.temp.IsReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(f.temp.ErrorText()));
+    if (!openTrackDatabase(f.temp, f.db))
         return false;
-    }
-    f.db.SetConnectionParams_Local_UTF8(f.temp.FdbPath());
-    if (!f.db.OpenConnection(false))
-        return false;
-    TAnyDB::SetGlobal(&f.db);
-    TWxExpressModule::Initialise();
-    if (!TMiniAppInterface_005_WxExpress().AlterDatabaseStruct())
-        return false;
-    f.db.ReopenConnection();
     QSqlQuery query(f.db.Connection());
     const QString block =
         QStringLiteral("execute block as declare variable i integer = 1; begin "

@@ -10,6 +10,7 @@
 //     city, a whole phone and its last four digits (goal: within 50 ms);
 //   - once, the keying of tracks that were stored without search keys (a
 //     database of an older version), reported as a one-time cost.
+#include "BenchTrackDatabase.h"
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
 #include "data/PagedRowSource.h"
@@ -53,18 +54,8 @@ Fixture* fixture = nullptr;
 // keys are made by the catch-up.
 bool makeDatabase(Fixture& f, int tracks)
 {
-    if (!f.temp.IsReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(f.temp.ErrorText()));
+    if (!openTrackDatabase(f.temp, f.db))
         return false;
-    }
-    f.db.SetConnectionParams_Local_UTF8(f.temp.FdbPath());
-    if (!f.db.OpenConnection(false))
-        return false;
-    TAnyDB::SetGlobal(&f.db);
-    TWxExpressModule::Initialise();
-    if (!TMiniAppInterface_005_WxExpress().AlterDatabaseStruct())
-        return false;
-    f.db.ReopenConnection();
     // The engine runs an execute block as a procedure whose transaction ends
     // with its statement object: the rows are committed when it goes.
     auto query = std::make_unique<QSqlQuery>(f.db.Connection());

@@ -1,6 +1,7 @@
 // The statistics over a year of 200 sendings a day (73,000 tracks): the
 // counts per day, per month and per courier of the whole year, as the
 // statistics view and "wxexpress stats" ask the engine for them.
+#include "BenchTrackDatabase.h"
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/005WxExpressStats.h"
@@ -31,16 +32,8 @@ Fixture* fixture = nullptr;
 
 bool fill(Fixture& f)
 {
-    if (!f.temp.IsReady())
+    if (!openTrackDatabase(f.temp, f.db))
         return false;
-    f.db.SetConnectionParams_Local_UTF8(f.temp.FdbPath());
-    if (!f.db.OpenConnection(false))
-        return false;
-    TAnyDB::SetGlobal(&f.db);
-    TWxExpressModule::Initialise();
-    if (!TMiniAppInterface_005_WxExpress().AlterDatabaseStruct())
-        return false;
-    f.db.ReopenConnection();
     QSqlQuery query(f.db.Connection());
     // Spread evenly over the year's seconds, couriers 1 and 2 alternating.
     const QString block =

@@ -50,20 +50,6 @@ qint64 scalar(QSqlDatabase db, const QString& sql)
     return query.value(0).toLongLong();
 }
 
-int storeWithFreight(int company, const QString& number, const QString& receiver, const QDateTime& at, double freight,
-                     const QString& remark = {})
-{
-    T005WxExpressTrack t;
-    t.CompanyID = company;
-    t.WayBillNo = number;
-    t.ReceiverAddress = receiver;
-    t.CreationDateTime = at;
-    t.Freight = freight;
-    t.Remark = remark;
-    EXPECT_TRUE(t.DB_Insert());
-    return t.TrackID;
-}
-
 class RecycleBin : public TTrackDatabaseTest
 {
 protected:
@@ -86,8 +72,8 @@ TEST_F(RecycleBin, ADeletedTrackLeavesListKeysAndCountsAndComesBackWithItsIDAndV
 {
     const QDateTime at(QDate(2026, 5, 6), QTime(9, 30, 15));
     storeTrack(1, "SF1000000000001", QStringLiteral("甲 13800001111"), at);
-    const int id = storeWithFreight(2, "DPK2000", QStringLiteral("王五 13912345678\r\n某路8号"), at.addSecs(60), 12.5,
-                                    QStringLiteral("易碎"));
+    const int id = storeTrack(2, "DPK2000", QStringLiteral("王五 13912345678\r\n某路8号"), at.addSecs(60),
+                              QStringLiteral("易碎"), 12.5);
     storeTrack(1, "SF1000000000003", QStringLiteral("丙"), at.addSecs(120));
     const QDateTime s = at.addDays(-1);
     const QDateTime e = at.addDays(1);
@@ -268,15 +254,15 @@ protected:
     {
         TTrackDatabaseTest::SetUp();
         const auto at = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); };
-        storeWithFreight(1, "SF1", "a", at(2025, 12, 31, 23, 59), 10);
-        storeWithFreight(2, "DP1", "b", at(2025, 12, 31, 8, 0), 0);
-        storeWithFreight(1, "SF2", "c", at(2026, 1, 1, 0, 0), 12.3);
-        storeWithFreight(1, "SF3", "d", at(2026, 1, 31, 23, 59), 0.01);
-        storeWithFreight(2, "DP2", "e", at(2026, 2, 1, 0, 0), 20);
-        storeWithFreight(2, "DP3", "f", at(2026, 2, 1, 9, 0), 5.55);
+        storeTrack(1, "SF1", "a", at(2025, 12, 31, 23, 59), {}, 10);
+        storeTrack(2, "DP1", "b", at(2025, 12, 31, 8, 0), {}, 0);
+        storeTrack(1, "SF2", "c", at(2026, 1, 1, 0, 0), {}, 12.3);
+        storeTrack(1, "SF3", "d", at(2026, 1, 31, 23, 59), {}, 0.01);
+        storeTrack(2, "DP2", "e", at(2026, 2, 1, 0, 0), {}, 20);
+        storeTrack(2, "DP3", "f", at(2026, 2, 1, 9, 0), {}, 5.55);
         // Outside the counted range.
-        storeWithFreight(1, "SF0", "g", at(2025, 11, 30, 23, 59), 99);
-        storeWithFreight(1, "SF9", "h", at(2026, 2, 2, 0, 0), 99);
+        storeTrack(1, "SF0", "g", at(2025, 11, 30, 23, 59), {}, 99);
+        storeTrack(1, "SF9", "h", at(2026, 2, 2, 0, 0), {}, 99);
     }
     QList<QStringList> rows(T005WxExpressStats::By by)
     {
@@ -398,30 +384,27 @@ TEST_F(RecycleBin, TheHandoverListOfTheRowsSelectedInTheList)
                       grid->visualRect(model->index(2, 1)).center());
     ASSERT_EQ(selection->selectedRows().size(), 2);
 
+    // Opens 交接单 and reads which choice it starts with and what it lists.
     QList<int> listed;
     bool selectedChoice = false;
-    TxModalDialog::SetNextHandler([&](QDialog& d) {
-        auto& dialog = static_cast<TDlgWxExpressHandover&>(d);
-        selectedChoice = dialog.rbSelected->isChecked();
-        for (const auto& line : dialog.List().Lines)
-            listed << line.TrackID;
-        return static_cast<int>(QDialog::Rejected);
-    });
-    form.frmGrid->btnHandoverClick();
+    const auto openHandover = [&] {
+        listed.clear();
+        TxModalDialog::SetNextHandler([&](QDialog& d) {
+            auto& dialog = static_cast<TDlgWxExpressHandover&>(d);
+            selectedChoice = dialog.rbSelected->isChecked();
+            for (const auto& line : dialog.List().Lines)
+                listed << line.TrackID;
+            return static_cast<int>(QDialog::Rejected);
+        });
+        form.frmGrid->btnHandoverClick();
+    };
+    openHandover();
     EXPECT_TRUE(selectedChoice);
     EXPECT_EQ(listed, (QList<int>{first, third}));
 
     // One row: the current row's day and courier.
     selection->select(model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    listed.clear();
-    TxModalDialog::SetNextHandler([&](QDialog& d) {
-        auto& dialog = static_cast<TDlgWxExpressHandover&>(d);
-        selectedChoice = dialog.rbSelected->isChecked();
-        for (const auto& line : dialog.List().Lines)
-            listed << line.TrackID;
-        return static_cast<int>(QDialog::Rejected);
-    });
-    form.frmGrid->btnHandoverClick();
+    openHandover();
     EXPECT_FALSE(selectedChoice);
     EXPECT_EQ(listed.size(), 3);
 }

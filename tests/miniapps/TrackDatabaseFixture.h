@@ -37,7 +37,7 @@ protected:
 
     // Stores a track as the fill-in dialog does; its new ID.
     int storeTrack(int company, const QString& number, const QString& receiver, const QDateTime& at,
-                   const QString& remark = {})
+                   const QString& remark = {}, double freight = 0)
     {
         T005WxExpressTrack t;
         t.CompanyID = company;
@@ -45,6 +45,7 @@ protected:
         t.ReceiverAddress = receiver;
         t.CreationDateTime = at;
         t.Remark = remark;
+        t.Freight = freight;
         EXPECT_TRUE(t.DB_Insert()) << db.LastExceptionMessage.toStdString();
         return t.TrackID;
     }

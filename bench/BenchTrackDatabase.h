@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/WxExpressModule.h"
+#include "support/TempDatabase.h"
+
+#include <cstdio>
+
+// Opens the benchmark's temporary track database as the program opens its
+// own: the global connection, the module, the schema steps, a reconnection.
+inline bool openTrackDatabase(TTempDatabase& temp, TAnyDB_QtSql_Firebird& db)
+{
+    if (!temp.IsReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(temp.ErrorText()));
+        return false;
+    }
+    db.SetConnectionParams_Local_UTF8(temp.FdbPath());
+    if (!db.OpenConnection(false))
+        return false;
+    TAnyDB::SetGlobal(&db);
+    TWxExpressModule::Initialise();
+    if (!TMiniAppInterface_005_WxExpress().AlterDatabaseStruct())
+        return false;
+    db.ReopenConnection();
+    return true;
+}
