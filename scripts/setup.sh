@@ -9,7 +9,7 @@ packages=(
     libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
     libzip-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-noto-cjk poppler-utils
+    xvfb xauth xdotool openbox x11-xserver-utils fonts-noto-cjk poppler-utils
     desktop-file-utils appstream
 )
 

@@ -1,4 +1,5 @@
 #include "settings/MemIniFile.h"
+#include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,51 +15,6 @@
 // The main window on a real X server: the program as a process on an Xvfb
 // screen of 1024 x 600, smaller than the window's designed 1200 x 680.
 namespace {
-
-// An X server of the test's own on a free display number.
-class XvfbServer
-{
-public:
-    explicit XvfbServer(const QString& screen)
-    {
-        const QString numberFile = m_dir.filePath("display");
-        // Xvfb writes the display number it took to descriptor 3.
-        m_process.start("/bin/sh",
-                        {"-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\" -nolisten tcp 3>\"$0\"", numberFile, screen});
-        if (!m_process.waitForStarted(5000))
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
-            QFile file(numberFile);
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray text = file.readAll();
-                if (text.endsWith('\n')) {
-                    m_display = QStringLiteral(":") + QString::fromLatin1(text.trimmed());
-                    return;
-                }
-            }
-            QThread::msleep(50);
-        }
-    }
-    ~XvfbServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
-    bool IsReady() const { return !m_display.isEmpty(); }
-    QString Display() const { return m_display; }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_display;
-};
 
 // Starts the program on the display, lets it show its window and closes it
 // as the desktop would (SIGTERM); the saved normal rectangle.
@@ -108,7 +64,7 @@ QRect runOnceAndReadSavedRect(const QString& display, const QString& home)
 
 TEST(WindowPlacementOnX, DefaultShrinksToASmallScreenAndStaysInPlace)
 {
-    XvfbServer x("1024x600x24");
+    TXvfbServer x("1024x600x24");
     if (!x.IsReady())
         GTEST_SKIP() << "Xvfb could not start";
     QTemporaryDir home;

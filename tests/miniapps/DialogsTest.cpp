@@ -138,7 +138,7 @@ TEST_F(TrackDialogs, ScannerEnterMovesOnWithoutClosing)
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     dialog.cboWaybillNo->setFocus();
-    QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), "DP12345");
+    QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), "DP12345678");
     QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
@@ -151,7 +151,7 @@ TEST_F(TrackDialogs, ScannerEnterMovesOnWithoutClosing)
     EXPECT_FALSE(dialog.cboWaybillNo->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
 
     QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), QString(40, 'A'));
-    EXPECT_EQ(dialog.WaybillNo().size(), 47) << "a number too long is kept whole, to be refused at OK";
+    EXPECT_EQ(dialog.WaybillNo().size(), 50) << "a number too long is kept whole, to be refused at OK";
     dialog.MemoReceiverAddress->setPlainText(QString(201, QChar(0x738B)));
     EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QString(200, QChar(0x738B)));
     dialog.MemoReceiverAddress->setPlainText(QString(199, 'a') + "z");
@@ -396,7 +396,7 @@ TEST_F(TrackDialogs, NumbersAreCheckedWhereTheyAreTyped)
         const char* stored; // empty: refused, the dialog stays open with the text whole
     };
     const Case cases[] = {
-        {"ＳＦ１２３ ４５６", "SF123456"},
+        {"ＳＦ１２３ ４５６ 7890123", "SF1234567890123"},
         {"SF\t1234567890123", "SF1234567890123"},
         {"SF顺丰123", ""},
         {"SF123\xF0\x9F\x98\x80", ""},
@@ -428,6 +428,50 @@ TEST_F(TrackDialogs, NumbersAreCheckedWhereTheyAreTyped)
         }
         TxHintPanel::CloseHintPanel(dialog.MemoWxCode);
     }
+}
+
+TEST_F(TrackDialogs, ACutNumberIsShownForCorrectionAndNeverStoredSilently)
+{
+    // A scan that lost its first keys: shown in its box, selected, with why.
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.SetScannedNumber("SF1234567");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog.cboWaybillNo->lineEdit(), 2000);
+    EXPECT_EQ(dialog.cboWaybillNo->lineEdit()->selectedText(), "SF1234567") << "a new scan replaces it whole";
+    EXPECT_TRUE(hintOver(dialog.MemoWxCode).contains(QStringLiteral("只有9位")))
+        << hintOver(dialog.MemoWxCode).toStdString();
+
+    // The user corrects it: the whole number goes on to the receiver.
+    QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), "SF1234567890123");
+    QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.MemoReceiverAddress);
+    EXPECT_EQ(dialog.WaybillNo(), "SF1234567890123");
+
+    // Typed cut and Enter: shown once; Enter again on it goes on.
+    dialog.cboWaybillNo->setFocus();
+    dialog.cboWaybillNo->lineEdit()->selectAll();
+    QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), "SF12345");
+    QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.cboWaybillNo->lineEdit());
+    QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.MemoReceiverAddress);
+
+    // At OK a cut number is stored only on an explicit yes; No is the default.
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    dialog.btnOK->click();
+    EXPECT_TRUE(TProcedure::LastFlag() & TProcedure::MB_DEFBUTTON2);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Result_TrackID(), 0);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+    TProcedure::SetNextAnswer(TProcedure::IDYES);
+    dialog.btnOK->click();
+    ASSERT_GT(dialog.Result_TrackID(), 0);
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_ByID(dialog.Result_TrackID()));
+    EXPECT_EQ(stored.WayBillNo, "SF12345");
+    EXPECT_EQ(stored.CompanyID, 1);
 }
 
 TEST_F(TrackDialogs, ANumberOfTheOtherCourierOffersToSwitch)

@@ -8,12 +8,12 @@
 #include "miniapps/wxexpress/WxExpressMainForm.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/LimitedTextEdit.h"
-#include "miniapps/wxexpress/ScanDetector.h"
 #include "miniapps/wxexpress/WxExpressModule.h"
 #include "settings/Clock.h"
 #include "ui/BaseDialog.h"
 #include "ui/DlgSelectDateTimeRange.h"
 #include "ui/ModalDialog.h"
+#include "ui/WebPane.h"
 #include "ui/Procedure.h"
 #include "support/DamagedPage.h"
 #include "support/ScopedTimeZone.h"
@@ -23,6 +23,7 @@
 #include <QDialog>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTest>
@@ -294,63 +295,39 @@ TEST_F(ListWindowOnFile, ACancelledRangeLeavesTheTreeOnTheShownPeriod)
 
 namespace {
 
-// Key presses as a scanner or a person types them: each with its time stamp.
-void typeInto(QWidget* widget, const QString& text, unsigned long& clock, unsigned long gapMs)
+// Key presses as a scanner or a person types them, each with its time stamp,
+// sent to the focus widget as a keyboard sends them: a capital is Shift down,
+// the letter, Shift up.
+void typeKeys(const QString& text, unsigned long& clock, unsigned long gapMs)
 {
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& chars) {
+        QKeyEvent event(type, key, modifiers, chars);
+        event.setTimestamp(clock);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    };
     for (const QChar c : text) {
         clock += gapMs;
-        QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-        press.setTimestamp(clock);
-        QApplication::sendEvent(widget, &press);
+        const bool capital = c.isUpper();
+        const Qt::KeyboardModifiers modifiers = capital ? Qt::ShiftModifier : Qt::NoModifier;
+        if (capital)
+            send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, {});
+        send(QEvent::KeyPress, c.toUpper().unicode(), modifiers, QString(c));
+        send(QEvent::KeyRelease, c.toUpper().unicode(), modifiers, QString(c));
+        if (capital)
+            send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, {});
     }
     clock += gapMs;
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    enter.setTimestamp(clock);
-    QApplication::sendEvent(widget, &enter);
+    send(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    send(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
 }
 
 } // namespace
 
-TEST(ScanDetector, ScannerSpeedAndLengthMakeAScan)
-{
-    struct Case
-    {
-        const char* text;
-        unsigned long gapMs;
-        bool scan;
-    };
-    const Case cases[] = {
-        {"SF1234567890123", 10, true}, {"SF1234567890123", 59, true}, {"SF1234567890123", 150, false},
-        {"12345", 10, false},          {"123456", 10, true},          {"", 10, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.gapMs));
-        TScanDetector detector;
-        unsigned long clock = 1000;
-        for (const char ch : std::string(c.text)) {
-            clock += c.gapMs;
-            detector.FeedText(QString(QChar(ch)), clock);
-        }
-        const auto scanned = detector.FeedEnter(clock + c.gapMs);
-        EXPECT_EQ(scanned.has_value(), c.scan);
-        if (c.scan) {
-            EXPECT_EQ(*scanned, QString::fromLatin1(c.text));
-        }
-    }
-    // A pause inside starts a new scan with what follows.
-    TScanDetector detector;
-    detector.FeedText("X", 0);
-    for (unsigned long t = 500; t < 560; t += 10)
-        detector.FeedText("7", t);
-    EXPECT_EQ(detector.FeedEnter(560), QString("777777"));
-}
-
-TEST_F(ListWindowOnFile, AScanIntoTheListOpensTheFillInOfItsCourier)
+TEST_F(ListWindowOnFile, AScanAnywhereInTheWindowOpensTheFillInOfItsCourier)
 {
     const auto window = showWindowWithOneSending();
     TWxExpressMainForm& form = *window;
-    QWidget* grid = form.frmGrid->Grid1;
-    grid->setFocus();
+    QApplication::setActiveWindow(&form);
 
     struct Seen
     {
@@ -374,25 +351,50 @@ TEST_F(ListWindowOnFile, AScanIntoTheListOpensTheFillInOfItsCourier)
         });
     };
     unsigned long clock = 100000;
-    answer();
-    typeInto(grid, "DP99887766", clock, 10);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 5000);
-    EXPECT_TRUE(seen.at(0).title.startsWith(QStringLiteral("德邦微信填单")));
-    EXPECT_EQ(seen.at(0).number, "DP99887766");
-    EXPECT_TRUE(seen.at(0).receiverHasFocus);
+    struct Case
+    {
+        const char* where;
+        QWidget* focus;
+        QString scanned;
+        QString title;
+    };
+    const Case cases[] = {
+        {"list", form.frmGrid->Grid1, "DP99887766", QStringLiteral("德邦微信填单")},
+        {"list", form.frmGrid->Grid1, "SF1234567890123", QStringLiteral("顺丰微信填单")},
+        {"list", form.frmGrid->Grid1, "sf1234567890123", QStringLiteral("顺丰微信填单")},
+        {"tree", form.frmTree->tvMenu, "SF1234567890123", QStringLiteral("顺丰微信填单")},
+        {"toolbar", form.frmGrid->btnView, "SF1234567890124", QStringLiteral("顺丰微信填单")},
+        {"help pane", form.WebBrowser1, "1234567890", QStringLiteral("德邦微信填单")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.where) + " " + c.scanned.toStdString());
+        c.focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.focus);
+        const qsizetype before = seen.size();
+        answer();
+        typeKeys(c.scanned, clock, 10);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), before + 1, 5000);
+        EXPECT_TRUE(seen.last().title.startsWith(c.title)) << seen.last().title.toStdString();
+        EXPECT_EQ(seen.last().number, c.scanned);
+        EXPECT_TRUE(seen.last().receiverHasFocus);
+    }
 
+    // A person's Enter in the list views the selected sending.
+    form.frmGrid->Grid1->setFocus();
     answer();
-    typeInto(grid, "sf1234567890123", clock, 10);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 5000);
-    EXPECT_TRUE(seen.at(1).title.startsWith(QStringLiteral("顺丰微信填单")));
-    EXPECT_EQ(seen.at(1).number, "sf1234567890123");
-
-    // A person's Enter views the selected sending.
-    answer();
-    typeInto(grid, "", clock, 400);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 3, 5000);
-    EXPECT_FALSE(seen.at(2).fillIn) << seen.at(2).title.toStdString();
+    typeKeys("", clock, 400);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), int(std::size(cases)) + 1, 5000);
+    EXPECT_FALSE(seen.last().fillIn) << seen.last().title.toStdString();
     TxModalDialog::ClearAnswers();
+
+    // A scan into the open search box stays there and searches.
+    form.frmGrid->OpenSearch();
+    QLineEdit* box = form.frmGrid->cboKey->lineEdit();
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form.frmGrid->cboKey));
+    typeKeys("SF1234567890123", clock, 10);
+    EXPECT_EQ(box->text(), "SF1234567890123");
+    QTRY_VERIFY_WITH_TIMEOUT(form.frmGrid->IsSearching(), 3000);
+    EXPECT_EQ(seen.size(), int(std::size(cases)) + 1) << "no fill-in opened";
 }
 
 TEST_F(ListWindowOnFile, TheRightClickMenuExportsTheListThroughTheSaveDialog)

@@ -1,5 +1,6 @@
 #include "005WxExpressUtils.h"
 
+#include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "settings/TextUtils.h"
 
 namespace {
@@ -83,4 +84,28 @@ int T005WaybillNo::CompanyOfShape(const QString& normalised)
     if (normalised.isEmpty())
         return 0;
     return normalised.startsWith(QLatin1String("SF"), Qt::CaseInsensitive) ? 1 : 2;
+}
+
+int T005WaybillNo::ShortestLength(int companyID)
+{
+    switch (companyID) {
+    case 1:
+        return 14;
+    case 2:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+QString T005WaybillNo::CutProblem(const QString& normalised, int companyID)
+{
+    const int shortest = ShortestLength(companyID);
+    if (normalised.isEmpty() || normalised.size() >= shortest)
+        return {};
+    return QStringLiteral("快递单号%1只有%2位，%3的单号至少%4位，可能没有扫全，请重新扫描或补全！")
+        .arg(normalised)
+        .arg(normalised.size())
+        .arg(T005ExpressCompanyList::Global().GetCompanyName_ByCompanyID(companyID))
+        .arg(shortest);
 }

@@ -35,4 +35,11 @@ public:
     // "SF", Deppon numbers never do. 1 for SF-shaped, 2 otherwise, 0 for an
     // empty number.
     static int CompanyOfShape(const QString& normalised);
+    // The shortest number a courier gives: SF Express "SF" and 12 digits (the
+    // old 14-character form the message warns about), Deppon 8 digits; 0 for
+    // another company.
+    static int ShortestLength(int companyID);
+    // Why the number looks cut short for the company (a scan that lost its
+    // first keys); empty when it does not.
+    static QString CutProblem(const QString& normalised, int companyID);
 };

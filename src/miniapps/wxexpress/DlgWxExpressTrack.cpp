@@ -278,6 +278,12 @@ bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
     if ((watched == cboWaybillNo || watched == cboWaybillNo->lineEdit()) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // A number that came cut is shown for correction once; Enter
+            // again on the same number goes on with it.
+            if (const QString number = WaybillNo(); number != m_cutNumberShown && showIfCut()) {
+                m_cutNumberShown = number;
+                return true;
+            }
             // A scanner's closing Enter: on to the receiver, nothing else.
             MemoReceiverAddress->setFocus();
             updateEarlierSendingNotice();
@@ -328,7 +334,7 @@ void TDlgWxExpressTrack::btnOKClick()
         SetModalResult(mrNone);
         return;
     }
-    if (switchedToTheNumbersCourier(number)) {
+    if (switchedToTheNumbersCourier(number) || !confirmedIfCut(number)) {
         SetModalResult(mrNone);
         return;
     }
@@ -356,9 +362,39 @@ void TDlgWxExpressTrack::btnOKClick()
     SetModalResult(mrOK);
 }
 
+bool TDlgWxExpressTrack::showIfCut()
+{
+    const QString problem = T005WaybillNo::CutProblem(WaybillNo(), FCompanyID);
+    if (problem.isEmpty())
+        return false;
+    cboWaybillNo->setFocus();
+    // A new scan replaces the cut number whole.
+    cboWaybillNo->lineEdit()->selectAll();
+    TProcedure::ShowHintText(MemoWxCode, problem, 48, 3000);
+    return true;
+}
+
+bool TDlgWxExpressTrack::confirmedIfCut(const QString& number)
+{
+    const QString problem = T005WaybillNo::CutProblem(number, FCompanyID);
+    if (problem.isEmpty())
+        return true;
+    // "No" is the default: an Enter meant for something else stores nothing.
+    if (TProcedure::MsgBox(this, problem + QStringLiteral("\r\n\r\n确定按这个单号保存吗？"), QStringLiteral("快递单号"),
+                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2) ==
+        TProcedure::IDYES)
+        return true;
+    showIfCut();
+    return false;
+}
+
 void TDlgWxExpressTrack::SetScannedNumber(const QString& number)
 {
     cboWaybillNo->setEditText(number);
+    if (showIfCut()) {
+        m_cutNumberShown = WaybillNo();
+        return;
+    }
     MemoReceiverAddress->setFocus();
     updateEarlierSendingNotice();
     takeQueuedReceiver();

@@ -77,6 +77,12 @@ private:
     // Asks whether to switch when the number's shape names the other
     // courier; true when the dialog switched (the user checks again).
     bool switchedToTheNumbersCourier(const QString& number);
+    // A number shorter than the courier's shortest (a scan that lost its
+    // first keys) is shown with a hint and selected in its box: true when
+    // it is cut.
+    bool showIfCut();
+    // At OK: a cut number is stored only when the user says it is right.
+    bool confirmedIfCut(const QString& number);
 
     // Fills an empty receiver with the receiver that waits longest in the
     // queue of imported receivers.
@@ -87,6 +93,8 @@ private:
     int m_queuedID = 0;
     QString m_queuedRemark;
     QString m_lastSaveError;
+    // The cut number last shown for correction.
+    QString m_cutNumberShown;
     // The last save met a lost server and the sending was kept locally.
     bool m_keptForServer = false;
 };
@@ -96,7 +104,8 @@ class TDlgWxExpressTrack_UI
 public:
     // The new track's ID, or 0 when nothing was stored.
     // A scanned number given starts the dialog with it and the focus in the
-    // receiver, as if it had been scanned there.
+    // receiver, as if it had been scanned there; a cut number keeps the
+    // focus in the number box for correction.
     static int Show_ForAdd(QWidget* owner, int companyID, const QString& scannedNumber = {});
     static int Show_ForDuplication(QWidget* owner, int trackID);
 };

@@ -20,6 +20,7 @@
 #include "miniapps/wxexpress/DlgWxExpressHandover.h"
 #include "miniapps/wxexpress/DlgWxExpressRecycleBin.h"
 #include "miniapps/wxexpress/DlgWxExpressStats.h"
+#include "miniapps/wxexpress/ScanCatcher.h"
 #include "settings/Clock.h"
 #include "ui/HintPanel.h"
 #include "ui/Procedure.h"
@@ -138,6 +139,7 @@ void TFrameWxExpressTrackGrid::installShortcuts()
     bind(btnDelete, QKeySequence(Qt::Key_Delete), Grid1);
     btnView->setToolTip(QStringLiteral("%1（Enter）").arg(btnView->text()));
     Grid1->installEventFilter(this);
+    m_scanCatcher = new TScanCatcher(this, [this](const QString& scanned) { addScannedTrack(scanned); });
     bind(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), this);
     auto* undo = new QShortcut(QKeySequence::Undo, this);
     undo->setContext(Qt::WindowShortcut);
@@ -321,24 +323,10 @@ bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
-        if (const std::optional<QString> scanned = m_scan.FeedEnter(key->timestamp())) {
-            // Opened after the key has been handled, not from inside it.
-            const QString number = T005WaybillNo::Normalise(*scanned);
-            QTimer::singleShot(
-                0, this, [this, number] { addTrack(T005WaybillNo::CompanyOfShape(number) == 1 ? 1 : 2, number); });
-        } else {
-            btnView->click();
-        }
+        // A scan's Enter never gets here: the scan catcher took it.
+        btnView->click();
         return true;
     }
-    const QString text = key->text();
-    if (modifiers == Qt::NoModifier && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
-        // Typed characters go to a scan, never to the list's own type-ahead
-        // search that would move the selection.
-        m_scan.FeedText(text, key->timestamp());
-        return true;
-    }
-    m_scan.Reset();
     return TBaseFrameDataGrid::eventFilter(watched, event);
 }
 
@@ -383,6 +371,12 @@ void TFrameWxExpressTrackGrid::addTrack(int companyID, const QString& scannedNum
     const int id = TDlgWxExpressTrack_UI::Show_ForAdd(this, companyID, scannedNumber);
     if (id > 0)
         RefreshAllRecords_LocateNew(id);
+}
+
+void TFrameWxExpressTrackGrid::addScannedTrack(const QString& scanned)
+{
+    const QString number = T005WaybillNo::Normalise(scanned);
+    addTrack(T005WaybillNo::CompanyOfShape(number) == 1 ? 1 : 2, number);
 }
 
 void TFrameWxExpressTrackGrid::btnAddTrack_MoreClick()

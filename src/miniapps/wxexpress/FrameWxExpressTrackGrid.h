@@ -1,7 +1,5 @@
 #pragma once
 
-#include "miniapps/wxexpress/ScanDetector.h"
-
 #include "ui/BaseFrameDataGrid.h"
 
 #include <QDateTime>
@@ -13,6 +11,7 @@
 class QLabel;
 class QMenu;
 class QToolButton;
+class TScanCatcher;
 
 // The list of stored tracks with the toolbar of the WeChat express window.
 class TFrameWxExpressTrackGrid : public TBaseFrameDataGrid
@@ -71,12 +70,13 @@ public:
     QMenu* PopupMenuMoreExpress = nullptr;
 
 protected:
-    // A scan typed while the list has the focus opens the fill-in dialog of
-    // the number's courier with the number in it; Enter alone views the row.
+    // Enter alone in the list views the row.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TScanDetector m_scan;
+    // A scan typed anywhere in the main window outside a text input opens
+    // the fill-in dialog of the number's courier with the number in it.
+    TScanCatcher* m_scanCatcher = nullptr;
     // The period listed before a search: none for all tracks.
     std::optional<std::pair<QDateTime, QDateTime>> m_period;
     bool m_searching = false;
@@ -96,6 +96,7 @@ private:
     bool catchUpSearchKeys();
     // The fill-in dialog, with a number scanned into the list when there is one.
     void addTrack(int companyID, const QString& scannedNumber = {});
+    void addScannedTrack(const QString& scanned);
     void installShortcuts();
     void load(const QDateTime* ss, const QDateTime* ee);
 };

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kVisibleRows = 10;
 
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
 
 TReceiverRecallPopup::TReceiverRecallPopup(QPlainTextEdit* edit, Lookup lookup)
@@ -93,13 +88,8 @@ bool TReceiverRecallPopup::eventFilter(QObject* watched, QEvent* event)
 
 bool TReceiverRecallPopup::handleKey(QKeyEvent* key)
 {
-    std::optional<QString> scanned;
-    if (isEnter(key->key()))
-        scanned = m_scan.FeedEnter(key->timestamp());
-    else if (!key->text().isEmpty() && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier)
-        m_scan.FeedText(key->text(), key->timestamp());
-    else
-        m_scan.Reset();
+    const std::optional<QString> scanned =
+        m_scan.FeedPress(key->key(), key->text(), static_cast<int>(key->modifiers()), key->timestamp());
     // What a scan typed is no receiver to look up.
     if (scanned)
         m_debounce.stop();

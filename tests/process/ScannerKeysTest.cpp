@@ -1,0 +1,248 @@
+#include "support/TempDatabase.h"
+#include "support/XvfbServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The real program on an X server with a window manager, driven by xdotool as
+// a keyboard-wedge scanner types: a capital is Shift down, the key, Shift up,
+// a few milliseconds between keys, Enter at the end. What it stored is read
+// back with the list command afterwards.
+namespace {
+
+// Where the controls sit in the main window at the size it opens with on a
+// 1280 x 800 screen, relative to the window's top left corner.
+constexpr int kListRowX = 560, kListRowY = 155; // the list's first row
+constexpr int kTodayX = 35, kTodayY = 149;      // 今天 in the period tree
+
+class ScannerKeys : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+        x = std::make_unique<TXvfbServer>("1280x800x24", true);
+        if (!x->IsReady())
+            GTEST_SKIP() << "Xvfb could not start";
+        TTempDatabase::PrepareEnvironment();
+        ASSERT_TRUE(dir.isValid());
+        for (const char* sub : {"home", "data", "runtime", "lock"})
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.filePath("home"));
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+        env.insert("DISPLAY", x->Display());
+        // The help pane and the top banner show the built-in pages.
+        QFile ini(QDir(data()).filePath("Options.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[WebService]\nClientRootUrl=none\n");
+    }
+
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    QString data() const { return dir.filePath("data"); }
+
+    // A command of the program (no window).
+    QString command(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment e = env;
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(e);
+        p.start(WXEXPRESS_BINARY, QStringList(args) << "--home" << data());
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // xdotool with its arguments, or with a script of its commands, one a
+    // line, that runs in one process without pauses between the commands.
+    QString xdo(const QStringList& args, const QByteArray& script = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("xdotool", args);
+        if (!script.isEmpty()) {
+            p.write(script);
+            p.closeWriteChannel();
+        }
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    // The first visible window whose name matches, within `ms`.
+    QString waitForWindow(const QString& name, int ms = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            const QString found = xdo({"search", "--onlyvisible", "--name", name}).section('\n', 0, 0);
+            if (!found.isEmpty())
+                return found;
+            QThread::msleep(100);
+        } while (timer.elapsed() < ms);
+        return {};
+    }
+
+    bool waitUntilGone(const QString& name, int ms = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            if (xdo({"search", "--onlyvisible", "--name", name}).isEmpty())
+                return true;
+            QThread::msleep(100);
+        } while (timer.elapsed() < ms);
+        return false;
+    }
+
+    void startWindow()
+    {
+        QProcessEnvironment e = env;
+        e.insert("QT_QPA_PLATFORM", "xcb");
+        program.setProcessEnvironment(e);
+        program.start(WXEXPRESS_BINARY, {"--home", data()});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        mainWindow = waitForWindow("Quorvel", 60000);
+        ASSERT_FALSE(mainWindow.isEmpty()) << program.readAllStandardError().toStdString();
+        xdo({"windowactivate", "--sync", mainWindow});
+        // The first list and the help pane settle.
+        QThread::msleep(1500);
+    }
+
+    void click(int x, int y)
+    {
+        xdo({"mousemove", "--window", mainWindow, QString::number(x), QString::number(y), "click", "1"});
+        QThread::msleep(300);
+    }
+
+    // A scan: the number, `delayMs` between key events, and Enter.
+    void scan(const QString& number, int delayMs)
+    {
+        const QByteArray delay = QByteArray::number(delayMs);
+        xdo({"-"}, "type --delay " + delay + " " + number.toLatin1() + "\nkey --delay " + delay + " Return\n");
+    }
+
+    // Types a receiver (one word) into the open fill-in and confirms it with
+    // Ctrl+Enter.
+    void confirmFillIn(const QString& receiver)
+    {
+        xdo({"-"}, "type --delay 15 " + receiver.toUtf8() + "\nkey ctrl+Return\n");
+    }
+
+    // Closes the window as the desktop does and waits for the process.
+    void closeWindow()
+    {
+        program.terminate();
+        if (!program.waitForFinished(30000)) {
+            program.kill();
+            program.waitForFinished(5000);
+            ADD_FAILURE() << "the window did not close";
+        }
+    }
+
+    // "number<TAB>company" of every stored sending.
+    QStringList stored()
+    {
+        QStringList rows;
+        const QStringList lines = command({"list", "--period", "all"}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines.mid(1)) {
+            const QStringList cells = line.split('\t');
+            if (cells.size() >= 5)
+                rows << cells.at(4).trimmed() + '\t' + cells.at(3).trimmed();
+        }
+        return rows;
+    }
+
+    std::unique_ptr<TXvfbServer> x;
+    QTemporaryDir dir;
+    QProcessEnvironment env;
+    QProcess program;
+    QString mainWindow;
+};
+
+} // namespace
+
+TEST_F(ScannerKeys, ScansAfterAClickOnTheListOrTheTreeReachTheirCourierWhole)
+{
+    command({"add", "--company", "2", "--waybill", "9876543210", "--receiver", "Li"});
+    startWindow();
+
+    struct Sending
+    {
+        const char* where;
+        QString number;
+        int delayMs;
+        QString caption;
+        QString company;
+    };
+    QList<Sending> sendings;
+    for (int i = 0; i < 10; ++i) {
+        const bool tree = i % 2 == 1;
+        sendings.append({tree ? "tree" : "list", QStringLiteral("SF12345678901%1").arg(20 + i), 5 + (i * 25) / 9,
+                         QStringLiteral("顺丰微信填单"), QStringLiteral("顺丰快递")});
+    }
+    sendings.append({"list", "5301234567", 20, QStringLiteral("德邦微信填单"), QStringLiteral("德邦快递")});
+    sendings.append({"tree", "5301234568", 30, QStringLiteral("德邦微信填单"), QStringLiteral("德邦快递")});
+
+    QStringList expected{"9876543210\t德邦快递"};
+    for (const Sending& s : sendings) {
+        SCOPED_TRACE(std::string(s.where) + " " + s.number.toStdString());
+        if (QString(s.where) == "tree")
+            click(kTodayX, kTodayY);
+        else
+            click(kListRowX, kListRowY);
+        scan(s.number, s.delayMs);
+        const QString fillIn = waitForWindow(QStringLiteral("微信填单 "));
+        ASSERT_FALSE(fillIn.isEmpty()) << "the scan opened nothing";
+        EXPECT_TRUE(xdo({"getwindowname", fillIn}).startsWith(s.caption)) << xdo({"getwindowname", fillIn}).toStdString();
+        confirmFillIn("Wang" + s.number.right(2));
+        ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 "))) << "the fill-in did not close";
+        expected << s.number + '\t' + s.company;
+    }
+    closeWindow();
+    EXPECT_EQ(stored(), expected);
+}
+
+TEST_F(ScannerKeys, AScanIntoTheOpenSearchBoxSearches)
+{
+    // The newest sending is Deppon's; the search finds the older SF one.
+    command({"add", "--company", "1", "--waybill", "SF7654321098765", "--receiver", "Zhang"});
+    command({"add", "--company", "2", "--waybill", "9876543210", "--receiver", "Li"});
+    startWindow();
+    click(kListRowX, kListRowY);
+    xdo({"key", "ctrl+f"});
+    QThread::msleep(300);
+    scan("SF7654321098765", 15);
+    QThread::msleep(1000);
+    EXPECT_TRUE(xdo({"search", "--onlyvisible", "--name", QStringLiteral("微信填单 ")}).isEmpty())
+        << "the scan stays in the search box";
+
+    // Sending again goes to the receiver of the row the search selected.
+    xdo({"key", "ctrl+d"});
+    const QString fillIn = waitForWindow(QStringLiteral("微信填单 "));
+    ASSERT_FALSE(fillIn.isEmpty());
+    EXPECT_TRUE(xdo({"getwindowname", fillIn}).startsWith(QStringLiteral("顺丰微信填单")));
+    scan("SF5555555555555", 10);
+    xdo({"key", "ctrl+Return"});
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
+    closeWindow();
+    const QString all = command({"list", "--period", "all"});
+    EXPECT_TRUE(all.contains(QRegularExpression("Zhang[^\n]*SF5555555555555"))) << all.toStdString();
+}
