@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
+    qt6-base-dev qt6-base-private-dev libxcb1-dev libqt6sql6-ibase qt6-translations-l10n
     libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
     libzip-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,8 @@
 #include "BaseDialog.h"
 
+#include "platform/WindowFocus.h"
 #include "ui/DialogPlacement.h"
+#include "ui/KeyBuffer.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -93,7 +95,26 @@ void TBaseDialog::setVisible(bool visible)
         BeforeFirstShow();
         PlaceOnWorkArea();
     }
+    const bool hiding = !visible && isVisible();
+    if (hiding)
+        handKeyboardBelow();
     QDialog::setVisible(visible);
+    // Once more after this window is gone: a window manager may have given
+    // the keyboard back to this window while it was still there.
+    if (hiding && parentWidget() && parentWidget()->window()->isVisible())
+        wx::platform::giveKeyboardFocus(parentWidget()->window()->windowHandle());
+}
+
+void TBaseDialog::handKeyboardBelow()
+{
+    QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!below || !below->isVisible())
+        return;
+    // Keys typed from now on (the next scan right after OK) belong to the
+    // window below: they wait for it there, and the keyboard goes to it
+    // before this window goes, not when the window manager gets to it.
+    TKeyBuffer::Global().HoldFor(below);
+    wx::platform::giveKeyboardFocus(below->windowHandle());
 }
 
 bool TBaseDialog::event(QEvent* event)

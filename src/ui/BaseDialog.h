@@ -56,6 +56,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Before the dialog hides: keys and keyboard to the window below it.
+    void handKeyboardBelow();
+
     QSize m_designedSize;
     int m_pixelsPerInch = 96;
     int m_modalResult = mrNone;

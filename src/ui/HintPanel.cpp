@@ -88,6 +88,18 @@ THintPanel::THintPanel(QWidget* parent) : QFrame(parent)
     connect(m_timer, &QTimer::timeout, this, &THintPanel::closeByTimer);
 }
 
+int THintPanel::NeededWidth() const
+{
+    int textWidth = 0;
+    for (const QString& line : m_label->text().split(QLatin1Char('\n')))
+        textWidth = std::max(textWidth, m_label->fontMetrics().horizontalAdvance(line));
+    const QMargins margins = layout()->contentsMargins();
+    const int image = m_image->pixmap().isNull() ? 0 : m_image->width();
+    // A few pixels more: the label's own frame and rounding.
+    return margins.left() + margins.right() + m_leftSpace->sizeHint().width() + image +
+           m_rightSpace->sizeHint().width() + textWidth + 6;
+}
+
 QString THintPanel::Text() const
 {
     return m_label->text();
@@ -223,6 +235,18 @@ QRect TxHintPanel::CenteredGeometry(const QRect& area, QSize panelSize)
     return QRect(left, top, width, height);
 }
 
+QRect TxHintPanel::CenteredGeometry(const QRect& area, QSize panelSize, const QRect& bounds)
+{
+    QRect geometry = CenteredGeometry(area, panelSize);
+    const int width = std::min(panelSize.width(), bounds.width());
+    if (geometry.width() >= width)
+        return geometry;
+    geometry.setLeft(area.left() + area.width() / 2 - width / 2);
+    geometry.setWidth(width);
+    geometry.moveLeft(std::clamp(geometry.left(), bounds.left(), bounds.right() + 1 - width));
+    return geometry;
+}
+
 THintPanel* TxHintPanel::ShowHintPanel_Center(QWidget* base, int width, int height, const QString& text, int icon,
                                               int milliseconds)
 {
@@ -235,6 +259,11 @@ THintPanel* TxHintPanel::ShowHintPanel_Center(QWidget* base, int width, int heig
         panel->setGeometry(CenteredGeometry(CenterArea(base), QSize(width, height)));
     }
     present(panel, text, icon, milliseconds);
+    // Over a narrow control (an 80-pixel amount box) the text keeps the
+    // width it needs, up to the width asked for, inside the container.
+    const int needed = std::min(width, panel->NeededWidth());
+    if (panel->width() < needed)
+        panel->setGeometry(CenteredGeometry(CenterArea(base), QSize(needed, panel->height()), container->rect()));
     return panel;
 }
 

@@ -27,6 +27,8 @@ public:
 
     QString Text() const;
     void SetText(const QString& text);
+    // The width that shows the text on one line beside the icon.
+    int NeededWidth() const;
     QFont Font() const;
     void SetFont(const QFont& font);
 
@@ -109,6 +111,10 @@ public:
     // The panel's geometry in that area: clamped to the area's width - 40 and
     // height - 20, centred (halves truncated), shifted by the area's corner.
     static QRect CenteredGeometry(const QRect& area, QSize panelSize);
+    // The same over a control narrower than the panel (an amount box of 80
+    // pixels): the panel keeps its width, centred over the control and moved
+    // inside `bounds` (the container's rectangle).
+    static QRect CenteredGeometry(const QRect& area, QSize panelSize, const QRect& bounds);
 
 private:
     static THintPanel* showAt(QWidget* base, int left, int top, const QString& text, int icon, int milliseconds);

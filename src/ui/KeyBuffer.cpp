@@ -1,6 +1,9 @@
 #include "KeyBuffer.h"
 
+#include "ui/ModalKeyRedirect.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -32,6 +35,7 @@ TKeyBuffer& TKeyBuffer::Global()
 
 TKeyBuffer::TKeyBuffer()
 {
+    TxModalKeyRedirect::Install();
     m_patience.setSingleShot(true);
     connect(&m_patience, &QTimer::timeout, this, &TKeyBuffer::Release);
 }
@@ -55,7 +59,9 @@ void TKeyBuffer::HoldFor(QWidget* target)
     }
     m_target = target;
     startHolding();
-    m_patience.start(3000);
+    // Long enough for a dialog made on a busy machine; the keys are late
+    // then, never lost.
+    m_patience.start(10000);
     deliverIfReady();
 }
 
@@ -148,12 +154,31 @@ bool TKeyBuffer::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+namespace {
+
+QWidget* windowBelow(const QWidget* dialog)
+{
+    return dialog && dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+}
+
+} // namespace
+
 TKeyHoldScope::TKeyHoldScope(QWidget* dialog, bool takesInput) : m_dialog(dialog), m_takesInput(takesInput)
 {
-    if (takesInput)
-        TKeyBuffer::Global().HoldFor(dialog);
-    else
+    if (!takesInput) {
         TKeyBuffer::Global().HoldForNext();
+        return;
+    }
+    TKeyBuffer::Global().HoldFor(dialog);
+    // The moment the dialog hides, keys are kept for the window below: a key
+    // that came between the hiding and the end of the dialog's event loop
+    // would reach the hidden dialog, or no window at all.
+    if (auto* asDialog = qobject_cast<QDialog*>(dialog)) {
+        QObject::connect(asDialog, &QDialog::finished, asDialog, [asDialog] {
+            if (QWidget* below = windowBelow(asDialog))
+                TKeyBuffer::Global().HoldFor(below);
+        });
+    }
 }
 
 TKeyHoldScope::~TKeyHoldScope()
@@ -161,12 +186,16 @@ TKeyHoldScope::~TKeyHoldScope()
     if (!m_takesInput || !m_dialog)
         return;
     TKeyBuffer& buffer = TKeyBuffer::Global();
-    QWidget* below = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+    QWidget* below = windowBelow(m_dialog);
     if (!below) {
         buffer.Release();
         return;
     }
     buffer.HoldFor(below);
+    // The window below gets the focus back, whatever the window manager
+    // does when a dialog and then its question close one after the other.
+    if (below->isVisible() && !QApplication::activeModalWidget() && QApplication::activeWindow() != below)
+        below->activateWindow();
     // Keys typed while the dialog was being closed are queued for its
     // window, which goes when the dialog does: take them now.
     if (buffer.IsHolding())

@@ -33,7 +33,7 @@ public:
     // Holds keys for a window that does not exist yet (a waiting dialog
     // before the real one): whatever comes next with HoldFor receives them.
     // If nothing asks within `patienceMs`, they go to the focus widget.
-    void HoldForNext(int patienceMs = 3000);
+    void HoldForNext(int patienceMs = 10000);
     // Delivers what is held to the focus widget now and stops holding.
     void Release();
 

@@ -44,6 +44,9 @@ int TxModalDialog::run(QDialog& dialog, bool takesInput)
     }
     const Handler handler = std::move(s.answers.front());
     s.answers.pop_front();
+    // An answered dialog is never shown: keys kept for it go on now.
+    if (TKeyBuffer::Global().IsHolding())
+        TKeyBuffer::Global().Release();
     const int result = handler(dialog);
     dialog.setResult(result);
     return result;

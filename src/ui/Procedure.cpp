@@ -1,6 +1,7 @@
 #include "Procedure.h"
 
 #include "ui/HintPanel.h"
+#include "ui/KeyBuffer.h"
 
 #include <QMessageBox>
 
@@ -57,7 +58,13 @@ int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& capti
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
     }
-    const int pressed = box.exec();
+    int pressed = 0;
+    {
+        // Keys typed before the box is up are its own; when it goes, the
+        // window below gets the focus and the keys typed meanwhile.
+        const TKeyHoldScope hold(&box, true);
+        pressed = box.exec();
+    }
     if (yesNo)
         return pressed == QMessageBox::Yes ? IDYES : IDNO;
     return IDOK;

@@ -519,6 +519,11 @@ TEST_F(TrackDialogs, ANumberSentBeforeIsNoticedNotRefused)
     EXPECT_TRUE(notice.contains("2024-05-06 14:05")) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("王五"))) << notice.toStdString();
     EXPECT_FALSE(notice.contains(QStringLiteral("某路"))) << "the receiver's first line only";
+    EXPECT_EQ(dialog.lblEarlierSending->text(), notice) << "shown whole, the name included";
+    const auto inDialog = [&](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(inDialog(dialog.lblEarlierSending).intersects(inDialog(dialog.edtFreight)))
+        << "the notice runs into nothing";
+    EXPECT_GE(dialog.lblEarlierSending->width(), dialog.fontMetrics().horizontalAdvance(notice));
 
     dialog.cboWaybillNo->setEditText("SF1234567890999");
     QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);

@@ -83,6 +83,29 @@ TEST(HintPanel, PanelIsClampedAndCentredOverTheControl)
     }
 }
 
+TEST(HintPanel, AHintOverANarrowBoxTakesTheWidthItsTextNeeds)
+{
+    // An amount box of 80 pixels near the right edge of its panel.
+    QWidget window;
+    window.resize(700, 200);
+    QWidget box(&window);
+    box.setGeometry(600, 20, 80, 22);
+    const QString text = QStringLiteral("运费最多两位小数，例如 12.50");
+    THintPanel* panel = TxHintPanel::ShowHintPanel_Center(&box, 400, 70, text, THintPanel::IconError, 1500);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GE(panel->width(), panel->TextLabel()->fontMetrics().horizontalAdvance(text)) << "one line, not a column";
+    EXPECT_LE(panel->width(), 400);
+    EXPECT_TRUE(window.rect().contains(panel->geometry())) << "inside the window";
+
+    // A short text over such a box keeps the narrow panel.
+    QWidget otherWindow;
+    otherWindow.resize(700, 200);
+    QWidget other(&otherWindow);
+    other.setGeometry(10, 100, 80, 22);
+    THintPanel* small = TxHintPanel::ShowHintPanel_Center(&other, 400, 70, "OK", 0, 1500);
+    EXPECT_LE(small->width(), 60);
+}
+
 TEST(HintPanel, ListInReportStyleCentresOverItsColumns)
 {
     QWidget window;

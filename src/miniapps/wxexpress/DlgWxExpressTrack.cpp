@@ -17,8 +17,6 @@
 #include "ui/Procedure.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
@@ -110,14 +108,22 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
     auto* numberRow = new QHBoxLayout;
     numberRow->setContentsMargins(0, 0, 0, 0);
     numberRow->addWidget(cboWaybillNo);
-    numberRow->addWidget(lblEarlierSending, 1);
+    numberRow->addStretch(1);
     edtFreight = new QLineEdit(client);
     edtFreight->setObjectName(QStringLiteral("edtFreight"));
     edtFreight->setFixedWidth(80);
     edtFreight->setPlaceholderText(QStringLiteral("可不填"));
     numberRow->addWidget(new QLabel(QStringLiteral("运费"), client));
     numberRow->addWidget(edtFreight);
-    grid->addLayout(numberRow, 0, 1);
+    // The notice of an earlier sending has a line of its own under the
+    // number, as wide as the inputs, so that the receiver's name shows.
+    auto* numberColumn = new QVBoxLayout;
+    numberColumn->setContentsMargins(0, 0, 0, 0);
+    numberColumn->setSpacing(2);
+    numberColumn->addLayout(numberRow);
+    lblEarlierSending->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    numberColumn->addWidget(lblEarlierSending);
+    grid->addLayout(numberColumn, 0, 1);
     auto* receiverLabels = new QVBoxLayout;
     receiverLabels->setContentsMargins(0, 0, 0, 0);
     receiverLabels->addWidget(rightLabel(QStringLiteral("收件人姓名地址电话"), client));
@@ -430,7 +436,7 @@ void TDlgWxExpressTrack::updateEarlierSendingNotice()
     }
     // One line beside the number box; the whole notice is the tooltip.
     const QString notice = T005WxExpressFillIn::EarlierSendingNotice(earlier.CreationDateTime, earlier.ReceiverAddress);
-    const int room = std::max(120, MemoReceiverAddress->width() - cboWaybillNo->width() - 8);
+    const int room = MemoReceiverAddress->width();
     lblEarlierSending->setText(lblEarlierSending->fontMetrics().elidedText(notice, Qt::ElideRight, room));
     lblEarlierSending->setToolTip(notice);
 }

@@ -1,5 +1,7 @@
 #include "ScanCatcher.h"
 
+#include "ui/KeyBuffer.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -75,6 +77,9 @@ bool TScanCatcher::eventFilter(QObject* watched, QEvent* event)
     const TScanDetector::KeyKind kind = TScanDetector::Classify(key->key(), key->text(), modifiers);
     const std::optional<QString> scanned = m_detector.FeedPress(key->key(), key->text(), modifiers, key->timestamp());
     if (scanned) {
+        // What is typed next (the receiver) belongs to the dialog the scan
+        // opens: kept from this key on, not eaten as the start of a scan.
+        TKeyBuffer::Global().HoldForNext();
         QTimer::singleShot(0, this, [this, number = *scanned] {
             if (m_onScan)
                 m_onScan(number);
