@@ -33,7 +33,8 @@ int TBackupCommands::RunBackup(const QStringList& args)
         if (drive.isEmpty())
             throw BadInput{QStringLiteral("备份文件夹为空")};
     }
-    auto database = TTrackCommands::OpenDatabase(options, QStringLiteral("关闭窗口时会自动备份"));
+    auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Refuse,
+                                                 QStringLiteral("关闭窗口时会自动备份"));
     throwIfStopRequested();
     const QString dest = QDir::cleanPath(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
         QFileInfo(drive).absoluteFilePath(), TClock::Now(), TDatabaseBackupUtils::ManualBackupDesc));
@@ -64,7 +65,8 @@ int TBackupCommands::RunRestore(const QStringList& args)
 
     // Opened once to know that no window and no other command holds it,
     // then closed: the file is replaced while nobody has it open.
-    auto database = TTrackCommands::OpenDatabase(options);
+    // A folder without a database is restored into: the backup becomes it.
+    auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Create);
     const QString fdbPath = database->FdbFilePath();
     database.reset();
     throwIfStopRequested();
@@ -81,7 +83,7 @@ int TBackupCommands::RunRestore(const QStringList& args)
     }
     // The restored database opens as the program opens it (its schema
     // brought up to date).
-    database = TTrackCommands::OpenDatabase(options);
+    database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Refuse);
     writeOut(QDir::toNativeSeparators(kept) + QLatin1Char('\n'));
     return 0;
 }

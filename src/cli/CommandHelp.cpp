@@ -1,6 +1,7 @@
 #include "CommandHelp.h"
 
 #include "cli/CommandLine.h"
+#include "cli/CommandSupport.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ struct Usage
 
 const Usage kUsages[] = {
     {"compose", "compose --company 编号 --waybill 单号 [--receiver 文本] [--date YYYY-MM-DD]",
-     "打印填单窗口生成的微信寄件信息（不保存）。快递公司：1 顺丰快递，2 德邦快递。", false},
-    {"add", "add --company 编号 --waybill 单号 [--receiver 文本] [--at 'YYYY-MM-DD HH:MM:SS']",
-     "像填单窗口一样保存一条寄件记录，打印新记录的编号。", true},
+     "打印填单窗口生成的微信寄件信息（不保存）。", false},
+    {"add", "add --company 编号 --waybill 单号 [--receiver 文本] [--freight 金额] [--at 'YYYY-MM-DD HH:MM:SS']",
+     "像填单窗口一样保存一条寄件记录（运费可不填，最多两位小数），打印新记录的编号。", true},
     {"list",
      "list [--period today|yesterday|10days|30days|thismonth|premonth|all] [--from YYYY-MM-DD --to YYYY-MM-DD] "
      "[--csv]",
@@ -41,6 +42,12 @@ const Usage kUsages[] = {
      true},
 };
 
+// The line naming the companies, from the company list.
+QString companiesLine()
+{
+    return QStringLiteral("快递公司编号：%1\n").arg(wx::cli::companyChoices());
+}
+
 const QStringList kQtOptionsWithValue{QStringLiteral("-platform"),     QStringLiteral("-display"),
                                       QStringLiteral("-style"),        QStringLiteral("-qwindowgeometry"),
                                       QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon")};
@@ -59,6 +66,7 @@ QString TCommandHelp::ProgramUsage()
                                   "  wxexpress [--home 文件夹] [--server 主机/端口:路径]  打开微信扫码寄件窗口\n");
     for (const Usage& usage : kUsages)
         text += QStringLiteral("  wxexpress %1\n").arg(QString::fromUtf8(usage.synopsis));
+    text += QStringLiteral("\n") + companiesLine();
     text += QStringLiteral(
                 "\n数据库命令（add、list、show、export、backup、restore、stats、handover、import）另有选项：\n") +
             kHome + kServer + kWait +
@@ -75,6 +83,8 @@ QString TCommandHelp::CommandUsage(const QString& command)
             continue;
         QString text = QStringLiteral("用法：wxexpress %1\n%2\n")
                            .arg(QString::fromUtf8(usage.synopsis), QString::fromUtf8(usage.what));
+        if (QByteArrayView(usage.synopsis).contains("--company"))
+            text += companiesLine();
         if (usage.database)
             text += QStringLiteral("选项：\n") + kHome + kServer + kWait;
         return text;

@@ -63,8 +63,20 @@ int parseCompanyID(const QString& text)
     bool ok = false;
     const int id = text.trimmed().toInt(&ok, 10);
     if (!ok || !T005ExpressCompanyList::Global().Find_ByCompanyID(id))
-        throw BadInput{QStringLiteral("未知的快递公司编号：%1").arg(text)};
+        throw BadInput{QStringLiteral("未知的快递公司编号：%1（可用 %2）").arg(text, companyChoices())};
     return id;
+}
+
+QString companyChoices()
+{
+    // Help is printed before the program's module is initialised.
+    T005ExpressCompanyList& companies = T005ExpressCompanyList::Global();
+    if (companies.Count() == 0)
+        companies.ReadFromRes();
+    QStringList choices;
+    for (int i = 0; i < companies.Count(); ++i)
+        choices << QStringLiteral("%1 %2").arg(companies.Item(i)->CompanyID).arg(companies.Item(i)->CompanyName);
+    return choices.join(QStringLiteral(", "));
 }
 
 QDate parseDate(const QString& text)

@@ -53,6 +53,9 @@ TCommandOptions parseOptions(const QStringList& args, QSet<QString> valueOptions
 QString requiredValue(const TCommandOptions& options, const QString& name);
 // A company of the company list.
 int parseCompanyID(const QString& text);
+// The companies of the company list as a command takes them:
+// "1 顺丰快递, 2 德邦快递".
+QString companyChoices();
 QDate parseDate(const QString& text);
 QDateTime parseDateTime(const QString& text);
 int parsePositiveInt(const QString& text, const QString& what);

@@ -26,7 +26,7 @@ int TImportCommands::RunImport(const QStringList& args)
     // file keeps nobody waiting.
     if (!T005TrackImport::ReadFile(fileName, rows, &error))
         throw BadInput{error};
-    auto database = TTrackCommands::OpenDatabase(options);
+    auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Create);
     const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &database->DB());
     if (!plan.Problem.isEmpty())
         throw BadInput{plan.Problem};

@@ -40,7 +40,7 @@ int TReportCommands::RunStats(const QStringList& args)
     if (!by)
         throw BadInput{QStringLiteral("未知的分组：%1（可用 day、month、courier）").arg(byName)};
     const TDateTimeRange range = TTrackCommands::PeriodRange(options);
-    auto database = TTrackCommands::OpenDatabase(options);
+    auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Refuse);
     const T005WxExpressStats::Result result =
         T005WxExpressStats::Count(database->DB().Connection(), range.S_DateTime, range.E_DateTime, *by);
     if (!result.Ok)
@@ -66,7 +66,7 @@ int TReportCommands::RunHandover(const QStringList& args)
     const QString out = requiredValue(options, QStringLiteral("out"));
     if (!out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         throw BadInput{QStringLiteral("交接单只能保存为 .pdf 文件：%1").arg(out)};
-    auto database = TTrackCommands::OpenDatabase(options);
+    auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Refuse);
     T005WxExpressHandover list;
     QString error;
     if (!list.LoadDay(database->DB().Connection(), date, companyID, &error))

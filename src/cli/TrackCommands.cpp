@@ -1,6 +1,8 @@
 #include "TrackCommands.h"
 
+#include "app/App.h"
 #include "app/AppDatabase.h"
+#include "app/DatabaseLocation.h"
 #include "app/MiniAppConfigList.h"
 #include "cli/CommandLine.h"
 #include "cli/CommandOutput.h"
@@ -9,6 +11,7 @@
 #include "data/EngineWatchdog.h"
 #include "data/FirebirdLockFolder.h"
 #include "data/TableExport.h"
+#include "miniapps/wxexpress/005WxExpressFreight.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/005WxExpressUtils.h"
@@ -17,6 +20,8 @@
 #include "settings/TextUtils.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -50,15 +55,30 @@ Holders databaseHolders()
     return holders;
 }
 
+// Refuses a program folder without its database file, before the engine's
+// preparation would make one.
+void refuseMissingFile()
+{
+    if (TDatabaseLocation::Current().IsServer())
+        return;
+    TApp app;
+    app.Init_FdbFilePath();
+    if (!QFileInfo::exists(app.fdbFilePath))
+        throw BadInput{QStringLiteral("数据库文件不存在：%1（请检查 --home）")
+                           .arg(QDir::toNativeSeparators(QFileInfo(app.fdbFilePath).absoluteFilePath()))};
+}
+
 } // namespace
 
-std::unique_ptr<TAppDatabase> TTrackCommands::OpenDatabase(const TCommandOptions& options,
+std::unique_ptr<TAppDatabase> TTrackCommands::OpenDatabase(const TCommandOptions& options, IfMissing ifMissing,
                                                            const QString& whileTheWindowRuns)
 {
     using namespace wx::cli;
     const int waitMs = waitMilliseconds(options);
     throwIfStopRequested();
     TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+    if (ifMissing == IfMissing::Refuse)
+        refuseMissingFile();
     QString blocked;
     if (!TAppDatabase::PrepareEngine(&blocked))
         throw Busy{blocked};
@@ -216,7 +236,7 @@ int TTrackCommands::RunAdd(const QStringList& args)
 {
     const TCommandOptions options =
         parseOptions(args, {QStringLiteral("company"), QStringLiteral("waybill"), QStringLiteral("receiver"),
-                            QStringLiteral("at"), QStringLiteral("wait")});
+                            QStringLiteral("at"), QStringLiteral("freight"), QStringLiteral("wait")});
     T005WxExpressTrack track;
     track.CompanyID = parseCompanyID(requiredValue(options, QStringLiteral("company")));
     track.WayBillNo = T005WaybillNo::Normalise(requiredValue(options, QStringLiteral("waybill")));
@@ -225,10 +245,16 @@ int TTrackCommands::RunAdd(const QStringList& args)
         options.Has(QStringLiteral("at")) ? parseDateTime(*options.Value(QStringLiteral("at"))) : TClock::Now();
     if (track.WayBillNo.isEmpty())
         throw BadInput{QStringLiteral("快递单号为空")};
+    // The fill-in dialog's rules: optional, an amount of at most two decimals.
+    const T005WxExpressFreight::Parsed freight =
+        T005WxExpressFreight::Parse(options.Value(QStringLiteral("freight")).value_or(QString()));
+    if (!freight.Problem.isEmpty())
+        throw BadInput{freight.Problem};
+    track.Freight = T005WxExpressFreight::ValueOfCents(freight.Cents);
     // Refused before anything is stored.
     checkTrackLengths(track);
 
-    auto database = OpenDatabase(options);
+    auto database = OpenDatabase(options, IfMissing::Create);
     // The last point where a signal stops the command: once the insert has
     // begun, its result is reported.
     throwIfStopRequested();
@@ -244,7 +270,7 @@ int TTrackCommands::RunList(const QStringList& args)
         args, {QStringLiteral("period"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("wait")},
         {QStringLiteral("csv")});
     const TDateTimeRange range = periodRange(options);
-    auto database = OpenDatabase(options);
+    auto database = OpenDatabase(options, IfMissing::Refuse);
     PeriodRows rows(*database, range, true);
     const auto format = options.Has(QStringLiteral("csv")) ? TTableExport::Format::Csv : TTableExport::Format::Text;
     bool head = true;
@@ -265,7 +291,7 @@ int TTrackCommands::RunShow(const QStringList& args)
     if (options.Positional().isEmpty())
         throw BadInput{QStringLiteral("缺少寄件记录编号")};
     const int trackID = parsePositiveInt(options.Positional().first(), QStringLiteral("寄件记录编号"));
-    auto database = OpenDatabase(options);
+    auto database = OpenDatabase(options, IfMissing::Refuse);
     T005WxExpressTrack track;
     if (!track.Load_ByID(trackID))
         throw BadInput{QStringLiteral("没有编号为%1的寄件记录").arg(trackID)};
@@ -283,7 +309,8 @@ int TTrackCommands::RunExport(const QStringList& args)
     if (!TTableExport::FormatOfFileName(out, format))
         throw BadInput{QStringLiteral("不支持的导出格式（可用 .xlsx、.txt、.csv、.htm、.html、.rtf）：%1").arg(out)};
     const TDateTimeRange range = periodRange(options);
-    auto database = OpenDatabase(options, QStringLiteral("也可以在窗口中选好时段，点“导出”（Ctrl+E）导出列表"));
+    auto database =
+        OpenDatabase(options, IfMissing::Refuse, QStringLiteral("也可以在窗口中选好时段，点“导出”（Ctrl+E）导出列表"));
     QString error;
     PeriodRows rows(*database, range, false);
     const QList<TTableExport::CellKind> kinds =

@@ -147,12 +147,18 @@ TEST_F(TrackCommands, ExportedWorkbookHoldsTheSendingTimeAsADateTimeCell)
 
 TEST_F(TrackCommands, BadInputStoresNothing)
 {
+    // A database with one sending, so that the reading commands reach their
+    // own checks.
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF0"}).exitCode, 0);
     const QList<QStringList> cases = {
         {"add", "--company", "1", "--waybill", QString(31, 'A')},
         {"add", "--company", "1", "--waybill", "SF1", "--receiver", QString(201, QChar(0x738B))},
         {"add", "--company", "3", "--waybill", "SF1"},
         {"add", "--company", "1", "--waybill", "SF1", "--at", "2024-05-06"},
         {"add", "--company", "1", "--waybill", " "},
+        {"add", "--company", "1", "--waybill", "SF1", "--freight", "-1"},
+        {"add", "--company", "1", "--waybill", "SF1", "--freight", "1.234"},
+        {"add", "--company", "1", "--waybill", "SF1", "--freight", QStringLiteral("十元")},
         {"list", "--period", "lastyear"},
         {"list", "--from", "2024-05-06"},
         {"list", "--from", "2024-05-06", "--to", "2024-05-01"},
@@ -169,11 +175,75 @@ TEST_F(TrackCommands, BadInputStoresNothing)
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
-    EXPECT_EQ(listLines().size(), 1) << "only the header: nothing was stored";
+    EXPECT_EQ(listLines().size(), 2) << "the header and the first sending: nothing else was stored";
     EXPECT_EQ(run({"add", "--company", "1", "--waybill", QString(30, 'A'), "--receiver", QString(200, QChar(0x738B))})
                   .exitCode,
               0)
         << "the column lengths themselves fit";
+}
+
+TEST_F(TrackCommands, AddTakesTheFreightByTheFillInDialogsRules)
+{
+    const QList<std::pair<QString, QByteArray>> cases = {
+        {"12.5", "12.50"},
+        {QStringLiteral("￥８"), "8.00"},
+        {" 0.05 ", "0.05"},
+        {"", ""},
+    };
+    for (const auto& [typed, listed] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        const Result added = run({"add", "--company", "2", "--waybill", "DP1", "--freight", typed});
+        ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+        const QList<QByteArray> lines = listLines({"--period", "today", "--csv"});
+        // TrackID, 寄件时间, 收件人地址, 快递公司, 快递单号, 运费, 备注
+        EXPECT_EQ(lines.last().split(',').value(5), listed) << lines.last().toStdString();
+    }
+}
+
+TEST_F(TrackCommands, UnknownCompanyNamesTheCompanies)
+{
+    for (const char* command : {"add", "compose"}) {
+        SCOPED_TRACE(command);
+        const Result r = run({command, "--company", "9", "--waybill", "SF1"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("未知的快递公司编号：9").toUtf8())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("1 顺丰快递, 2 德邦快递").toUtf8())) << r.err.toStdString();
+    }
+}
+
+// A typo in --home must not make an empty database that a report or a
+// backup then reads as if it were the shop's: only add (and import and the
+// window) make one.
+TEST_F(TrackCommands, ReadingCommandsOnAFolderWithoutADatabaseExitTwoNamingTheFile)
+{
+    const QString home = dir.filePath("typo");
+    const QString fdb = QDir(home).filePath("mini005.fdb");
+    const QList<QStringList> cases = {
+        {"list", "--period", "all"},
+        {"show", "1"},
+        {"export", "--out", dir.filePath("out.csv")},
+        {"stats", "--period", "all"},
+        {"handover", "--company", "1", "--out", dir.filePath("out.pdf")},
+        {"backup", "--to", dir.path()},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = run(args, home);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("数据库文件不存在").toUtf8())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(fdb.toUtf8())) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(fdb));
+        const QStringList made = QDir(home).entryList({"*.fdb*"}, QDir::Files);
+        EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.csv", "*.pdf", "*.fdb*"}, QDir::Files).isEmpty());
+
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1"}, home).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(fdb));
+    EXPECT_EQ(listLines({"--period", "all"}, home).size(), 2);
 }
 
 TEST_F(TrackCommands, FolderWithChineseCharacters)

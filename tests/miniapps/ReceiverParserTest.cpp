@@ -12,15 +12,33 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+namespace {
+
+struct ParseCase
+{
+    const char* what;
+    QString pasted, name, phone, address;
+};
+
+void expectParsed(const std::vector<ParseCase>& cases)
+{
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const T005ReceiverParser::Receiver r = T005ReceiverParser::Parse(c.pasted);
+        EXPECT_EQ(r.Name, c.name);
+        EXPECT_EQ(r.Phone, c.phone);
+        EXPECT_EQ(r.Address, c.address);
+    }
+}
+
+} // namespace
+
 TEST(ReceiverParser, PastedBlocks)
 {
     const QString shenzhen = QStringLiteral("广东省深圳市南山区某路8号");
-    struct Case
-    {
-        const char* what;
-        QString pasted, name, phone, address;
-    };
-    const Case cases[] = {
+    expectParsed({
         {"name phone address", QStringLiteral("王五 13800138000 广东省深圳市南山区某路8号"), QStringLiteral("王五"),
          "13800138000", shenzhen},
         {"address first, commas, dashes", QStringLiteral("广东省深圳市南山区某路8号，王五，138-0013-8000"),
@@ -48,14 +66,43 @@ TEST(ReceiverParser, PastedBlocks)
          QStringLiteral("南山区")},
         {"a house number is no phone", QStringLiteral("王五 广东省深圳市南山区某路1380013号"), QStringLiteral("王五"),
          QString(), QStringLiteral("广东省深圳市南山区某路1380013号")},
-    };
-    for (const Case& c : cases) {
-        const T005ReceiverParser::Receiver r = T005ReceiverParser::Parse(c.pasted);
-        EXPECT_EQ(r.Name, c.name) << c.what;
-        EXPECT_EQ(r.Phone, c.phone) << c.what;
-        EXPECT_EQ(r.Address, c.address) << c.what;
-    }
+    });
     EXPECT_TRUE(T005ReceiverParser::Parse(QStringLiteral(" \n，")).IsEmpty());
+}
+
+// Messages as customers write them in WeChat: a greeting, a lead-in before
+// the receiver, labels without colons, the name after the address.
+TEST(ReceiverParser, ChattyMessages)
+{
+    const QString chengdu = QStringLiteral("四川省成都市武侯区人民南路四段1号");
+    expectParsed({
+        {"lead-in pointing at the address, the name next to the phone",
+         QStringLiteral("老板你好，麻烦寄到这里：四川省成都市武侯区人民南路四段1号 严二十 17712345678"),
+         QStringLiteral("严二十"), "17712345678", chengdu},
+        {"lead-in on its own line, the name after the phone",
+         QStringLiteral(
+             "你好老板，帮我把这个寄一下，地址如下：\n四川省成都市武侯区人民南路四段1号\n17712345678 严二十"),
+         QStringLiteral("严二十"), "17712345678", chengdu},
+        {"labels without colons",
+         QStringLiteral("收件人严二十，电话17712345678，地址是四川省成都市武侯区人民南路四段1号"),
+         QStringLiteral("严二十"), "17712345678", chengdu},
+        {"a name-like word far from the phone loses",
+         QStringLiteral("四川省成都市武侯区人民南路四段1号 放门卫 严二十 177 1234 5678 谢谢"), QStringLiteral("严二十"),
+         "17712345678", QStringLiteral("四川省成都市武侯区人民南路四段1号放门卫")},
+        {"the name marked with 收",
+         QStringLiteral("发到这个地址：四川省成都市武侯区人民南路四段1号，严二十收，17712345678"),
+         QStringLiteral("严二十"), "17712345678", chengdu},
+        {"a greeting line, then the labelled receiver",
+         QStringLiteral(
+             "亲，寄件信息：\n收件人：严二十\n手机号：17712345678\n收货地址：四川省成都市武侯区人民南路四段1号"),
+         QStringLiteral("严二十"), "17712345678", chengdu},
+        {"a name before the lead-in stays",
+         QStringLiteral("严二十，寄到：四川省成都市武侯区人民南路四段1号，17712345678"), QStringLiteral("严二十"),
+         "17712345678", chengdu},
+        {"a colon that is no lead-in keeps what is before it",
+         QStringLiteral("严二十 17712345678 四川省成都市发展路1号，备注：放门卫"), QStringLiteral("严二十"),
+         "17712345678", QStringLiteral("四川省成都市发展路1号备注放门卫")},
+    });
 }
 
 TEST(ReceiverParser, TheLinesReadAsTheMessagesOneLineReceiver)

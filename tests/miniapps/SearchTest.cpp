@@ -40,7 +40,13 @@ TEST(TrackKeys, WordsOfAReceiverAsPeopleWriteIt)
          {"W:DP12345678", "P:13912345678", "T:5678", "P:13700008000", "T:8000", "N:李四", "N:朝阳区"},
          {"P:813700008000"}},
         // A landline with its area code; Latin names in lower case.
-        {"", "Tom Lee 010-87654321", {"W:", "P:01087654321", "T:4321", "N:tom", "N:lee"}, {"V:"}},
+        {"", "Tom Lee 010-87654321", {"W:", "P:01087654321", "T:4321", "N:tom", "N:lee"}, {"V:", "N:to"}},
+        // A name by its beginnings, never by its end; a long run of
+        // characters is no name and gets no beginnings.
+        {"SF1",
+         "罗琳十女士 某某某某花园大厦",
+         {"N:罗琳十女士", "N:罗琳十", "N:罗琳", "N:某某某某花园大厦"},
+         {"N:琳十", "N:十女士", "N:某某"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.receiver);
@@ -120,6 +126,18 @@ TEST_F(SearchOnFile, FindsByNumberNameAddressPhoneAndItsLastFourDigits)
         EXPECT_EQ(found(typed), expected) << typed.toStdString();
 }
 
+TEST_F(SearchOnFile, ANameIsFoundByItsBeginning)
+{
+    const int luo = storeTrack(2, "DP77778888", QStringLiteral("罗琳十 13600001111 浙江省杭州市"),
+                               QDateTime(QDate(2026, 3, 15), QTime(11, 0)));
+    const std::vector<std::pair<QString, std::set<int>>> cases = {
+        {QStringLiteral("罗琳"), {luo}}, {QStringLiteral("罗琳十"), {luo}}, {QStringLiteral("罗琳 1111"), {luo}},
+        {QStringLiteral("琳十"), {}},    {QStringLiteral("罗琳十一"), {}},  {QStringLiteral("王五"), {wang}},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(found(typed), expected) << typed.toStdString();
+}
+
 TEST_F(SearchOnFile, KeysFollowDeletesChangesAndTracksStoredWithoutThem)
 {
     // A track written by an older version: no keys until the catch-up.
@@ -174,6 +192,10 @@ TEST_F(SearchOnFile, TheListSearchesAllPeriodsAndEscReturnsToThePeriod)
     QApplication::setActiveWindow(&form);
     TFrameWxExpressTrackGrid* grid = form.frmGrid;
     ASSERT_EQ(grid->RecordCount(), 1) << "today lists Zhang's sending";
+    // The period shown before the search is another one than today.
+    grid->LoadRecords_ByDateRange(QDateTime(QDate(2026, 3, 14), QTime(0, 0)),
+                                  QDateTime(QDate(2026, 3, 16), QTime(0, 0)));
+    ASSERT_EQ(grid->RecordCount(), 2);
 
     EXPECT_TRUE(grid->btnBaseSearch->isVisible());
     EXPECT_TRUE(grid->btnBaseSearch->toolTip().contains(QStringLiteral("Ctrl+F")));
@@ -183,9 +205,10 @@ TEST_F(SearchOnFile, TheListSearchesAllPeriodsAndEscReturnsToThePeriod)
     ASSERT_TRUE(QApplication::focusWidget() == grid->cboKey || QApplication::focusWidget() == grid->cboKey->lineEdit());
 
     // As typed, after the pause: last year's sending by the phone's tail.
-    QTest::keyClicks(grid->cboKey->lineEdit(), QStringLiteral("8000"));
-    QTRY_COMPARE_WITH_TIMEOUT(grid->RecordCount(), 2, 3000);
-    EXPECT_TRUE(grid->IsSearching());
+    // Keys go where the focus is, as the window system sends them.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8000"));
+    QTRY_VERIFY_WITH_TIMEOUT(grid->IsSearching(), 3000);
+    EXPECT_EQ(grid->RecordCount(), 2);
     EXPECT_EQ(grid->lblSearchCount->text(), QStringLiteral("找到 2 条"));
     EXPECT_EQ(grid->CurrentTrackID(), zhang) << "the newest match is selected";
 
@@ -195,9 +218,17 @@ TEST_F(SearchOnFile, TheListSearchesAllPeriodsAndEscReturnsToThePeriod)
     QTRY_COMPARE_WITH_TIMEOUT(grid->RecordCount(), 1, 3000);
     EXPECT_EQ(grid->CurrentTrackID(), wang);
 
-    QTest::keyClick(grid->cboKey->lineEdit(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(grid->pnlSearch->isVisible());
     EXPECT_FALSE(grid->IsSearching());
-    EXPECT_EQ(grid->RecordCount(), 1);
-    EXPECT_EQ(grid->CurrentTrackID(), zhang);
+    EXPECT_EQ(grid->RecordCount(), 2) << "the period shown before the search";
+    EXPECT_EQ(QApplication::focusWidget(), grid->Grid1);
+
+    // Again, with Esc sent to the line edit itself.
+    QTest::keyClick(grid->Grid1, Qt::Key_F, Qt::ControlModifier);
+    grid->cboKey->lineEdit()->insert(QStringLiteral("王五"));
+    QTRY_COMPARE_WITH_TIMEOUT(grid->RecordCount(), 1, 3000);
+    QTest::keyClick(grid->cboKey->lineEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->IsSearching());
+    EXPECT_EQ(grid->RecordCount(), 2);
 }

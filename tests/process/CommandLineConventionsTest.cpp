@@ -67,6 +67,9 @@ TEST_F(CommandLineConventions, HelpVersionAndWhatIsNotUnderstood)
     };
     const QList<Case> cases = {
         {{"--help"}, 0, "wxexpress add", nullptr},
+        {{"--help"}, 0, "1 顺丰快递, 2 德邦快递", nullptr},
+        {{"add", "--help"}, 0, "--freight", nullptr},
+        {{"handover", "--help"}, 0, "1 顺丰快递, 2 德邦快递", nullptr},
         {{"-h"}, 0, "wxexpress restore", nullptr},
         {{"add", "--help"}, 0, "用法：wxexpress add", nullptr},
         {{"list", "-h", "--period", "all"}, 0, "用法：wxexpress list", nullptr},
@@ -104,6 +107,9 @@ TEST_F(CommandLineConventions, TheWindowWithoutADisplaySaysSoInOneLine)
     EXPECT_TRUE(o.err.contains("list"));
     EXPECT_EQ(o.err.count('\n'), 1);
     // The commands still work there.
+    const Outcome add =
+        runProgram({"add", "--company", "1", "--waybill", "SF1", "--home", dir.filePath("data")}, environment);
+    EXPECT_EQ(add.exitCode, 0) << add.err.toStdString();
     const Outcome list = runProgram({"list", "--home", dir.filePath("data")}, environment);
     EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
 }

@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
 enum class Part { None, Name, Phone, Address };
@@ -19,13 +23,40 @@ const QStringList& provinces()
 }
 
 // Words of a message that say nothing about the receiver, at the beginning
-// of a word (the thanks also at its end); longer ones before their starts.
+// of a word (the thanks also at its end): greetings, and the lead-ins
+// people write before the receiver ("麻烦寄到这里", "地址是", "收件人"),
+// which also name a part when they stand without a colon.
 const QStringList& greetings()
 {
-    static const QStringList words = QStringLiteral("你好 您好 谢谢啦 谢谢了 谢谢 麻烦了 麻烦你 麻烦 亲 老板 "
-                                                    "请寄到 帮我寄到 寄到 寄给 收件信息 收货信息 寄件信息 收件人信息")
-                                         .split(QLatin1Char(' '));
+    static const QStringList words = [] {
+        QStringList list = QStringLiteral("你好 您好 谢谢啦 谢谢了 谢谢 麻烦了 麻烦你 麻烦 亲 老板 哈 "
+                                          "请寄到 帮我寄到 帮忙寄到 寄到这里 寄这里 发到这里 寄到 寄给 寄往 发到 发给 "
+                                          "收件信息 收货信息 寄件信息 收件人信息 收件人是 收件人 收货人是 收货人 "
+                                          "姓名是 姓名 名字是 名字 地址是 地址 电话是 电话 手机号是 手机号 手机是 手机")
+                               .split(QLatin1Char(' '));
+        // Longer ones first, so that "寄到这里" is cut whole and not as "寄到".
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return list;
+    }();
     return words;
+}
+
+// A name without the "收" people put after it ("王五收").
+QString nameOf(const QString& word)
+{
+    if (word.size() >= 3 && word.endsWith(QStringLiteral("收")) && T005ReceiverParser::LooksLikeName(word.chopped(1)))
+        return word.chopped(1);
+    return word;
+}
+
+// Words that point at the receiver rather than name it ("寄到这里"): never
+// a name, and dropped.
+bool isPointer(const QString& word)
+{
+    static const QStringList words =
+        QStringLiteral("这里 这儿 这边 这个 下面 如下 以下 这个地址 下面地址 以下地址").split(QLatin1Char(' '));
+    return words.contains(word);
 }
 
 // A word without the greetings at its beginning and end ("麻烦寄到",
@@ -45,7 +76,7 @@ QString withoutGreetings(QString word)
             }
         }
     }
-    return word;
+    return isPointer(word) ? QString() : word;
 }
 
 QRegularExpression unicodeRegex(const QString& pattern)
@@ -122,6 +153,36 @@ qsizetype provinceAt(const QString& text)
     return best;
 }
 
+// Stands in the text where the phone number was: the words beside it are
+// the ones next to the phone.
+const QChar kPhoneMark(0xE000);
+
+// The clauses before a line's first colon that talk about the sending
+// ("老板你好，麻烦寄到这里：", "帮我寄一下，地址如下："): no part of the
+// receiver. A colon that ends a label is left to the labels.
+QString withoutLeadIns(const QString& text)
+{
+    static const QRegularExpression leadIn(
+        QStringLiteral("寄|发到|发给|发往|发个|发一下|地址|收件|收货|信息|如下|以下"));
+    static const QRegularExpression clauseEnds(QStringLiteral("[\\s,;。!?]+"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QRegularExpressionMatch label = labelPattern().match(line);
+        if (label.hasMatch() && label.capturedEnd() == colon + 1)
+            continue;
+        QStringList kept;
+        for (const QString& clause : line.left(colon).split(clauseEnds, Qt::SkipEmptyParts)) {
+            if (!leadIn.match(clause).hasMatch())
+                kept << clause;
+        }
+        line = kept.join(QLatin1Char(' ')) + QLatin1Char(' ') + line.mid(colon + 1);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 class Parser
 {
 public:
@@ -130,7 +191,7 @@ public:
         // Full-width digits, letters, blanks and punctuation as ASCII.
         QString text = pasted.normalized(QString::NormalizationForm_KC);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        text = takePhone(text);
+        text = withoutLeadIns(takePhone(text));
 
         // The pieces between labels, each with the part its label names.
         qsizetype from = 0;
@@ -143,10 +204,20 @@ public:
             from = label.capturedEnd();
         }
         takePiece(part, text.mid(from));
+        placeWords();
         return m_receiver;
     }
 
 private:
+    // A word of the message in its order; the name is chosen among them once
+    // all are known.
+    struct Word
+    {
+        QString text;
+        bool labelled = false; // of a labelled address: never the name
+        bool phone = false;    // the phone number's place
+    };
+
     QString takePhone(QString text)
     {
         QRegularExpressionMatch match = mobilePattern().match(text);
@@ -161,7 +232,8 @@ private:
                 m_receiver.Phone += QLatin1Char('-') + match.captured(3);
         }
         // The number's place separates what was before it from what follows.
-        return text.replace(match.capturedStart(), match.capturedLength(), QStringLiteral("\n"));
+        return text.replace(match.capturedStart(), match.capturedLength(),
+                            QStringLiteral("\n") + kPhoneMark + QStringLiteral("\n"));
     }
 
     void takePiece(Part part, const QString& piece)
@@ -171,41 +243,87 @@ private:
             // commas included.
             const qsizetype end = piece.indexOf(QLatin1Char('\n'));
             for (const QString& word : piece.left(end).split(separators(), Qt::SkipEmptyParts))
-                appendAddress(m_receiver.Address, word);
+                m_words.push_back({word, true, false});
             if (end >= 0)
-                takeUnlabelled(piece.mid(end + 1));
+                takeWords(piece.mid(end + 1).split(separators(), Qt::SkipEmptyParts));
             return;
         }
         QStringList words = piece.split(separators(), Qt::SkipEmptyParts);
-        if (part == Part::Name && !words.isEmpty() && m_receiver.Name.isEmpty())
+        if (part == Part::Name && !words.isEmpty() && words.first() != kPhoneMark && m_receiver.Name.isEmpty())
             m_receiver.Name = words.takeFirst();
         takeWords(words);
     }
 
-    void takeUnlabelled(const QString& piece) { takeWords(piece.split(separators(), Qt::SkipEmptyParts)); }
-
     void takeWords(const QStringList& words)
     {
         for (const QString& pasted : words) {
+            if (pasted == kPhoneMark) {
+                m_words.push_back({QString(), false, true});
+                continue;
+            }
             const QString word = withoutGreetings(pasted);
-            if (word.isEmpty())
+            if (!word.isEmpty())
+                m_words.push_back({word, false, false});
+        }
+    }
+
+    bool nextToPhone(size_t i) const
+    {
+        return (i > 0 && m_words[i - 1].phone) || (i + 1 < m_words.size() && m_words[i + 1].phone);
+    }
+
+    // The word that names the receiver: one next to the phone wins ("这里 …
+    // 严二十 177…"), also at the end of a labelled address line ("地址：…号，
+    // 严二十，177…"); else the first unlabelled one that looks like a name.
+    std::optional<size_t> nameWord() const
+    {
+        std::optional<size_t> first;
+        for (size_t i = 0; i < m_words.size(); ++i) {
+            const Word& word = m_words[i];
+            if (word.phone || !T005ReceiverParser::LooksLikeName(word.text))
                 continue;
-            if (m_receiver.Name.isEmpty() && T005ReceiverParser::LooksLikeName(word)) {
-                m_receiver.Name = word;
+            if (nextToPhone(i))
+                return i;
+            if (!first && !word.labelled)
+                first = i;
+        }
+        return first;
+    }
+
+    // "王五广东省深圳市…": a name written straight before the province of
+    // the first word that holds one.
+    void takeNameBeforeProvince()
+    {
+        for (Word& word : m_words) {
+            if (word.labelled || word.phone)
                 continue;
+            const qsizetype province = provinceAt(word.text);
+            if (province >= 2 && T005ReceiverParser::LooksLikeName(word.text.left(province))) {
+                m_receiver.Name = word.text.left(province);
+                word.text.remove(0, province);
+                return;
             }
-            // "王五广东省深圳市…": a name written straight before the province.
-            const qsizetype province = m_receiver.Name.isEmpty() ? provinceAt(word) : -1;
-            if (province >= 2 && T005ReceiverParser::LooksLikeName(word.left(province))) {
-                m_receiver.Name = word.left(province);
-                appendAddress(m_receiver.Address, word.mid(province));
-                continue;
-            }
-            appendAddress(m_receiver.Address, word);
+        }
+    }
+
+    void placeWords()
+    {
+        std::optional<size_t> name;
+        if (m_receiver.Name.isEmpty()) {
+            name = nameWord();
+            if (name)
+                m_receiver.Name = nameOf(m_words[*name].text);
+            else
+                takeNameBeforeProvince();
+        }
+        for (size_t i = 0; i < m_words.size(); ++i) {
+            if (i != name && !m_words[i].phone)
+                appendAddress(m_receiver.Address, m_words[i].text);
         }
     }
 
     T005ReceiverParser::Receiver m_receiver;
+    std::vector<Word> m_words;
 };
 
 } // namespace

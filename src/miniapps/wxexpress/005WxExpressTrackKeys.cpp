@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int kLongestWord = 20;
+// Words up to this long are keyed by their beginnings too: a name with its
+// title ("罗琳十女士"); longer runs are no names and would only fill the index.
+constexpr int kLongestNameWord = 5;
 constexpr int kMostParts = 4;
 // Statements of this many inserts each when many tracks are keyed at once.
 constexpr int kInsertsPerBlock = 200;
@@ -253,8 +256,18 @@ QStringList T005WxExpressTrackKeys::WordsOf(const QString& waybillNo, const QStr
         if (!words.contains(tail))
             words << tail;
     }
-    for (const QString& word : letterWords(text))
+    const QStringList letters = letterWords(text);
+    for (const QString& word : letters)
         words << QStringLiteral("N:") + word;
+    for (const QString& word : letters) {
+        if (word.size() > kLongestNameWord || isAsciiLetter(word.front()))
+            continue;
+        for (qsizetype length = 2; length < word.size(); ++length) {
+            const QString beginning = QStringLiteral("N:") + word.left(length);
+            if (!words.contains(beginning))
+                words << beginning;
+        }
+    }
     return words;
 }
 

@@ -20,7 +20,9 @@
 //        neither a letter nor a Chinese character, and Chinese runs after the
 //        characters that end an address part (省 市 区 县 镇 乡 路 街 村 号),
 //        so that a name, a city or a street is a word, also without that
-//        ending ("深圳市" and "深圳"); lower case.
+//        ending ("深圳市" and "深圳"); lower case. A short Chinese word is
+//        also keyed by its beginnings from two characters on, so that a
+//        name is found by its first characters ("罗琳" finds "罗琳十").
 // A search term is cut the same way; every word of it has to match. The
 // number's beginning is found through the track table's own index.
 class T005WxExpressTrackKeys
@@ -28,7 +30,10 @@ class T005WxExpressTrackKeys
 public:
     static QString TableName() { return QStringLiteral("T_005_WxExpress_TrackKey"); }
     // The sequence holding the highest TrackID whose keys are known stored.
-    static QString WatermarkName() { return QStringLiteral("G_005_TRACKKEY_UPTO"); }
+    // A new name when the keys change: a database keyed by an older version
+    // starts again from 0 and has every track keyed anew while the window
+    // idles (the catch-up replaces the keys it finds).
+    static QString WatermarkName() { return QStringLiteral("G_005_TRACKKEY_V2_UPTO"); }
 
     // The key words of a track ("W:SF123", "N:王五", …), without repeats.
     static QStringList WordsOf(const QString& waybillNo, const QString& receiverAddress);

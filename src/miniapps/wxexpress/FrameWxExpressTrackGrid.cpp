@@ -217,6 +217,9 @@ void TFrameWxExpressTrackGrid::buildSearch()
         m_searchDelay.stop();
         Search(text);
     });
+    // The combo box holds the focus (its line edit's focus proxy) and hands
+    // keys to the line edit past its filters: Esc is caught on both.
+    cboKey->installEventFilter(this);
     cboKey->lineEdit()->installEventFilter(this);
     m_keyCatchUp.setInterval(250);
     connect(&m_keyCatchUp, &QTimer::timeout, this, &TFrameWxExpressTrackGrid::catchUpSearchKeysTick);
@@ -313,7 +316,7 @@ void TFrameWxExpressTrackGrid::Search(const QString& text)
 
 bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (cboKey && watched == cboKey->lineEdit() && event->type() == QEvent::KeyPress &&
+    if (cboKey && (watched == cboKey || watched == cboKey->lineEdit()) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         CloseSearch();
         return true;
