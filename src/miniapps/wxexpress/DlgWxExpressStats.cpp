@@ -5,12 +5,12 @@
 #include "miniapps/wxexpress/WxExpressBarChart.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeRange.h"
+#include "ui/ExportSaveDialog.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -160,23 +160,11 @@ void TDlgWxExpressStats::Recount()
 
 void TDlgWxExpressStats::btnExportClick()
 {
-    const QStringList filters = TTableExport::DialogFilters();
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(TTableExport::Extension(TTableExport::Format::Excel));
-    dialog.selectFile(QStringLiteral("寄件统计_%1.%2")
-                          .arg(TClock::Now().toString(QStringLiteral("yyyyMMdd_HHmmss")),
-                               TTableExport::Extension(TTableExport::Format::Excel)));
-    if (TxModalDialog::Exec(dialog) != QDialog::Accepted)
+    const auto target = TExportSaveDialog::Ask(this, QStringLiteral("寄件统计"));
+    if (!target)
         return;
-    const TTableExport::Format format =
-        TTableExport::FormatOfFilterIndex(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.trimmed().isEmpty())
-        return;
-    const QString fileName = TTableExport::FileNameForFormat(chosen, format);
+    const QString& fileName = target->FileName;
+    const TTableExport::Format format = target->FileFormat;
     QString error;
     if (!TTableExport::Write(T005WxExpressStats::Table(m_result, CurrentBy()), fileName, format, &error))
         TProcedure::MsgBox(this, error, QStringLiteral("错误"), TProcedure::MB_ICONERROR);
