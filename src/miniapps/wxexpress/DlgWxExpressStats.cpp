@@ -8,6 +8,7 @@
 #include "ui/ExportSaveDialog.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
+#include "ui/RowChangeDebounce.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -28,7 +29,8 @@ struct Period
 };
 constexpr Period kPeriods[] = {
     {"今天", dtToday},     {"昨天", dtYesterday}, {"最近10天", dtRecent10Days}, {"最近30天", dtRecent30Days},
-    {"本月", dtThisMonth}, {"上月", dtPreMonth},  {"自定义", dtCustom},
+    {"本月", dtThisMonth}, {"上月", dtPreMonth},  {"今年", dtThisYear},        {"全部", dtAllDays},
+    {"自定义", dtCustom},
 };
 
 } // namespace
@@ -90,8 +92,12 @@ TDlgWxExpressStats::TDlgWxExpressStats(QWidget* owner) : TBaseDialog(owner)
     layout->addWidget(lblTotal);
 
     connect(cboPeriod, &QComboBox::currentIndexChanged, this, &TDlgWxExpressStats::applyPeriod);
-    connect(dtFrom, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::Recount);
-    connect(dtTo, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::Recount);
+    // Holding an arrow key on a date steps through days: a count per step
+    // would read a year of sendings dozens of times.
+    RecountLater = new TRowChangeDebounce(this, 300);
+    RecountLater->SetAction([this] { Recount(); });
+    connect(dtFrom, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::dateStepped);
+    connect(dtTo, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::dateStepped);
     connect(cboBy, &QComboBox::currentIndexChanged, this, &TDlgWxExpressStats::Recount);
     connect(btnExport, &QPushButton::clicked, this, &TDlgWxExpressStats::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &TDlgWxExpressStats::reject);
@@ -112,20 +118,35 @@ void TDlgWxExpressStats::applyPeriod()
     if (type == dtCustom)
         return;
     const TDateTimeRange range = TxDateTime::MakeDateTimeRange(type, TClock::Now());
+    QDate from = range.S_DateTime.date();
+    QDate to = range.E_DateTime.addMSecs(-1).date();
+    if (type == dtAllDays) {
+        // From the first sending to today (or a later sending), not the
+        // calendar's ends.
+        const TAnyDB* db = TAnyDB::Global();
+        const auto sent = db ? T005WxExpressStats::SentDays(db->Connection()) : std::nullopt;
+        from = sent ? std::min(sent->first, TClock::Today()) : TClock::Today();
+        to = sent ? std::max(sent->second, TClock::Today()) : TClock::Today();
+    }
     const QSignalBlocker blockFrom(dtFrom);
     const QSignalBlocker blockTo(dtTo);
-    dtFrom->setDate(range.S_DateTime.date());
-    dtTo->setDate(range.E_DateTime.addMSecs(-1).date());
+    dtFrom->setDate(from);
+    dtTo->setDate(to);
     Recount();
+}
+
+void TDlgWxExpressStats::dateStepped()
+{
+    // A date typed or stepped by hand makes the period a custom one.
+    const QSignalBlocker block(cboPeriod);
+    cboPeriod->setCurrentIndex(cboPeriod->count() - 1);
+    RecountLater->Restart();
 }
 
 void TDlgWxExpressStats::Recount()
 {
-    // A date typed by hand makes the period a custom one.
-    if (sender() == dtFrom || sender() == dtTo) {
-        const QSignalBlocker block(cboPeriod);
-        cboPeriod->setCurrentIndex(cboPeriod->count() - 1);
-    }
+    RecountLater->Stop();
+    ++m_recounts;
     const TAnyDB* db = TAnyDB::Global();
     const QDate from = dtFrom->date();
     const QDate to = std::max(dtFrom->date(), dtTo->date());
