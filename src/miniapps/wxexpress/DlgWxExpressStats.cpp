@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -167,6 +168,10 @@ void TDlgWxExpressStats::Recount()
         }
     }
     tblStats->resizeColumnsToContents();
+    // The sums are the point of the table: it takes the width its columns
+    // need (with room for a vertical scrollbar); the chart gets the rest.
+    tblStats->setMinimumWidth(tblStats->horizontalHeader()->length() + 2 * tblStats->frameWidth() +
+                              tblStats->verticalScrollBar()->sizeHint().width());
     QList<TWxExpressBarChart::Bar> bars;
     for (const T005WxExpressStats::Row& row : m_result.Rows)
         bars << TWxExpressBarChart::Bar{row.Key, row.Count};
