@@ -16,9 +16,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,24 @@ void TAppBackup::Install()
     TDatabaseBackupUtils::ExitFailureBox = [](const QString& text) {
         TProcedure::MsgBox(mainWindow(), text, QStringLiteral("数据备份失败"), TProcedure::MB_ICONERROR);
     };
+}
+
+bool TAppBackup::BackupNow(QWidget* owner)
+{
+    const QString title = QStringLiteral("立即备份");
+    if (const TDatabaseLocation location = TDatabaseLocation::Current(); location.IsServer()) {
+        TProcedure::MsgBox(owner, TDatabaseLocation::ServerBackupNotice(location.DisplayText()), title,
+                           TProcedure::MB_ICONWARNING);
+        return false;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QList<TDatabaseBackupUtils::Copy> copies = TDatabaseBackupUtils::TryBackup_Now(TClock::Now());
+    QGuiApplication::restoreOverrideCursor();
+    const bool all = !copies.isEmpty() && std::all_of(copies.begin(), copies.end(),
+                                                      [](const TDatabaseBackupUtils::Copy& c) { return c.Ok; });
+    TProcedure::MsgBox(owner, TDatabaseBackupUtils::BackupNowReport(copies), title,
+                       all ? TProcedure::MB_ICONINFORMATION : TProcedure::MB_ICONERROR);
+    return all;
 }
 
 bool TAppBackup::RestoreFromBackup(QWidget* owner)

@@ -13,6 +13,11 @@ public:
     // Once, before the main window runs.
     static void Install();
 
+    // "立即备份": a checked copy into every backup folder the menu lists,
+    // under a wait cursor; a box names the copies made and the reasons of
+    // those that failed. A server database is backed up on the server: the
+    // box says so and nothing is copied. True when every copy was made.
+    static bool BackupNow(QWidget* owner);
     // "从备份恢复...": a file dialog opening in the forced folder's backup
     // root, then RestoreFile. True when a backup was restored.
     static bool RestoreFromBackup(QWidget* owner);

@@ -101,6 +101,8 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
     addItem(menuDatabaseFolder, QStringLiteral("menuOpenBackupFolder_End"), QString())->setVisible(false);
     addSeparator(menuDatabaseFolder, QStringLiteral("N30"));
     addSeparator(menuDatabaseFolder, QStringLiteral("N33"));
+    addItem(menuDatabaseFolder, QStringLiteral("menuBackupNow"), QStringLiteral("立即备份"),
+            [this] { Action_BackupNow(); });
     addItem(menuDatabaseFolder, QStringLiteral("menuRestoreFromBackup"), QStringLiteral("从备份恢复..."),
             [this] { Action_RestoreFromBackup(); });
     addItem(menuDatabaseFolder, QStringLiteral("N34"), QStringLiteral("数据库备份设置"),
@@ -170,6 +172,11 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
     updateEnabled();
     connect(system, &QMenu::aboutToShow, this, updateEnabled);
     connect(menuAboutFolder, &QMenu::aboutToShow, this, updateEnabled);
+}
+
+void TDmMainMenu::Action_BackupNow()
+{
+    TAppBackup::BackupNow(m_form);
 }
 
 void TDmMainMenu::Action_RestoreFromBackup()

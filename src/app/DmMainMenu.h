@@ -55,6 +55,8 @@ public:
     // nearest existing one above it.
     static bool OpenBackupFolderOfCaption(const QString& caption);
     void Action_DataBackupSetting();
+    // "立即备份"
+    void Action_BackupNow();
     // "从备份恢复..."
     void Action_RestoreFromBackup();
     void Action_UpdateManual();

@@ -188,17 +188,19 @@ public:
         for (size_t i = 0; i < m_visible.size(); ++i) {
             const TFieldDisplay& field = *m_visible[i];
             const TTableExport::CellKind kind = m_kinds.value(static_cast<int>(i), TTableExport::CellKind::Text);
-            cells << (kind == TTableExport::CellKind::Text ? T005WxExpressTrackList::CellText(field, row, m_today)
-                                                           : TTableExport::WorkbookCellText(field, kind, row));
+            cells << TTableExport::ExportCellText(field, kind, row,
+                                                  T005WxExpressTrackList::CellText(field, row, m_today), m_format);
         }
         m_atRow = m_dataSet->Next();
         return true;
     }
 
-    // Numbers and date-times as cells of their type (for a workbook): the
-    // kinds of the columns, from then on the cells of those kinds.
-    QList<TTableExport::CellKind> TypedKinds()
+    // Numbers and date-times as cells of their type (for a workbook or CSV):
+    // the kinds of the columns, from then on the cells of those kinds as the
+    // format takes them.
+    QList<TTableExport::CellKind> TypedKinds(TTableExport::Format format)
     {
+        m_format = format;
         m_kinds.clear();
         for (const TFieldDisplay* field : m_visible)
             m_kinds << TTableExport::KindOfField(*field, m_dataSet->Columns());
@@ -218,6 +220,7 @@ private:
     TDataSetFields m_columns;
     std::vector<const TFieldDisplay*> m_visible;
     QList<TTableExport::CellKind> m_kinds;
+    TTableExport::Format m_format = TTableExport::Format::Text;
     bool m_withTrackID;
     QDate m_today;
     int m_trackIDColumn = -1;
@@ -314,7 +317,7 @@ int TTrackCommands::RunExport(const QStringList& args)
     QString error;
     PeriodRows rows(*database, range, false);
     const QList<TTableExport::CellKind> kinds =
-        format == TTableExport::Format::Excel ? rows.TypedKinds() : QList<TTableExport::CellKind>{};
+        TTableExport::TypedCells(format) ? rows.TypedKinds(format) : QList<TTableExport::CellKind>{};
     if (!TTableExport::Write(rows.Captions(), rows.Reader(), out, format, &error, {}, kinds))
         throw Failed{error};
     return 0;

@@ -54,6 +54,19 @@ QString TCsvReader::Decode(const QByteArray& bytes)
     return fromGb18030(bytes);
 }
 
+namespace {
+
+// A cell written as the formula ="0123" (how exports keep digits as text
+// for spreadsheet programs, this program's among them) is that text.
+QString textOfCell(const QString& cell)
+{
+    if (cell.size() < 3 || !cell.startsWith(QLatin1String("=\"")) || !cell.endsWith(QLatin1Char('"')))
+        return cell;
+    return cell.mid(2, cell.size() - 3).replace(QLatin1String("\"\""), QLatin1String("\""));
+}
+
+} // namespace
+
 std::vector<QStringList> TCsvReader::Parse(const QString& text)
 {
     const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
@@ -85,13 +98,13 @@ std::vector<QStringList> TCsvReader::Parse(const QString& text)
             quoted = true;
             rowStarted = true;
         } else if (c == separator) {
-            row << cell;
+            row << textOfCell(cell);
             cell.clear();
             rowStarted = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-            row << cell;
+            row << textOfCell(cell);
             rows.push_back(row);
             row.clear();
             cell.clear();
@@ -102,7 +115,7 @@ std::vector<QStringList> TCsvReader::Parse(const QString& text)
         }
     }
     if (rowStarted || !cell.isEmpty()) {
-        row << cell;
+        row << textOfCell(cell);
         rows.push_back(row);
     }
     return rows;

@@ -11,7 +11,8 @@
 // programs), then the rows cut as RFC 4180 does (cells in double quotes may
 // hold commas, quotes written twice and line breaks). A file whose first
 // line holds tabs and no comma is read with tabs between the cells (the
-// program's text export).
+// program's text export). A cell ="..." (digits kept as text for
+// spreadsheet programs) reads as the text inside.
 class TCsvReader
 {
 public:

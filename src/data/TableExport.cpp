@@ -8,6 +8,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -30,6 +32,28 @@ QString csvCell(const QString& cell)
     QString quoted = cell;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A text a spreadsheet program would read as a number (and so drop leading
+// zeros, round beyond 15 digits or show as 1.23E+14).
+bool looksLikeNumber(const QString& cell)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
+    return number.match(cell).hasMatch();
+}
+
+// A CSV cell of a kind, for spreadsheet programs. A formula ="0123" is the
+// form both Excel and LibreOffice Calc keep as the text 0123 (a leading tab
+// or apostrophe is kept by one of them as part of the text, or ignored).
+QString typedCsvCell(const QString& cell, TTableExport::CellKind kind)
+{
+    if (kind == TTableExport::CellKind::DateTime) {
+        const QDateTime at = QDateTime::fromString(cell, Qt::ISODateWithMs);
+        return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : cell;
+    }
+    if (kind == TTableExport::CellKind::Text && looksLikeNumber(cell))
+        return QStringLiteral("=\"%1\"").arg(cell);
+    return cell;
 }
 
 QString textCell(const QString& cell)
@@ -79,7 +103,10 @@ QByteArray rtfText(const QString& text)
 class TextWriter
 {
 public:
-    TextWriter(TTableExport::Format format, const QList<int>& widths) : m_format(format), m_widths(widths) {}
+    TextWriter(TTableExport::Format format, const QList<int>& widths, const QList<TTableExport::CellKind>& kinds)
+        : m_format(format), m_widths(widths), m_kinds(kinds)
+    {
+    }
 
     QByteArray Begin(const QStringList& captions)
     {
@@ -108,6 +135,8 @@ public:
             return htmlRow(cells, false);
         case TTableExport::Format::Rtf:
             return rtfRow(cells, false);
+        case TTableExport::Format::Csv:
+            return line(m_kinds.isEmpty() ? cells : typedCells(cells));
         default:
             return line(cells);
         }
@@ -126,6 +155,15 @@ public:
     }
 
 private:
+    QStringList typedCells(const QStringList& cells) const
+    {
+        QStringList typed;
+        typed.reserve(cells.size());
+        for (int i = 0; i < cells.size(); ++i)
+            typed << typedCsvCell(cells.at(i), m_kinds.value(i, TTableExport::CellKind::Text));
+        return typed;
+    }
+
     QByteArray line(const QStringList& cells) const
     {
         const bool csv = m_format == TTableExport::Format::Csv;
@@ -169,13 +207,15 @@ private:
 
     TTableExport::Format m_format;
     QList<int> m_widths;
+    QList<TTableExport::CellKind> m_kinds;
     int m_columns = 0;
 };
 
 bool streamText(const QStringList& captions, const TTableExport::RowReader& rows, TTableExport::Format format,
-                const QList<int>& widths, const TTableExport::ByteSink& sink)
+                const QList<int>& widths, const TTableExport::ByteSink& sink,
+                const QList<TTableExport::CellKind>& kinds = {})
 {
-    TextWriter writer(format, widths);
+    TextWriter writer(format, widths, kinds);
     bool ok = sink(writer.Begin(captions));
     QStringList cells;
     while (ok && rows(cells)) {
@@ -186,15 +226,16 @@ bool streamText(const QStringList& captions, const TTableExport::RowReader& rows
 }
 
 bool writeText(const QStringList& captions, const TTableExport::RowReader& rows, const QString& fileName,
-               TTableExport::Format format, const QList<int>& widths, QString* error)
+               TTableExport::Format format, const QList<int>& widths, const QList<TTableExport::CellKind>& kinds,
+               QString* error)
 {
     QSaveFile file(fileName);
     qint64 total = 0;
-    bool ok =
-        file.open(QIODevice::WriteOnly) && streamText(captions, rows, format, widths, [&](const QByteArray& bytes) {
-            total += bytes.size();
-            return file.write(bytes) == bytes.size();
-        });
+    const auto sink = [&](const QByteArray& bytes) {
+        total += bytes.size();
+        return file.write(bytes) == bytes.size();
+    };
+    bool ok = file.open(QIODevice::WriteOnly) && streamText(captions, rows, format, widths, sink, kinds);
     QString reason = file.errorString();
     // An unfinished file is dropped with the QSaveFile; a finished one
     // replaces the old only when every byte was written.
@@ -399,13 +440,18 @@ TTableExport::Format TTableExport::FormatOfFilterIndex(int filterIndex)
     return filterIndex >= 0 && filterIndex < 5 ? formats[filterIndex] : Format::Excel;
 }
 
-QString TTableExport::FileNameForFormat(const QString& fileName, Format format)
+TTableExport::SaveTarget TTableExport::SaveTargetOf(const QString& fileName, Format chosen)
 {
     const QString name = fileName.trimmed();
-    const QString extension = Extension(format);
-    if (name.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0)
-        return name;
-    return name + QLatin1Char('.') + extension;
+    Format typed;
+    if (FormatOfFileName(name, typed))
+        return {name, typed};
+    return {name + QLatin1Char('.') + Extension(chosen), chosen};
+}
+
+bool TTableExport::TypedCells(Format format)
+{
+    return format == Format::Excel || format == Format::Csv;
 }
 
 namespace {
@@ -453,7 +499,7 @@ bool TTableExport::Write(const QStringList& captions, const RowReader& rows, con
 {
     if (format == Format::Excel)
         return writeExcel(captions, rows, fileName, widths, kinds, error);
-    return writeText(captions, rows, fileName, format, widths, error);
+    return writeText(captions, rows, fileName, format, widths, kinds, error);
 }
 
 namespace {
@@ -519,8 +565,17 @@ QString TTableExport::WorkbookCellText(const TFieldDisplay& field, CellKind kind
     if (kind == CellKind::DateTime)
         return value.toDateTime().toString(Qt::ISODateWithMs);
     if (kind == CellKind::Number)
-        return QString::number(value.toDouble(), 'g', 17);
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     return value.toString();
+}
+
+QString TTableExport::ExportCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row,
+                                     const QString& shownText, Format format)
+{
+    const bool typed = kind == CellKind::DateTime || (kind == CellKind::Number && format == Format::Excel);
+    if (!typed || shownText.isEmpty())
+        return shownText;
+    return WorkbookCellText(field, kind, row);
 }
 
 int TTableExport::WorkbookWidthOfPixels(int pixels)

@@ -46,10 +46,16 @@ public:
     // format of an entry (0-based); Excel for an unknown entry.
     static QStringList DialogFilters();
     static Format FormatOfFilterIndex(int filterIndex);
-    // The name a confirmed save dialog writes to: the trimmed name, with
-    // "." and the format's extension appended unless the name already ends
-    // with the extension (compared without regard to case).
-    static QString FileNameForFormat(const QString& fileName, Format format);
+    // The file a confirmed save dialog writes and its format. A name that
+    // ends with a known export extension (any case) is written in that
+    // format whatever entry was chosen: what the user typed wins. Any other
+    // (trimmed) name gets "." and the chosen entry's extension appended.
+    struct SaveTarget
+    {
+        QString FileName;
+        Format FileFormat = Format::Excel;
+    };
+    static SaveTarget SaveTargetOf(const QString& fileName, Format chosen);
 
     // The bytes of the text formats (text, CSV, HTML, RTF): UTF-8 with CR LF
     // line ends; CSV starts with a byte-order mark so spreadsheet programs
@@ -68,15 +74,31 @@ public:
     static bool Write(const TExportTable& table, const QString& fileName, Format format, QString* error);
     // Kinds name each column's kind (Text when missing); a Number cell holds
     // its plain value ("12.5"), a DateTime cell its ISO date-time text.
+    // With kinds, a CSV file is written for spreadsheet programs: a
+    // DateTime cell as the plain "yyyy-MM-dd HH:mm:ss", and a Text cell a
+    // spreadsheet would take for a number (an all-digit waybill number) as
+    // the formula ="..." so that it stays text, leading zeros and all
+    // digits kept (Excel and LibreOffice Calc both evaluate it on opening).
+    // Without kinds every cell is written as given.
     static bool Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,
                       QString* error, const QList<int>& widths = {}, const QList<CellKind>& kinds = {});
 
+    // Whether a format's cells are typed by kind (Excel and CSV, which
+    // spreadsheet programs read) or written as the list shows them.
+    static bool TypedCells(Format format);
     // The kind a list's field is exported as: by its type; a calculated
     // "Calc_X" that shows the date-time or number column X is that
     // date-time or number.
     static CellKind KindOfField(const TFieldDisplay& field, const QSqlRecord& columns);
     // A cell of that kind as Write takes it for a workbook.
     static QString WorkbookCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row);
+    // A cell as an export in a format writes it, given the text the list
+    // shows: empty when the list shows nothing (a freight of 0 stands for
+    // "not given" and must not become a 0 to sum); the typed value of a
+    // date-time, and of a number in a workbook; else the shown text (CSV
+    // keeps "12.50", which spreadsheet programs read as a number).
+    static QString ExportCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row,
+                                  const QString& shownText, Format format);
     // A grid column's width in pixels as a workbook column's width in
     // characters.
     static int WorkbookWidthOfPixels(int pixels);

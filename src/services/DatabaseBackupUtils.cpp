@@ -270,6 +270,38 @@ bool TDatabaseBackupUtils::TryBackup_OnExit()
     return all;
 }
 
+QList<TDatabaseBackupUtils::Copy> TDatabaseBackupUtils::TryBackup_Now(const QDateTime& ANow)
+{
+    QList<Copy> copies;
+    for (const QString& disk : MenuDisks(currentOptions())) {
+        Copy copy;
+        copy.Path = QDir::cleanPath(GetCurrentAppBackupFullPath(disk, ANow, ManualBackupDesc));
+        copy.Ok = BackupToDisk(disk, copy.Path, &copy.Error);
+        copies << copy;
+    }
+    return copies;
+}
+
+QString TDatabaseBackupUtils::BackupNowReport(const QList<Copy>& copies)
+{
+    QStringList made;
+    QStringList failed;
+    for (const Copy& copy : copies) {
+        if (copy.Ok)
+            made << QDir::toNativeSeparators(copy.Path);
+        else
+            failed << QStringLiteral("%1#13#10原因：%2").arg(QDir::toNativeSeparators(copy.Path), copy.Error);
+    }
+    QStringList parts;
+    if (!made.isEmpty())
+        parts << QStringLiteral("数据库已备份到：#13#10") + made.join(QStringLiteral("#13#10"));
+    if (!failed.isEmpty())
+        parts << QStringLiteral("备份失败：#13#10") + failed.join(QStringLiteral("#13#10"));
+    if (parts.isEmpty())
+        parts << QStringLiteral("没有设置备份文件夹，请在“数据库备份设置”中设置");
+    return parts.join(QStringLiteral("#13#10#13#10"));
+}
+
 bool TDatabaseBackupUtils::TryDeleteExpiredBakFiles()
 {
     TExpiredBakMan man;

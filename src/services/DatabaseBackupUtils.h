@@ -76,6 +76,22 @@ public:
     // closing drives. A failed copy shows the failure box (ExitFailureBox)
     // once for its drive and the next drive is tried. True when all copied.
     static bool TryBackup_OnExit();
+    // One copy of a backup on demand.
+    struct Copy
+    {
+        QString Path;
+        bool Ok = false;
+        // Why it failed, in Chinese.
+        QString Error;
+    };
+    // "立即备份": a checked copy now into every backup folder the "数据库"
+    // menu lists (MenuDisks), named "手动备份". It never opens or waits for
+    // the database: without an open one each copy fails at once with the
+    // reason.
+    static QList<Copy> TryBackup_Now(const QDateTime& ANow);
+    // The report of those copies: every path made, then every failure with
+    // its reason; "#13#10" line ends as the message boxes take them.
+    static QString BackupNowReport(const QList<Copy>& copies);
     // Thins out the day folders of every drive named in the options.
     static bool TryDeleteExpiredBakFiles();
     // Shows a drive's backup root, else the drive itself, in the file

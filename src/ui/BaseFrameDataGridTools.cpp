@@ -6,13 +6,13 @@
 #include "data/AnyDBHelpers.h"
 #include "data/TableExport.h"
 #include "settings/Clock.h"
+#include "ui/ExportSaveDialog.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
 #include "ui/RowChangeDebounce.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -174,41 +174,22 @@ bool TBaseFrameDataGrid::Sub_ExportToFile_ByModuleName(const QString& moduleName
 {
     if (Check_IsNoRecords())
         return false;
-    const QString name = moduleName.isEmpty() ? QStringLiteral("导出记录") : moduleName;
-    const QString presetName = QStringLiteral("%1_%2.%3")
-                                   .arg(name, TClock::Now().toString(QStringLiteral("yyyyMMdd_HHmmss")),
-                                        TTableExport::Extension(TTableExport::Format::Excel));
     if (!IsQueryOpen() || RecordCount() == 0) {
         TProcedure::MsgBox(this, QStringLiteral("一条记录也没有，导出失败！"), QStringLiteral("失败"),
                            TProcedure::MB_ICONERROR);
         return true;
     }
-
-    const QStringList filters = TTableExport::DialogFilters();
-    QFileDialog dialog(Grid1);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(TTableExport::Extension(TTableExport::Format::Excel));
-    dialog.selectFile(presetName);
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters](const QString& filter) {
-        dialog.setDefaultSuffix(
-            TTableExport::Extension(TTableExport::FormatOfFilterIndex(static_cast<int>(filters.indexOf(filter)))));
-    });
-    if (TxModalDialog::Exec(dialog) != QDialog::Accepted)
+    const auto target =
+        TExportSaveDialog::Ask(Grid1, moduleName.isEmpty() ? QStringLiteral("导出记录") : moduleName);
+    if (!target)
         return true;
-    const TTableExport::Format format =
-        TTableExport::FormatOfFilterIndex(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
-    // A name typed without extension gets the chosen format's one.
-    dialog.setDefaultSuffix(TTableExport::Extension(format));
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.trimmed().isEmpty())
-        return true;
-    const QString fileName = TTableExport::FileNameForFormat(chosen, format);
+    const QString& fileName = target->FileName;
+    const TTableExport::Format format = target->FileFormat;
 
     // The columns as the grid shows them: order, captions and widths; in a
-    // workbook numbers and date-times are cells of their type.
+    // workbook or CSV numbers and date-times are cells of their type.
     const bool workbook = format == TTableExport::Format::Excel;
+    const bool typed = TTableExport::TypedCells(format);
     QStringList captions;
     QList<int> widths;
     QList<TTableExport::CellKind> kinds;
@@ -220,8 +201,8 @@ bool TBaseFrameDataGrid::Sub_ExportToFile_ByModuleName(const QString& moduleName
         columns.push_back(column.Tag);
         captions << field.DisplayLabel;
         widths << (workbook ? TTableExport::WorkbookWidthOfPixels(column.Width) : field.DisplayWidth);
-        kinds << (workbook ? TTableExport::KindOfField(field, DataSource1->Source().Columns())
-                           : TTableExport::CellKind::Text);
+        kinds << (typed ? TTableExport::KindOfField(field, DataSource1->Source().Columns())
+                        : TTableExport::CellKind::Text);
     }
     TRowWalker walker(DataSource1->Source());
     QString error;
@@ -231,12 +212,10 @@ bool TBaseFrameDataGrid::Sub_ExportToFile_ByModuleName(const QString& moduleName
             QSqlRecord record;
             if (!walker.Next(record))
                 return false;
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const TTableExport::CellKind kind = kinds.at(static_cast<int>(i));
-                cells << (kind == TTableExport::CellKind::Text
-                              ? DataSource1->CellTextOf(record, columns[i])
-                              : TTableExport::WorkbookCellText(DataSource1->ColumnField(columns[i]), kind, record));
-            }
+            for (size_t i = 0; i < columns.size(); ++i)
+                cells << TTableExport::ExportCellText(DataSource1->ColumnField(columns[i]),
+                                                      kinds.at(static_cast<int>(i)), record,
+                                                      DataSource1->CellTextOf(record, columns[i]), format);
             return true;
         },
         fileName, format, &error, widths, kinds);

@@ -19,6 +19,7 @@
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -144,6 +145,62 @@ TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
                                  day + QStringLiteral("12时00分00秒 定时备份.bak"),
                                  day + QStringLiteral("20时00分00秒 定时备份.bak")}));
     EXPECT_TRUE(filesBelow(forced.path()).isEmpty());
+    TMainForm::ExitBackup = {};
+}
+
+TEST_F(BackupWindow, BackupNowCopiesIntoEveryListedFolderAndReportsPathsAndReasons)
+{
+    QTemporaryDir timed;
+    const QString missing = QDir(home.path()).filePath(QStringLiteral("拔掉的U盘"));
+    TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 5, 9)));
+    TMainForm form;
+    ASSERT_TRUE(form.IsStartupSuccess);
+    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
+    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
+    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk2 = missing;
+    showUntilActive(form);
+    storeTrack("SF1");
+    storeTrack("SF2");
+
+    QAction* item = form.findChild<QAction*>(QStringLiteral("menuBackupNow"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("立即备份"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    item->trigger();
+
+    const QString file =
+        QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/10时05分09秒 手动备份.bak");
+    for (const QString& folder : {forced.path(), timed.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(filesBelow(folder), QStringList{file});
+        const auto counts = TDatabaseSnapshot::OpenAndCountRows(QDir(folder).filePath(file));
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->value("T_005_WXEXPRESS_TRACK"), 2);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "no folder is made in place of a missing drive";
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("立即备份"));
+    const QString report = TProcedure::LastText();
+    EXPECT_TRUE(report.contains(QStringLiteral("数据库已备份到：")));
+    EXPECT_TRUE(report.contains(QDir(forced.path()).filePath(file))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QDir(timed.path()).filePath(file))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("备份失败：")));
+    EXPECT_TRUE(report.contains(QStringLiteral("原因：备份位置不存在：%1").arg(missing))) << report.toStdString();
+
+    // Without an open database (another process holds it) the copies fail
+    // at once with the reason; nothing waits for the database.
+    TAppGlobals::Database->DB().CloseConnection();
+    TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 6, 0)));
+    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = false;
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    EXPECT_FALSE(TAppBackup::BackupNow(&form));
+    EXPECT_EQ(TProcedure::LastText().toStdString(),
+              QStringLiteral("备份失败：\n%1\n原因：数据库没有打开")
+                  .arg(QDir(forced.path())
+                           .filePath(QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/"
+                                                    "10时06分00秒 手动备份.bak")))
+                  .toStdString());
+    EXPECT_EQ(filesBelow(forced.path()), QStringList{file});
     TMainForm::ExitBackup = {};
 }
 

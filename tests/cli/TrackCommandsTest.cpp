@@ -108,6 +108,11 @@ TEST_F(TrackCommands, ExportCsvAndText)
 {
     ASSERT_EQ(run({"add", "--company", "1", "--waybill", "SF1", "--receiver", QStringLiteral("甲, \"乙\"")}).exitCode,
               0);
+    // An all-digit number a spreadsheet would turn into 1.23457E+11.
+    ASSERT_EQ(run({"add", "--company", "1", "--waybill", "012345678901", "--receiver", QStringLiteral("乙"), "--at",
+                   "2024-05-06 09:30:00"})
+                  .exitCode,
+              0);
     const QString csvPath = dir.filePath("out.csv");
     const QString txtPath = dir.filePath(QStringLiteral("导出.txt"));
     ASSERT_EQ(run({"export", "--out", csvPath, "--period", "all"}).exitCode, 0);
@@ -120,6 +125,11 @@ TEST_F(TrackCommands, ExportCsvAndText)
     EXPECT_TRUE(
         csvBytes.mid(3).startsWith(QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,运费,备注\r\n").toUtf8()));
     EXPECT_TRUE(csvBytes.contains(QStringLiteral(",\"甲, \"\"乙\"\"\",顺丰快递,SF1,,\r\n").toUtf8()));
+    // The plain date-time, not the list's "(今天)" form; the number stays text.
+    EXPECT_TRUE(csvBytes.contains(
+        QStringLiteral("\r\n2024-05-06 09:30:00,乙,顺丰快递,\"=\"\"012345678901\"\"\",,\r\n").toUtf8()))
+        << csvBytes.constData();
+    EXPECT_FALSE(csvBytes.contains("(")) << csvBytes.constData();
     const QByteArray txtBytes = txt.readAll();
     EXPECT_TRUE(
         txtBytes.startsWith(QStringLiteral("寄件时间\t收件人地址\t快递公司\t快递单号\t运费\t备注\r\n").toUtf8()));
@@ -143,6 +153,8 @@ TEST_F(TrackCommands, ExportedWorkbookHoldsTheSendingTimeAsADateTimeCell)
         << sheet.toStdString();
     EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B2\" s=\"\\d+\"><v>0\\.39583"))));
     EXPECT_TRUE(sheet.contains(QStringLiteral("时刻")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"E2\""))) << "the waybill number";
+    EXPECT_FALSE(sheet.contains(QStringLiteral("<c r=\"F2\""))) << "no freight given: no cell, not a 0";
 }
 
 TEST_F(TrackCommands, BadInputStoresNothing)

@@ -181,4 +181,8 @@ TEST(CsvReader, EncodingsAndQuotedCells)
     EXPECT_EQ(rows[2], QStringList{""});
     EXPECT_EQ(rows[3], QStringList{"last"});
     EXPECT_EQ(TCsvReader::Parse("h1\th2\r\n1,5\t2\r\n")[1], (QStringList{"1,5", "2"})) << "the text export's tabs";
+    // Digits kept as text for spreadsheet programs read as the digits; a
+    // formula of another shape stays as written.
+    EXPECT_EQ(TCsvReader::Parse("\"=\"\"0123\"\"\",=\"a\"\"b\",=1+1,=\"\r\n")[0],
+              (QStringList{"0123", "a\"b", "=1+1", "=\""}));
 }

@@ -8,6 +8,7 @@
 #include "miniapps/wxexpress/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/005WxExpressTrackSchema.h"
 #include "miniapps/wxexpress/DlgWxExpressHandover.h"
+#include "miniapps/wxexpress/DlgWxExpressStats.h"
 #include "miniapps/wxexpress/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/DlgWxExpressTrackModify.h"
 #include "miniapps/wxexpress/FrameGeneralMenuTree.h"
@@ -17,9 +18,11 @@
 #include "miniapps/wxexpress/WxExpressMainForm.h"
 #include "ui/HintPanel.h"
 #include "ui/Procedure.h"
+#include "ui/RowChangeDebounce.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QItemSelectionModel>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -295,6 +298,55 @@ TEST_F(Stats, CountsAndFreightPerDayMonthAndCourierAcrossMonthAndYearEnds)
                                                         {QStringLiteral("合计"), "6", "47.86"}}));
     EXPECT_EQ(T005WxExpressStats::ByOfName("courier"), T005WxExpressStats::By::Courier);
     EXPECT_FALSE(T005WxExpressStats::ByOfName("week"));
+}
+
+TEST_F(Stats, ThisYearAndAllPeriodsAndASteppedDateCountsOnceAfterTheStepping)
+{
+    TClock::SetFixed(QDateTime(QDate(2026, 2, 15), QTime(10, 0)));
+    TDlgWxExpressStats dialog(nullptr);
+    const auto choose = [&](const QString& caption) {
+        const int index = dialog.cboPeriod->findText(caption);
+        ASSERT_GE(index, 0) << caption.toStdString();
+        dialog.cboPeriod->setCurrentIndex(index);
+    };
+    struct Case
+    {
+        QString period;
+        QDate from;
+        QDate to;
+        qint64 count;
+    };
+    const Case cases[] = {
+        {QStringLiteral("今年"), QDate(2026, 1, 1), QDate(2026, 12, 31), 5},
+        // From the first sending to today.
+        {QStringLiteral("全部"), QDate(2025, 11, 30), QDate(2026, 2, 15), 8},
+        {QStringLiteral("本月"), QDate(2026, 2, 1), QDate(2026, 2, 28), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period.toStdString());
+        choose(c.period);
+        EXPECT_EQ(dialog.dtFrom->date(), c.from);
+        EXPECT_EQ(dialog.dtTo->date(), c.to);
+        EXPECT_EQ(dialog.LastResult().Count, c.count);
+    }
+
+    // Ten steps of the first day, as a held arrow key makes them: no count
+    // while stepping, one after it stops, for the day stepped to.
+    const int before = dialog.Recounts();
+    dialog.dtFrom->setCurrentSection(QDateTimeEdit::MonthSection);
+    dialog.dtFrom->stepBy(-1);
+    dialog.dtFrom->setCurrentSection(QDateTimeEdit::DaySection);
+    for (int step = 0; step < 9; ++step)
+        dialog.dtFrom->stepBy(1);
+    EXPECT_EQ(dialog.dtFrom->date(), QDate(2026, 1, 10));
+    EXPECT_EQ(dialog.cboPeriod->currentText(), QStringLiteral("自定义"));
+    EXPECT_EQ(dialog.Recounts(), before);
+    EXPECT_EQ(dialog.LastResult().Count, 3) << "still the month's count";
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.RecountLater->IsPending(), 5000);
+    EXPECT_EQ(dialog.Recounts(), before + 1);
+    EXPECT_EQ(dialog.LastResult().Count, 4) << "2026-01-31 joins the count";
+    EXPECT_EQ(dialog.LastResult().Rows.size(), 2) << "both couriers";
+    TClock::Reset();
 }
 
 TEST(Handover, ReceiverNameAndPhoneTail)

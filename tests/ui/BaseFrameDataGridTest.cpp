@@ -52,7 +52,7 @@ TEST_F(GridFrame, ColumnsAreTheTranslatorsListedFieldsInOrderWithCaptionsWidthsA
     const int company = model.ColumnOfField(QStringLiteral("Calc_CompanyName"));
     const int address = model.ColumnOfField(QStringLiteral("Calc_ReceiverAddress"));
     EXPECT_EQ(frame->Grid1->horizontalHeader()->sectionSize(waybill), 20 * charWidth + 4);
-    EXPECT_EQ(frame->Grid1->horizontalHeader()->sectionSize(address), 80 * charWidth + 4);
+    EXPECT_EQ(frame->Grid1->horizontalHeader()->sectionSize(address), 38 * charWidth + 4);
     // Titles of narrow columns are centred; cells keep the field's alignment.
     const auto titleAlignment = [&](int c) {
         return model.headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &

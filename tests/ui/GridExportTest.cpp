@@ -47,23 +47,29 @@ using GridExport = GridTestDatabase;
 
 } // namespace
 
-TEST(TableExport, FileNameGetsTheChosenFormatsExtensionUnlessItEndsWithIt)
+TEST(TableExport, ATypedExtensionChoosesTheFormatOtherwiseTheChosenEntrysIsAppended)
 {
     using F = TTableExport::Format;
     struct Case
     {
         const char* typed;
-        F format;
+        F chosen;
         const char* written;
+        F format;
     };
     const Case cases[] = {
-        {"list", F::Csv, "list.csv"},         {" list.CSV ", F::Csv, "list.CSV"}, {"listcsv", F::Csv, "listcsv"},
-        {"list.txt", F::Csv, "list.txt.csv"}, {"list", F::Excel, "list.xlsx"},    {"list.XLSX", F::Excel, "list.XLSX"},
-        {"list", F::Text, "list.txt"},        {"list", F::Html, "list.htm"},      {"list.rtf", F::Rtf, "list.rtf"},
+        {"list", F::Csv, "list.csv", F::Csv},          {" list.CSV ", F::Csv, "list.CSV", F::Csv},
+        {"listcsv", F::Csv, "listcsv.csv", F::Csv},    {"list.txt", F::Csv, "list.txt", F::Text},
+        {"x.csv", F::Excel, "x.csv", F::Csv},          {"list", F::Excel, "list.xlsx", F::Excel},
+        {"list.XLSX", F::Excel, "list.XLSX", F::Excel}, {"list.html", F::Excel, "list.html", F::Html},
+        {"list", F::Text, "list.txt", F::Text},        {"list.2026", F::Html, "list.2026.htm", F::Html},
+        {"list.rtf", F::Rtf, "list.rtf", F::Rtf},      {"表.Rtf", F::Text, "表.Rtf", F::Rtf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(TTableExport::FileNameForFormat(QString::fromUtf8(c.typed), c.format), QString::fromUtf8(c.written));
+        const TTableExport::SaveTarget target = TTableExport::SaveTargetOf(QString::fromUtf8(c.typed), c.chosen);
+        EXPECT_EQ(target.FileName, QString::fromUtf8(c.written));
+        EXPECT_EQ(target.FileFormat, c.format);
     }
     const QStringList filters = TTableExport::DialogFilters();
     ASSERT_EQ(filters.size(), 5);
@@ -255,5 +261,47 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
         return int(QDialog::Rejected);
     });
     EXPECT_TRUE(frame->Sub_ExportToFile_ByModuleName({}));
+    TClock::Reset();
+}
+
+TEST_F(GridExport, CsvAndWorkbookKeepDigitNumbersAsTextAndAnEmptyFreightEmpty)
+{
+    AddTracks(3);
+    // Track 1: an all-digit waybill number with a leading zero, no freight
+    // (0 stands for "not given").
+    QSqlQuery update(db.Connection());
+    ASSERT_TRUE(update.exec(QStringLiteral(
+        "update t_005_WxExpress_Track set WayBillNo = '0123456789012345', Freight = 0 where TrackID = 1")));
+    auto frame = MakeFrame();
+    ASSERT_TRUE(frame->OpenQuery(TrackQuery()));
+    // The list shows the first sending as "2026-03-01 08:00(今天)".
+    TClock::SetFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 5)));
+    const QDir folder(temp.Dir());
+
+    // "x.csv" typed under the preset Excel entry is a CSV file.
+    answerSaveDialog(0, folder.filePath(QStringLiteral("x.csv")));
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    ASSERT_TRUE(frame->Sub_ExportToFile_ByModuleName({}));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x.csv.xlsx"))));
+    const QByteArray csv = readAll(folder.filePath(QStringLiteral("x.csv")));
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << "a CSV file, not a workbook";
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.at(1).toStdString(),
+              QStringLiteral("2026-03-01 08:00:01,收件人1,德邦快递,\"=\"\"0123456789012345\"\"\",,备注1").toStdString());
+    EXPECT_EQ(lines.at(2).toStdString(),
+              QStringLiteral("2026-03-01 08:00:02,收件人2,顺丰快递,SF2,12.50,备注2").toStdString());
+
+    answerSaveDialog(0, folder.filePath(QStringLiteral("y")));
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    ASSERT_TRUE(frame->Sub_ExportToFile_ByModuleName({}));
+    const QString sheet = QString::fromUtf8(unzipMember(folder.filePath(QStringLiteral("y.xlsx")),
+                                                        QStringLiteral("xl/worksheets/sheet1.xml")));
+    ASSERT_FALSE(sheet.isEmpty());
+    // Columns: 寄件时间, 时刻, 收件人地址, 快递公司, 快递单号, 运费, 备注.
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"E2\" t=\"inlineStr\"><is><t>0123456789012345</t></is></c>")))
+        << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral("r=\"F2\""))) << "no freight given: no cell, not a 0";
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"F3\"><v>12.5</v></c>"))) << sheet.toStdString();
     TClock::Reset();
 }

@@ -42,6 +42,18 @@ std::optional<T005WxExpressStats::By> T005WxExpressStats::ByOfName(const QString
     return std::nullopt;
 }
 
+std::optional<std::pair<QDate, QDate>> T005WxExpressStats::SentDays(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // Both ends come from the index of the creation time.
+    if (!query.exec(QStringLiteral("select min(CreationDateTime), max(CreationDateTime) from %1")
+                        .arg(T005WxExpressTrack::TableName())) ||
+        !query.next() || query.isNull(0))
+        return std::nullopt;
+    return std::make_pair(query.value(0).toDateTime().date(), query.value(1).toDateTime().date());
+}
+
 T005WxExpressStats::Result T005WxExpressStats::Count(QSqlDatabase db, const QDateTime& s, const QDateTime& e, By by)
 {
     Result result;

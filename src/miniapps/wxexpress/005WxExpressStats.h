@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // Counts of the sendings of a period per day, per month or per courier,
 // with the freight summed alongside: what a shop checks against the
@@ -40,6 +41,10 @@ public:
     };
     // The tracks created in [s, e).
     static Result Count(QSqlDatabase db, const QDateTime& s, const QDateTime& e, By by);
+
+    // The days of the first and the last sending stored; none when there is
+    // none (or it cannot be read). What the period "全部" spans.
+    static std::optional<std::pair<QDate, QDate>> SentDays(QSqlDatabase db);
 
     // The table as shown and exported: key, count, freight, and a last
     // "合计" row.

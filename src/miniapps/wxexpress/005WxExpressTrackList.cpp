@@ -12,11 +12,14 @@ QStringList T005WxExpressTrackList::TranslatorLines()
         QStringLiteral("COMPANYID"),
         QString(),
         QStringLiteral("Calc_CREATIONDATETIME,寄件时间,22,left"),
-        QStringLiteral("Calc_RECEIVERADDRESS,收件人地址,80,left"),
+        // Widths in characters of "0": at the window's default size every
+        // column fits beside the period tree and a vertical scrollbar (the
+        // full receiver and remark show in the view window).
+        QStringLiteral("Calc_RECEIVERADDRESS,收件人地址,38,left"),
         QStringLiteral("Calc_CompanyName,快递公司,12,center"),
         QStringLiteral("WAYBILLNO,快递单号,20,left"),
         QStringLiteral("Calc_Freight,运费,10,right"),
-        QStringLiteral("REMARK,备注,80,left"),
+        QStringLiteral("REMARK,备注,18,left"),
         QString(),
     };
 }

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -104,12 +105,32 @@ void TDlgWxExpressRecycleBin::Reload(int selectTrackID)
             selectRow = row;
     }
     tblBin->resizeColumnsToContents();
+    widenToSamples();
     if (selectRow >= 0)
         tblBin->selectRow(selectRow);
     lblCount->setText(ok ? QStringLiteral("回收站中共 %1 条记录").arg(entries.size())
                          : QStringLiteral("读取回收站失败"));
     btnRestore->setEnabled(selectRow >= 0);
     btnDeleteForGood->setEnabled(selectRow >= 0);
+}
+
+void TDlgWxExpressRecycleBin::widenToSamples()
+{
+    // An empty bin sizes its columns by the captions alone, squeezed side by
+    // side: each column is at least as wide as a typical value of it.
+    const QStringList samples{
+        QStringLiteral("000000"),          QStringLiteral("0000-00-00 00:00"),
+        QStringLiteral("0000-00-00 00:00"), QStringLiteral("快递公司快"),
+        QStringLiteral("SF0000000000000"), QStringLiteral("收件人 13800000000 某省某市"),
+        QStringLiteral("00000.00"),        QStringLiteral("备注"),
+    };
+    QHeaderView* header = tblBin->horizontalHeader();
+    const int padding = 2 * tblBin->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    for (int column = 0; column < samples.size(); ++column) {
+        const int sample = tblBin->fontMetrics().horizontalAdvance(samples.at(column)) + padding;
+        if (header->sectionSize(column) < sample)
+            header->resizeSection(column, sample);
+    }
 }
 
 int TDlgWxExpressRecycleBin::SelectedTrackID() const

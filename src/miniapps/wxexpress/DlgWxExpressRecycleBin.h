@@ -32,6 +32,7 @@ public:
     QPushButton* btnClose = nullptr;
 
 private:
+    void widenToSamples();
     int m_lastRestoredID = 0;
 };
 

@@ -5,16 +5,18 @@
 #include "miniapps/wxexpress/WxExpressBarChart.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeRange.h"
+#include "ui/ExportSaveDialog.h"
 #include "ui/ModalDialog.h"
 #include "ui/Procedure.h"
+#include "ui/RowChangeDebounce.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,7 +30,8 @@ struct Period
 };
 constexpr Period kPeriods[] = {
     {"今天", dtToday},     {"昨天", dtYesterday}, {"最近10天", dtRecent10Days}, {"最近30天", dtRecent30Days},
-    {"本月", dtThisMonth}, {"上月", dtPreMonth},  {"自定义", dtCustom},
+    {"本月", dtThisMonth}, {"上月", dtPreMonth},  {"今年", dtThisYear},        {"全部", dtAllDays},
+    {"自定义", dtCustom},
 };
 
 } // namespace
@@ -90,8 +93,12 @@ TDlgWxExpressStats::TDlgWxExpressStats(QWidget* owner) : TBaseDialog(owner)
     layout->addWidget(lblTotal);
 
     connect(cboPeriod, &QComboBox::currentIndexChanged, this, &TDlgWxExpressStats::applyPeriod);
-    connect(dtFrom, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::Recount);
-    connect(dtTo, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::Recount);
+    // Holding an arrow key on a date steps through days: a count per step
+    // would read a year of sendings dozens of times.
+    RecountLater = new TRowChangeDebounce(this, 300);
+    RecountLater->SetAction([this] { Recount(); });
+    connect(dtFrom, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::dateStepped);
+    connect(dtTo, &QDateEdit::dateChanged, this, &TDlgWxExpressStats::dateStepped);
     connect(cboBy, &QComboBox::currentIndexChanged, this, &TDlgWxExpressStats::Recount);
     connect(btnExport, &QPushButton::clicked, this, &TDlgWxExpressStats::btnExportClick);
     connect(btnClose, &QPushButton::clicked, this, &TDlgWxExpressStats::reject);
@@ -112,20 +119,35 @@ void TDlgWxExpressStats::applyPeriod()
     if (type == dtCustom)
         return;
     const TDateTimeRange range = TxDateTime::MakeDateTimeRange(type, TClock::Now());
+    QDate from = range.S_DateTime.date();
+    QDate to = range.E_DateTime.addMSecs(-1).date();
+    if (type == dtAllDays) {
+        // From the first sending to today (or a later sending), not the
+        // calendar's ends.
+        const TAnyDB* db = TAnyDB::Global();
+        const auto sent = db ? T005WxExpressStats::SentDays(db->Connection()) : std::nullopt;
+        from = sent ? std::min(sent->first, TClock::Today()) : TClock::Today();
+        to = sent ? std::max(sent->second, TClock::Today()) : TClock::Today();
+    }
     const QSignalBlocker blockFrom(dtFrom);
     const QSignalBlocker blockTo(dtTo);
-    dtFrom->setDate(range.S_DateTime.date());
-    dtTo->setDate(range.E_DateTime.addMSecs(-1).date());
+    dtFrom->setDate(from);
+    dtTo->setDate(to);
     Recount();
+}
+
+void TDlgWxExpressStats::dateStepped()
+{
+    // A date typed or stepped by hand makes the period a custom one.
+    const QSignalBlocker block(cboPeriod);
+    cboPeriod->setCurrentIndex(cboPeriod->count() - 1);
+    RecountLater->Restart();
 }
 
 void TDlgWxExpressStats::Recount()
 {
-    // A date typed by hand makes the period a custom one.
-    if (sender() == dtFrom || sender() == dtTo) {
-        const QSignalBlocker block(cboPeriod);
-        cboPeriod->setCurrentIndex(cboPeriod->count() - 1);
-    }
+    RecountLater->Stop();
+    ++m_recounts;
     const TAnyDB* db = TAnyDB::Global();
     const QDate from = dtFrom->date();
     const QDate to = std::max(dtFrom->date(), dtTo->date());
@@ -146,6 +168,10 @@ void TDlgWxExpressStats::Recount()
         }
     }
     tblStats->resizeColumnsToContents();
+    // The sums are the point of the table: it takes the width its columns
+    // need (with room for a vertical scrollbar); the chart gets the rest.
+    tblStats->setMinimumWidth(tblStats->horizontalHeader()->length() + 2 * tblStats->frameWidth() +
+                              tblStats->verticalScrollBar()->sizeHint().width());
     QList<TWxExpressBarChart::Bar> bars;
     for (const T005WxExpressStats::Row& row : m_result.Rows)
         bars << TWxExpressBarChart::Bar{row.Key, row.Count};
@@ -160,23 +186,11 @@ void TDlgWxExpressStats::Recount()
 
 void TDlgWxExpressStats::btnExportClick()
 {
-    const QStringList filters = TTableExport::DialogFilters();
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(TTableExport::Extension(TTableExport::Format::Excel));
-    dialog.selectFile(QStringLiteral("寄件统计_%1.%2")
-                          .arg(TClock::Now().toString(QStringLiteral("yyyyMMdd_HHmmss")),
-                               TTableExport::Extension(TTableExport::Format::Excel)));
-    if (TxModalDialog::Exec(dialog) != QDialog::Accepted)
+    const auto target = TExportSaveDialog::Ask(this, QStringLiteral("寄件统计"));
+    if (!target)
         return;
-    const TTableExport::Format format =
-        TTableExport::FormatOfFilterIndex(static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (chosen.trimmed().isEmpty())
-        return;
-    const QString fileName = TTableExport::FileNameForFormat(chosen, format);
+    const QString& fileName = target->FileName;
+    const TTableExport::Format format = target->FileFormat;
     QString error;
     if (!TTableExport::Write(T005WxExpressStats::Table(m_result, CurrentBy()), fileName, format, &error))
         TProcedure::MsgBox(this, error, QStringLiteral("错误"), TProcedure::MB_ICONERROR);

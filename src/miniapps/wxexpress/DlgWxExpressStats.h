@@ -8,6 +8,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class TRowChangeDebounce;
 class TWxExpressBarChart;
 
 // "统计": the counts of sendings of a period per day, month or courier with
@@ -22,6 +23,10 @@ public:
 
     // Counts the period shown by the date boxes, grouped as chosen.
     void Recount();
+    // How many times Recount ran: stepping a date through many days counts
+    // once, after the stepping stops (RecountLater).
+    int Recounts() const { return m_recounts; }
+    TRowChangeDebounce* RecountLater = nullptr;
     // The save dialog for the table shown (xlsx, txt, csv, htm, rtf).
     void btnExportClick();
     // The grouping chosen in cboBy.
@@ -39,7 +44,9 @@ public:
 
 private:
     void applyPeriod();
+    void dateStepped();
     T005WxExpressStats::Result m_result;
+    int m_recounts = 0;
 };
 
 class TDlgWxExpressStats_UI

@@ -25,6 +25,14 @@ public:
 
     QSize sizeHint() const override { return {600, 220}; }
 
+    // Where the bars stand: the axis is its bottom line.
+    QRect PlotRect() const;
+    // Every how many bars a label is drawn so that labels do not overlap.
+    int LabelEvery() const;
+    // Where bar i's label is drawn below the axis: centred under the bar,
+    // moved inside the widget at its ends, never up onto the axis.
+    QRectF LabelRect(int index) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
