@@ -46,18 +46,25 @@ int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& capti
     s.lastText = shown;
     s.lastCaption = caption;
     s.lastFlag = flag;
-    const bool yesNo = (flag & 0x0F) == MB_YESNO;
+    const bool yesNoCancel = (flag & 0x0F) == MB_YESNOCANCEL;
+    const bool yesNo = (flag & 0x0F) == MB_YESNO || yesNoCancel;
     if (s.nextAnswer) {
         const int answer = *s.nextAnswer;
         s.nextAnswer.reset();
         return answer;
     }
-    QMessageBox box(iconOf(flag), caption, shown, yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    owner);
-    if (yesNo && (flag & MB_DEFBUTTON2)) {
-        box.setDefaultButton(QMessageBox::No);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (yesNoCancel)
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    else if (yesNo)
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    QMessageBox box(iconOf(flag), caption, shown, buttons, owner);
+    if (yesNo)
+        box.setDefaultButton((flag & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
+    if (yesNoCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (yesNo && (flag & MB_DEFBUTTON2))
         box.setEscapeButton(QMessageBox::No);
-    }
     int pressed = 0;
     {
         // Keys typed before the box is up are its own; when it goes, the
@@ -65,6 +72,8 @@ int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& capti
         const TKeyHoldScope hold(&box, true);
         pressed = box.exec();
     }
+    if (yesNoCancel && pressed == QMessageBox::Cancel)
+        return IDCANCEL;
     if (yesNo)
         return pressed == QMessageBox::Yes ? IDYES : IDNO;
     return IDOK;

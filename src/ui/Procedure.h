@@ -15,6 +15,8 @@ class TProcedure
 public:
     enum : int {
         MB_OK = 0,
+        // Yes, No and Cancel: Esc and the close box answer Cancel.
+        MB_YESNOCANCEL = 3,
         MB_YESNO = 4,
         MB_ICONERROR = 16,
         MB_ICONWARNING = 48,

@@ -402,6 +402,7 @@ TEST_F(TrackDialogs, NumbersAreCheckedWhereTheyAreTyped)
         {"SF123\xF0\x9F\x98\x80", ""},
         {"SF12345678901234567890123456789", ""},                              // 31
         {"SF1234567890123SF1234567890123SF123456789", ""},                    // a double scan of 41
+        {"SF1000000000026SF1000000000026", ""},                               // read twice, 30
         {"SF1234567890123456789012345678", "SF1234567890123456789012345678"}, // 30
     };
     for (const Case& c : cases) {
@@ -504,6 +505,94 @@ TEST_F(TrackDialogs, ANumberOfTheOtherCourierOffersToSwitch)
     ASSERT_GT(deppon.Result_TrackID(), 0) << "No keeps the dialog's courier and stores";
     ASSERT_TRUE(stored.Load_ByID(deppon.Result_TrackID()));
     EXPECT_EQ(stored.CompanyID, 2);
+}
+
+TEST_F(TrackDialogs, TheCourierIsSettledWhenTheNumberIsComplete)
+{
+    struct Case
+    {
+        const char* name;
+        int company;
+        const char* number;
+        int answer;
+        bool defaultIsYes;
+        int companyAfter;
+        bool receiverHasFocus;
+    };
+    const Case cases[] = {
+        {"a Deppon number in the SF window", 1, "5301234567", TProcedure::IDYES, true, 2, true},
+        {"an SF number in the Deppon window", 2, "SF1234567890123", TProcedure::IDYES, true, 1, true},
+        {"a doubtful shape keeps the courier by default", 1, "DP99887766", TProcedure::IDNO, false, 1, true},
+        {"Esc chooses nothing", 2, "SF1234567890123", TProcedure::IDCANCEL, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDlgWxExpressTrack dialog(nullptr);
+        dialog.Init_ForAdd(c.company);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        dialog.cboWaybillNo->setFocus();
+        QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), c.number);
+        TProcedure::SetNextAnswer(c.answer);
+        QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(TProcedure::LastCaption() == QStringLiteral("快递公司")) << "asked at Enter, not at OK";
+        EXPECT_EQ((TProcedure::LastFlag() & TProcedure::MB_DEFBUTTON2) == 0, c.defaultIsYes);
+        EXPECT_EQ(dialog.CompanyID(), c.companyAfter);
+        EXPECT_EQ(QApplication::focusWidget() == dialog.MemoReceiverAddress, c.receiverHasFocus);
+        // The next case's caption must come from its own question.
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        TProcedure::MsgBox(nullptr, QString(), QString(), TProcedure::MB_OK);
+    }
+
+    // Kept once, not asked again at OK; Esc at OK stores nothing.
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.show();
+    dialog.cboWaybillNo->setEditText("5301234567");
+    TProcedure::SetNextAnswer(TProcedure::IDCANCEL);
+    dialog.btnOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0) << "Esc stores nothing";
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    dialog.btnOK->click();
+    ASSERT_GT(dialog.Result_TrackID(), 0) << "an explicit No keeps the courier";
+    T005WxExpressTrack stored;
+    ASSERT_TRUE(stored.Load_ByID(dialog.Result_TrackID()));
+    EXPECT_EQ(stored.CompanyID, 1);
+}
+
+TEST_F(TrackDialogs, AScanIntoTheReceiverIsTakenOutWithAHint)
+{
+    TDlgWxExpressTrack dialog(nullptr);
+    dialog.Init_ForAdd(1);
+    dialog.SetScannedNumber("SF1000000000026");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(dialog.MemoReceiverAddress), 2000);
+    QWidget* edit = dialog.MemoReceiverAddress;
+    unsigned long clock = 50000;
+    const auto type = [&](const QString& text, unsigned long gapMs, bool enter) {
+        for (const QChar ch : text) {
+            clock += gapMs;
+            QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier,
+                            QString(ch));
+            press.setTimestamp(clock);
+            QApplication::sendEvent(edit, &press);
+        }
+        if (enter) {
+            clock += gapMs;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            press.setTimestamp(clock);
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    type("Wang", 200, true);
+    type("SF1000000000027", 10, true);
+    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), "Wang\n") << "the second scan is no receiver line";
+    EXPECT_TRUE(hintOver(dialog.MemoReceiverAddress).contains("SF1000000000027"));
+    // A phone number typed as fast stays: it is the receiver's.
+    type("13800001234", 10, true);
+    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), "Wang\n13800001234\n");
 }
 
 TEST_F(TrackDialogs, ANumberSentBeforeIsNoticedNotRefused)

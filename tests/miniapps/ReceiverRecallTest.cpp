@@ -177,8 +177,8 @@ TEST_F(ReceiverRecall, AScannersEnterNeverTakesASuggestion)
     ASSERT_EQ(list->currentRow(), 0);
     scan(dialog.MemoReceiverAddress, "DP12345678");
     EXPECT_FALSE(list->isVisible());
-    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QStringLiteral("王五DP12345678\n"))
-        << "the scan stays as typed; no receiver was taken";
+    EXPECT_EQ(dialog.MemoReceiverAddress->toPlainText(), QStringLiteral("王五"))
+        << "no receiver was taken, and the scanned number is no part of the receiver";
     EXPECT_FALSE(dialog.ReceiverRecall->Debounce().isActive());
 
     // A scan into the number box while the list is open: on to the

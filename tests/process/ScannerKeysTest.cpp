@@ -246,3 +246,52 @@ TEST_F(ScannerKeys, AScanIntoTheOpenSearchBoxSearches)
     const QString all = command({"list", "--period", "all"});
     EXPECT_TRUE(all.contains(QRegularExpression("Zhang[^\n]*SF5555555555555"))) << all.toStdString();
 }
+
+TEST_F(ScannerKeys, TwentySendingsBackToBackAtScannerSpeedAreStoredWhole)
+{
+    // Scan, receiver, Ctrl+Enter and the next scan at once, in one stream of
+    // keys: whatever is typed while one fill-in closes and the next opens
+    // belongs to the next one.
+    command({"add", "--company", "2", "--waybill", "9876543210", "--receiver", "Li"});
+    startWindow();
+    click(kListRowX, kListRowY);
+    QByteArray script;
+    QStringList expected{"9876543210\t德邦快递"};
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray number = "SF20000000000" + QByteArray::number(i).rightJustified(2, '0');
+        const QByteArray delay = QByteArray::number(5 + i % 4 * 5);
+        script += "type --delay " + delay + " " + number + "\nkey --delay " + delay + " Return\n";
+        script += "type --delay 10 Wang" + QByteArray::number(i) + "\nkey ctrl+Return\n";
+        expected << QString::fromLatin1(number) + "\t顺丰快递";
+    }
+    xdo({"-"}, script);
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
+    closeWindow();
+    EXPECT_EQ(stored(), expected);
+    const QString all = command({"list", "--period", "all"});
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_TRUE(all.contains(QRegularExpression(QStringLiteral("\\tWang%1\\t").arg(i)))) << "receiver " << i;
+    }
+}
+
+TEST_F(ScannerKeys, AfterADiscardQuestionTheKeysGoOnToTheMainWindow)
+{
+    command({"add", "--company", "2", "--waybill", "9876543210", "--receiver", "Li"});
+    startWindow();
+    // F2, a scan, Esc and Yes to discarding it: no click afterwards.
+    xdo({"key", "F2"});
+    ASSERT_FALSE(waitForWindow(QStringLiteral("顺丰微信填单")).isEmpty());
+    scan("SF3000000000001", 10);
+    xdo({"key", "Escape"});
+    ASSERT_FALSE(waitForWindow(QStringLiteral("关闭")).isEmpty()) << "the discard question";
+    xdo({"key", "y"});
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
+    // The next F2 and scan reach the window.
+    xdo({"key", "F2"});
+    ASSERT_FALSE(waitForWindow(QStringLiteral("顺丰微信填单")).isEmpty()) << "F2 after the question";
+    scan("SF3000000000002", 10);
+    confirmFillIn("Zhao");
+    ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
+    closeWindow();
+    EXPECT_EQ(stored(), QStringList({"9876543210\t德邦快递", "SF3000000000002\t顺丰快递"}));
+}

@@ -3,6 +3,8 @@
 #include "miniapps/wxexpress/005ExpressCompanyList.h"
 #include "settings/TextUtils.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString removeEnding(const QString& text, const QString& ending)
@@ -72,6 +74,10 @@ QString T005WaybillNo::Problem(const QString& normalised)
             return QStringLiteral("快递单号中不能有“%1”这样的字符，请检查快递单号！").arg(shown);
         }
     }
+    if (IsDoubleRead(normalised)) {
+        return QStringLiteral("快递单号%1是同一个单号读了两次（扫描枪可能扫了两次），请重新扫描！")
+            .arg(normalised);
+    }
     if (normalised.size() > 30) {
         return QStringLiteral("快递单号有%1个字符，超过了30个字符（扫描枪可能扫了两次），请重新扫描！")
             .arg(normalised.size());
@@ -84,6 +90,27 @@ int T005WaybillNo::CompanyOfShape(const QString& normalised)
     if (normalised.isEmpty())
         return 0;
     return normalised.startsWith(QLatin1String("SF"), Qt::CaseInsensitive) ? 1 : 2;
+}
+
+bool T005WaybillNo::ShapeIsCertain(const QString& normalised)
+{
+    static const QRegularExpression certain(QStringLiteral("^(?:SF\\d{12,13}|\\d{8,10}|DPK\\d{12})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return certain.match(normalised).hasMatch();
+}
+
+bool T005WaybillNo::IsDoubleRead(const QString& normalised)
+{
+    // Halves of six characters at least: shorter repeats occur in real
+    // numbers ("12341234").
+    const qsizetype half = normalised.size() / 2;
+    return normalised.size() % 2 == 0 && half >= 6 && QStringView(normalised).left(half) == QStringView(normalised).mid(half);
+}
+
+bool T005WaybillNo::IsMobilePhone(const QString& normalised)
+{
+    static const QRegularExpression phone(QStringLiteral("^1[3-9]\\d{9}$"));
+    return phone.match(normalised).hasMatch();
 }
 
 int T005WaybillNo::ShortestLength(int companyID)
@@ -100,8 +127,10 @@ int T005WaybillNo::ShortestLength(int companyID)
 
 QString T005WaybillNo::CutProblem(const QString& normalised, int companyID)
 {
+    // A number shaped like another courier's is a question of the courier,
+    // asked on its own.
     const int shortest = ShortestLength(companyID);
-    if (normalised.isEmpty() || normalised.size() >= shortest)
+    if (normalised.isEmpty() || normalised.size() >= shortest || CompanyOfShape(normalised) != companyID)
         return {};
     return QStringLiteral("快递单号%1只有%2位，%3的单号至少%4位，可能没有扫全，请重新扫描或补全！")
         .arg(normalised)

@@ -35,11 +35,22 @@ public:
     // "SF", Deppon numbers never do. 1 for SF-shaped, 2 otherwise, 0 for an
     // empty number.
     static int CompanyOfShape(const QString& normalised);
+    // True when the shape leaves no doubt: "SF" and 12 or 13 digits is SF
+    // Express's, 8 to 10 digits or "DPK" and 12 digits Deppon's. Other
+    // numbers only lean to a courier (older SF numbers were 12 bare digits).
+    static bool ShapeIsCertain(const QString& normalised);
+    // A scanner that read one number twice: the number is its first half
+    // repeated.
+    static bool IsDoubleRead(const QString& normalised);
+    // A mobile phone number (11 digits from 13 to 19): typed at speed into the
+    // receiver it is no waybill.
+    static bool IsMobilePhone(const QString& normalised);
     // The shortest number a courier gives: SF Express "SF" and 12 digits (the
     // old 14-character form the message warns about), Deppon 8 digits; 0 for
     // another company.
     static int ShortestLength(int companyID);
     // Why the number looks cut short for the company (a scan that lost its
-    // first keys); empty when it does not.
+    // first keys); empty when it does not, or when its shape names another
+    // company.
     static QString CutProblem(const QString& normalised, int companyID);
 };

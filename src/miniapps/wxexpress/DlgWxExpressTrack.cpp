@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -186,6 +187,7 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
             m_queuedRemark.clear();
         }
     });
+    connect(ReceiverRecall, &TReceiverRecallPopup::ScanLanded, this, &TDlgWxExpressTrack::refuseScanInReceiver);
     connect(btnParseAddress, &QPushButton::clicked, this, &TDlgWxExpressTrack::ParseClipboardReceiver);
     auto* parse = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this);
     connect(parse, &QShortcut::activated, this, &TDlgWxExpressTrack::ParseClipboardReceiver);
@@ -201,6 +203,22 @@ void TDlgWxExpressTrack::ParseClipboardReceiver()
     MemoReceiverAddress->setPlainText(receiver.Text());
     MemoReceiverAddress->moveCursor(QTextCursor::End);
     MemoReceiverAddress->setFocus();
+}
+
+void TDlgWxExpressTrack::refuseScanInReceiver(const QString& scanned)
+{
+    // The next number scanned before this sending was confirmed: it is no
+    // part of the receiver, so it goes again, with a hint.
+    QTextCursor cursor = MemoReceiverAddress->textCursor();
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, static_cast<int>(scanned.size()));
+    if (cursor.selectedText() == scanned) {
+        cursor.removeSelectedText();
+        MemoReceiverAddress->setTextCursor(cursor);
+    }
+    TProcedure::ShowHintText(MemoReceiverAddress,
+                             QStringLiteral("收件人一栏不收快递单号：扫描的%1已去掉。请先确定本单，再扫描下一单。")
+                                 .arg(T005WaybillNo::Normalise(scanned)),
+                             48, 3000);
 }
 
 void TDlgWxExpressTrack::keyPressEvent(QKeyEvent* event)
@@ -290,6 +308,9 @@ bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
                 m_cutNumberShown = number;
                 return true;
             }
+            // The courier is settled as soon as the number is complete.
+            if (numberIsComplete() && askCourier(WaybillNo()) == CourierChoice::Undecided)
+                return true;
             // A scanner's closing Enter: on to the receiver, nothing else.
             MemoReceiverAddress->setFocus();
             updateEarlierSendingNotice();
@@ -300,7 +321,26 @@ bool TDlgWxExpressTrack::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if ((watched == cboWaybillNo || watched == cboWaybillNo->lineEdit()) && event->type() == QEvent::FocusOut) {
+        // Leaving the box by Tab or a click completes the number too; asked
+        // once the focus has moved, not from inside the move.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason) &&
+            numberIsComplete())
+            QTimer::singleShot(0, this, [this] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (isVisible() && numberIsComplete() && (!modal || modal == this))
+                    askCourier(WaybillNo());
+            });
+    }
     return TBaseDlgOKCancel::eventFilter(watched, event);
+}
+
+bool TDlgWxExpressTrack::numberIsComplete() const
+{
+    const QString number = WaybillNo();
+    return !number.isEmpty() && !number.contains(QLatin1Char('*')) && T005WaybillNo::Problem(number).isEmpty() &&
+           T005WaybillNo::CutProblem(number, FCompanyID).isEmpty();
 }
 
 void TDlgWxExpressTrack::btnOKClick()
@@ -340,7 +380,9 @@ void TDlgWxExpressTrack::btnOKClick()
         SetModalResult(mrNone);
         return;
     }
-    if (switchedToTheNumbersCourier(number) || !confirmedIfCut(number)) {
+    // Switched: the user looks at the other courier's message before OK.
+    const CourierChoice courier = askCourier(number);
+    if (courier == CourierChoice::Switched || courier == CourierChoice::Undecided || !confirmedIfCut(number)) {
         SetModalResult(mrNone);
         return;
     }
@@ -441,22 +483,33 @@ void TDlgWxExpressTrack::updateEarlierSendingNotice()
     lblEarlierSending->setToolTip(notice);
 }
 
-bool TDlgWxExpressTrack::switchedToTheNumbersCourier(const QString& number)
+TDlgWxExpressTrack::CourierChoice TDlgWxExpressTrack::askCourier(const QString& number)
 {
     const int shaped = T005WaybillNo::CompanyOfShape(number);
-    if (shaped == 0 || shaped == FCompanyID)
-        return false;
+    if (shaped == 0 || shaped == FCompanyID || number == m_courierKeptFor)
+        return CourierChoice::Fits;
     const QString question = T005WxExpressFillIn::OtherCourierQuestion(FCompanyID, shaped);
     if (question.isEmpty())
-        return false;
-    // "No" is the default: a scanner's Enter keeps the dialog's courier.
-    if (TProcedure::MsgBox(this, question, QStringLiteral("快递公司"),
-                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2) !=
-        TProcedure::IDYES)
-        return false;
-    Init_ByCompanyID(shaped);
-    recompose();
-    return true;
+        return CourierChoice::Fits;
+    // A certain shape makes switching the default, so that a scanner's Enter
+    // takes the right courier; a doubtful one keeps the dialog's. Esc decides
+    // nothing: the number is not stored until the user chooses.
+    int flags = TProcedure::MB_ICONWARNING + TProcedure::MB_YESNOCANCEL;
+    if (!T005WaybillNo::ShapeIsCertain(number))
+        flags += TProcedure::MB_DEFBUTTON2;
+    switch (TProcedure::MsgBox(this, question, QStringLiteral("快递公司"), flags)) {
+    case TProcedure::IDYES:
+        Init_ByCompanyID(shaped);
+        recompose();
+        return CourierChoice::Switched;
+    case TProcedure::IDNO:
+        m_courierKeptFor = number;
+        return CourierChoice::Kept;
+    default:
+        cboWaybillNo->setFocus();
+        cboWaybillNo->lineEdit()->selectAll();
+        return CourierChoice::Undecided;
+    }
 }
 
 int TDlgWxExpressTrack::Sub_Save()

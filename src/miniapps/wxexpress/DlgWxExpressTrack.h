@@ -74,9 +74,20 @@ private:
     void SelectWaybillNoStars();
     void restartSelectionTimer();
     void updateEarlierSendingNotice();
+    enum class CourierChoice
+    {
+        Fits,      // the number's shape names this courier, or none
+        Switched,  // the dialog switched to the number's courier
+        Kept,      // the user keeps this courier for the number
+        Undecided, // Esc: nothing chosen, the number waits in its box
+    };
     // Asks whether to switch when the number's shape names the other
-    // courier; true when the dialog switched (the user checks again).
-    bool switchedToTheNumbersCourier(const QString& number);
+    // courier, once per number the user keeps.
+    CourierChoice askCourier(const QString& number);
+    // Not empty, no stars, no refused character, not cut.
+    bool numberIsComplete() const;
+    // A number scanned into the receiver edit is taken out again.
+    void refuseScanInReceiver(const QString& scanned);
     // A number shorter than the courier's shortest (a scan that lost its
     // first keys) is shown with a hint and selected in its box: true when
     // it is cut.
@@ -95,6 +106,8 @@ private:
     QString m_lastSaveError;
     // The cut number last shown for correction.
     QString m_cutNumberShown;
+    // The number the user chose to keep with this dialog's courier.
+    QString m_courierKeptFor;
     // The last save met a lost server and the sending was kept locally.
     bool m_keptForServer = false;
 };

@@ -330,6 +330,11 @@ bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
         btnView->click();
         return true;
     }
+    if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && pnlSearch->isVisible()) {
+        // Esc in the list of found sendings goes back to the period too.
+        CloseSearch();
+        return true;
+    }
     return TBaseFrameDataGrid::eventFilter(watched, event);
 }
 

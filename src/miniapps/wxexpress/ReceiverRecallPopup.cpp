@@ -1,6 +1,8 @@
 #include "ReceiverRecallPopup.h"
 
 #include "miniapps/wxexpress/005WxExpressUtils.h"
+
+#include "miniapps/wxexpress/005WxExpressUtils.h"
 #include "settings/TextUtils.h"
 
 #include <QKeyEvent>
@@ -12,6 +14,14 @@
 namespace {
 
 constexpr int kVisibleRows = 10;
+
+// A phone number typed quickly reads like a scan too; a waybill number is
+// one the number box would take.
+bool isWaybillScan(const QString& scanned)
+{
+    const QString number = T005WaybillNo::Normalise(scanned);
+    return number.size() >= 8 && T005WaybillNo::Problem(number).isEmpty() && !T005WaybillNo::IsMobilePhone(number);
+}
 
 } // namespace
 
@@ -93,6 +103,11 @@ bool TReceiverRecallPopup::handleKey(QKeyEvent* key)
     // What a scan typed is no receiver to look up.
     if (scanned)
         m_debounce.stop();
+    if (scanned && isWaybillScan(*scanned)) {
+        hide();
+        Q_EMIT ScanLanded(*scanned);
+        return true;
+    }
 
     if (m_list->isVisible()) {
         const int row = m_list->currentRow();

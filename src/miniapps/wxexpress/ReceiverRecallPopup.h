@@ -19,7 +19,8 @@ class QPlainTextEdit;
 //
 // Enter takes a receiver only when one was chosen, and never when it ends a
 // scan: a keyboard-wedge scanner typing into the edit while the list is open
-// must not fill in a receiver nobody chose.
+// must not fill in a receiver nobody chose. A scan that reads as a waybill
+// number is reported (ScanLanded) and its Enter kept from the edit.
 class TReceiverRecallPopup : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,10 @@ public:
 
 Q_SIGNALS:
     void Taken(const QString& receiver);
+    // A waybill number scanned into the edit (by its key timing) ended with
+    // its Enter, which the edit did not get: its characters are still there,
+    // in front of the cursor, for the dialog to take out.
+    void ScanLanded(const QString& scanned);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,5 +55,5 @@ private:
     QListWidget* m_list;
     Lookup m_lookup;
     QTimer m_debounce;
-    TScanDetector m_scan;
+    TScanDetector m_scan{TScanDetector::MaxGapFromOptions()};
 };
