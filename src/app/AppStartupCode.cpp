@@ -12,11 +12,17 @@
 #include "ui/Procedure.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QDesktopServices>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +43,61 @@ std::unique_ptr<wx::platform::SingleInstanceLock>& instanceLock()
 {
     static std::unique_ptr<wx::platform::SingleInstanceLock> lock;
     return lock;
+}
+
+// The small window a start shows while the window before it is still
+// closing; shown only after a second, so that a quick close shows nothing.
+class ClosingWaitNotice
+{
+public:
+    static constexpr int DelayMs = 1000;
+
+    ClosingWaitNotice() { m_waited.start(); }
+
+    // Shows the notice once the wait has lasted long enough.
+    void Update()
+    {
+        if (m_label || m_waited.elapsed() < DelayMs)
+            return;
+        const QString text = QStringLiteral("上次打开的窗口正在关闭（正在备份数据库），请稍候...");
+        // Also for a start from a terminal, where the window may be hidden.
+        std::fprintf(stderr, "wxexpress: %s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+        m_label = std::make_unique<QLabel>(text);
+        m_label->setObjectName(QStringLiteral("lblClosingWait"));
+        m_label->setWindowTitle(QCoreApplication::applicationName());
+        m_label->setMargin(24);
+        m_label->show();
+    }
+
+private:
+    QElapsedTimer m_waited;
+    std::unique_ptr<QLabel> m_label;
+};
+
+// Lets the event loop run for a moment (the notice paints, signals arrive).
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits until the closing process of this folder has ended, then takes the
+// lock when `lock` does not hold it yet; none when the start should end (a
+// signal arrived, or another start took the lock first).
+std::unique_ptr<wx::platform::SingleInstanceLock>
+waitForClosingInstance(std::unique_ptr<wx::platform::SingleInstanceLock> lock, const QString& lockName,
+                       const std::function<std::unique_ptr<wx::platform::SingleInstanceLock>()>& acquire)
+{
+    ClosingWaitNotice notice;
+    while (TInstanceWakeUp::ClosingProcess(lockName) != 0) {
+        if (TAppTermination::Requested())
+            return nullptr;
+        notice.Update();
+        pause(100);
+    }
+    return lock ? std::move(lock) : acquire();
 }
 
 QString folderWithoutSlash(const QString& dirWithSlash)
@@ -132,9 +193,16 @@ bool TAppStartupCode::Sub_Run()
     if (current->IsSingleMode) {
         const QString folder = folderWithoutSlash(TApp::ExeDirWithSlant());
         const QString lockName = MakeInstanceLockName(folder, current->GetAppID_AppName());
-        instanceLock() = AcquireSingleInstance(folder, current->GetAppID_AppName());
+        const auto acquire = [&] { return AcquireSingleInstance(folder, current->GetAppID_AppName()); };
+        instanceLock() = acquire();
+        // A window that is closing (its closing backup) is not woken: this
+        // start waits for its process to end, then opens. The lock may
+        // already be free while that process still holds the database.
+        if (TInstanceWakeUp::ClosingProcess(lockName) != 0)
+            instanceLock() = waitForClosingInstance(std::move(instanceLock()), lockName, acquire);
         if (!instanceLock()) {
-            TInstanceWakeUp::AskRunningToShow(lockName);
+            if (!TAppTermination::Requested())
+                TInstanceWakeUp::AskRunningToShow(lockName);
             return true;
         }
         static TInstanceWakeUp wakeUp;

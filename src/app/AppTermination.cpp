@@ -69,9 +69,13 @@ void Start()
             QMetaObject::invokeMethod(qApp, &HandleRequest, Qt::QueuedConnection);
         if (!first)
             return;
-        // A main thread stuck in a call that never returns cannot close.
-        std::this_thread::sleep_for(std::chrono::seconds(15));
-        ::_exit(128 + signalNumber);
+        // A main thread stuck in a call that never returns cannot close. The
+        // wait runs apart, so that the watcher takes a second signal at
+        // once (it dismisses a box the closing shows).
+        std::thread([signalNumber] {
+            std::this_thread::sleep_for(std::chrono::seconds(15));
+            ::_exit(128 + signalNumber);
+        }).detach();
     });
 }
 

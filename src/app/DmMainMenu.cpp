@@ -89,6 +89,10 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
                     ImportData(m_form);
             })
         ->setVisible(static_cast<bool>(ImportData));
+    addItem(import, QStringLiteral("menuReceiverQueue"), QStringLiteral("待寄收件人..."), [this] {
+        if (ShowReceiverQueue)
+            ShowReceiverQueue(m_form);
+    })->setVisible(static_cast<bool>(ShowReceiverQueue));
     // Shown only with a visible sub-item that is no separator.
     import->menuAction()->setVisible(static_cast<bool>(ImportData));
     addSeparator(menuDatabaseFolder, QStringLiteral("N8"));

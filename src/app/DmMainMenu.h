@@ -32,6 +32,8 @@ public:
     // Imports earlier sendings or receivers waiting to be sent; the mini-app
     // sets it. While unset, "导入数据" has no item and stays hidden.
     static inline std::function<void(QWidget* owner)> ImportData;
+    // Shows the receivers an import left waiting for a waybill number.
+    static inline std::function<void(QWidget* owner)> ShowReceiverQueue;
 
     QMenuBar* MainMenu1() const { return m_menuBar; }
     QMenu* menuDatabaseFolder = nullptr;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -13,9 +15,21 @@ namespace {
 
 const QByteArray kShow = "show\n";
 
+TInstanceWakeUp*& current()
+{
+    static TInstanceWakeUp* value = nullptr;
+    return value;
+}
+
 } // namespace
 
 TInstanceWakeUp::TInstanceWakeUp(QObject* parent) : QObject(parent) {}
+
+TInstanceWakeUp::~TInstanceWakeUp()
+{
+    if (current() == this)
+        current() = nullptr;
+}
 
 QString TInstanceWakeUp::SocketPath(const QString& lockName)
 {
@@ -29,6 +43,10 @@ bool TInstanceWakeUp::Listen(const QString& lockName)
     if (path.isEmpty())
         return false;
     QLocalServer::removeServer(path);
+    m_lockName = lockName;
+    current() = this;
+    // A note left by an earlier closing process of this folder, now ended.
+    QFile::remove(ClosingNotePath(lockName));
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path))
@@ -77,4 +95,41 @@ void TInstanceWakeUp::ShowMainWindow()
         modal->raise();
         modal->activateWindow();
     }
+}
+
+TInstanceWakeUp* TInstanceWakeUp::Current()
+{
+    return current();
+}
+
+QString TInstanceWakeUp::ClosingNotePath(const QString& lockName)
+{
+    const QString socket = SocketPath(lockName);
+    return socket.isEmpty() ? QString() : socket + QStringLiteral(".closing");
+}
+
+void TInstanceWakeUp::AnnounceClosing()
+{
+    if (!m_server)
+        return;
+    // A start from now on must not bring this window back: it would close
+    // under the user's hands once the backup ends.
+    m_server->close();
+    QSaveFile note(ClosingNotePath(m_lockName));
+    if (note.open(QIODevice::WriteOnly)) {
+        note.write(QByteArray::number(QCoreApplication::applicationPid()));
+        note.commit();
+    }
+}
+
+qint64 TInstanceWakeUp::ClosingProcess(const QString& lockName)
+{
+    QFile note(ClosingNotePath(lockName));
+    if (!note.open(QIODevice::ReadOnly))
+        return 0;
+    bool number = false;
+    const qint64 pid = note.readAll().trimmed().toLongLong(&number);
+    if (!number || pid <= 0 || pid == QCoreApplication::applicationPid())
+        return 0;
+    return wx::platform::processHasEnded(pid) || !wx::platform::processRunsThisProgram(pid) ? 0 : pid;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/InstanceWakeUp.h"
 #include "app/App.h"
 #include "app/AppTermination.h"
 #include "data/DatabaseFile.h"
@@ -359,6 +360,10 @@ void TMainForm::saveMainFormSize()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // Before the closing backup: a start from now on waits for this
+    // process to end instead of waking this window.
+    if (TInstanceWakeUp* wakeUp = TInstanceWakeUp::Current())
+        wakeUp->AnnounceClosing();
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
     if (IsStartupSuccess && config && config->UseFdb && ExitBackup)
         ExitBackup();

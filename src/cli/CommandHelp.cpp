@@ -36,9 +36,9 @@ const Usage kUsages[] = {
      "按日、按月或按快递公司统计一个时段的寄件数和运费，最后一行为合计。", true},
     {"handover", "handover --date today|YYYY-MM-DD --company 编号 --out 文件.pdf [--shop 店名]",
      "把某天一家快递公司的寄件记录生成 A4 交接单（PDF），打印文件的路径。", true},
-    {"import", "import 文件",
+    {"import", "import 文件 [--skip-bad]",
      "从 csv 或 xlsx 文件导入寄件记录（有快递单号的行）和待寄收件人（没有单号的行），按列名识别各列；"
-     "有一行不能导入就什么也不写入。",
+     "有一行不能导入就什么也不写入；加 --skip-bad 则只导入正确的行，并列出不能导入的行。",
      true},
 };
 

@@ -14,7 +14,8 @@ using namespace wx::cli;
 
 int TImportCommands::RunImport(const QStringList& args)
 {
-    const TCommandOptions options = parseOptions(args, {QStringLiteral("wait")}, {}, 1);
+    const TCommandOptions options = parseOptions(args, {QStringLiteral("wait")}, {QStringLiteral("skip-bad")}, 1);
+    const bool skipBad = options.Has(QStringLiteral("skip-bad"));
     if (options.Positional().isEmpty())
         throw BadInput{QStringLiteral("缺少要导入的文件（.csv 或 .xlsx）")};
     const QString fileName = options.Positional().first();
@@ -30,18 +31,22 @@ int TImportCommands::RunImport(const QStringList& args)
     const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &database->DB());
     if (!plan.Problem.isEmpty())
         throw BadInput{plan.Problem};
-    if (!plan.Refused.isEmpty()) {
+    if (!plan.Refused.isEmpty() && !(skipBad && plan.CanStoreGoodRows())) {
         // One line naming every refused row.
         throw BadInput{QStringLiteral("有%1行不能导入，什么也没有写入：%2")
                            .arg(plan.Refused.size())
                            .arg(plan.Refused.join(QStringLiteral("；")))};
     }
     throwIfStopRequested();
-    if (!T005TrackImport::Store(database->DB(), plan, &error))
+    const auto which = skipBad ? T005TrackImport::Rows::GoodOnly : T005TrackImport::Rows::AllOrNone;
+    if (!T005TrackImport::Store(database->DB(), plan, &error, which))
         throw Failed{error};
     QString done = QStringLiteral("已导入%1条寄件记录，%2个待寄收件人").arg(plan.Tracks.size()).arg(plan.Queue.size());
     if (plan.Duplicates > 0)
         done += QStringLiteral("；%1条已有，未重复导入").arg(plan.Duplicates);
     writeOut(done + QStringLiteral("\n"));
+    // The rows left out, one line each on stderr, after what was stored.
+    for (const QString& refused : plan.Refused)
+        writeErrorLine(QStringLiteral("未导入 %1").arg(refused));
     return 0;
 }

@@ -69,5 +69,8 @@ QChar pathSeparator();
 // True when no process with this id runs any more (a process that has ended
 // but was not yet reaped by its parent counts as ended).
 bool processHasEnded(qint64 pid);
+// Whether the process runs this program's executable (a process ID written
+// down earlier may have been given to another program since).
+bool processRunsThisProgram(qint64 pid);
 
 } // namespace wx::platform

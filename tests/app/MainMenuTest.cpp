@@ -168,19 +168,27 @@ TEST_F(MainMenu, WithoutADatabaseTheDatabaseMenuIsHidden)
 TEST_F(MainMenu, ImportDataShowsWithItsItemAndRunsTheImport)
 {
     QWidget* owner = nullptr;
+    QWidget* queueOwner = nullptr;
     TDmMainMenu::ImportData = [&owner](QWidget* w) { owner = w; };
+    TDmMainMenu::ShowReceiverQueue = [&queueOwner](QWidget* w) { queueOwner = w; };
     TDmMainMenu menu(&window);
     QAction* import = menu.FindItem("menuImportData");
     ASSERT_NE(import, nullptr);
     ASSERT_NE(import->menu(), nullptr) << "a sub-menu";
     EXPECT_EQ(import->text(), QStringLiteral("导入数据"));
     EXPECT_TRUE(import->isVisible());
-    ASSERT_EQ(import->menu()->actions().size(), 1);
+    ASSERT_EQ(import->menu()->actions().size(), 2);
     QAction* item = import->menu()->actions().first();
     EXPECT_TRUE(item->isVisible());
     item->trigger();
+    QAction* queue = import->menu()->actions().last();
+    EXPECT_EQ(queue->text(), QStringLiteral("待寄收件人..."));
+    EXPECT_TRUE(queue->isVisible());
+    queue->trigger();
     TDmMainMenu::ImportData = nullptr;
+    TDmMainMenu::ShowReceiverQueue = nullptr;
     EXPECT_EQ(owner, &window);
+    EXPECT_EQ(queueOwner, &window);
 }
 
 TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)

@@ -136,6 +136,19 @@ TEST_F(ImportCommand, ABadRowStoresNothingAndIsNamed)
     EXPECT_EQ(message.count('\n'), 1) << "one line";
     EXPECT_EQ(ok({"list", "--period", "all"}, to.path()).count('\n'), 1) << "only the header: nothing written";
 
+    // Chosen explicitly, the good rows are stored and the others named.
+    const Result skipped = run({"import", file, "--skip-bad"}, to.path());
+    EXPECT_EQ(skipped.exitCode, 0) << skipped.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(skipped.out), QStringLiteral("已导入2条寄件记录，1个待寄收件人\n"));
+    const QStringList leftOut = QString::fromUtf8(skipped.err).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(leftOut.size(), 2) << skipped.err.toStdString();
+    EXPECT_TRUE(leftOut[0].startsWith(QStringLiteral("wxexpress: 未导入 第4行：快递单号中不能有“三”")));
+    EXPECT_EQ(leftOut[1], QStringLiteral("wxexpress: 未导入 第5行：寄件时间“昨天下午”无法识别"));
+    const QByteArray list = ok({"list", "--period", "all"}, to.path());
+    EXPECT_EQ(list.count('\n'), 3) << list.toStdString();
+    EXPECT_TRUE(list.contains("SF2") && !list.contains("SF3") && !list.contains("SF4")) << list.toStdString();
+    EXPECT_TRUE(ok({"import", "--help"}, to.path()).contains("--skip-bad"));
+
     const Result unknown = run({"import", from.filePath("missing.xlsx")}, to.path());
     EXPECT_EQ(unknown.exitCode, 2);
     QFile headers(from.filePath("headers.csv"));

@@ -227,3 +227,115 @@ TEST_F(ReceiverQueue, ImportedTracksAreFoundAfterTheNewestWereDeleted)
     ASSERT_TRUE(found.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("8000"))));
     EXPECT_EQ(found.RowCount(), 1) << "the list's search finds it too";
 }
+
+TEST(TrackImport, APhoneASpreadsheetTurnedIntoScientificNotationIsRefused)
+{
+    const std::pair<const char*, bool> receivers[] = {
+        {"王五\n1.38001E+10\n北京市朝阳区", true},
+        {"王五，1.38001e+10，北京市朝阳区", true},
+        {"1,38001E+10", true}, // a comma as the decimal mark
+        {"王五\n13800138000\n北京市朝阳区", false},
+        {"北京市朝阳区某路1.5号", false},
+        {"E+10栋3单元", false},
+        {"SF1.2E+3A", false},
+    };
+    for (const auto& [receiver, refused] : receivers)
+        EXPECT_EQ(!T005TrackImport::ReceiverProblem(QString::fromUtf8(receiver)).isEmpty(), refused) << receiver;
+
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人"), QStringLiteral("电话")},
+        {"SF1", QStringLiteral("王五"), QStringLiteral("1.38001E+10")},
+        {QVariant(), QStringLiteral("赵六"), QStringLiteral("1.36E+10")},
+        {"SF2", QStringLiteral("钱七"), 13800138000.0},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
+    ASSERT_EQ(plan.Refused.size(), 2) << plan.Refused.join('\n').toStdString();
+    EXPECT_TRUE(plan.Refused.at(0).startsWith(QStringLiteral("第2行：电话“1.38001E+10”")))
+        << plan.Refused.at(0).toStdString();
+    EXPECT_TRUE(plan.Refused.at(1).startsWith(QStringLiteral("第3行：电话“1.36E+10”"))) << "a queued receiver too";
+    EXPECT_EQ(plan.Tracks.size(), 1u) << "a phone stored as a whole number is fine";
+}
+
+TEST_F(ReceiverQueue, TheGoodRowsAreStoredOnlyOnTheirOwnChoice)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("订单.csv"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("快递单号,收件人,电话,寄件时间\r\n"
+                             "SF1,王五,13800138000,2024-05-06 09:00\r\n"
+                             "SF2,赵六,1.38001E+10,2024-05-06 09:01\r\n"
+                             ",钱七,13600001111,\r\n"
+                             "SF3 三号,孙八,13700001111,\r\n")
+                  .toUtf8());
+    out.close();
+
+    // The default stays all or none: 导入 is off, the refused rows are listed.
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        auto& dialog = static_cast<TDlgImportData&>(d);
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        EXPECT_TRUE(dialog.btnOK->isDefault()) << "Enter never chooses the good rows";
+        EXPECT_FALSE(dialog.btnImportGood->isHidden());
+        EXPECT_EQ(dialog.lblSummary->text(),
+                  QStringLiteral(
+                      "有2行不能导入（见下表）。可以修改文件后重新导入，或者只导入其余的1条寄件记录、1个待寄收件人。"));
+        EXPECT_FALSE(dialog.gridRefused->isHidden());
+        EXPECT_EQ(dialog.gridRefused->rowCount(), 2);
+        EXPECT_EQ(dialog.gridRefused->item(0, 0)->text(), QStringLiteral("第3行"));
+        EXPECT_TRUE(dialog.gridRefused->item(0, 1)->text().startsWith(QStringLiteral("电话“1.38001E+10”")));
+        EXPECT_EQ(dialog.gridRefused->item(1, 0)->text(), QStringLiteral("第5行"));
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
+
+    TxModalDialog::SetNextHandler([](QDialog&) { return int(TDlgImportData::mrGoodRows); });
+    TProcedure::SetNextAnswer(TProcedure::IDOK); // the report
+    EXPECT_GT(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+    EXPECT_EQ(TProcedure::LastText(), QStringLiteral("已导入1条寄件记录，1个待寄收件人；2行不能导入，没有导入。"));
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 1);
+
+    // A file whose rows are all refused offers nothing to store.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("快递单号,收件人\r\nSF 九,王五\r\n").toUtf8());
+    out.close();
+    const T005TrackImport::Plan none =
+        T005TrackImport::Prepare({{QStringLiteral("快递单号")}, {"SF 九"}}, TClock::Now());
+    EXPECT_FALSE(none.CanStoreGoodRows());
+    QString error;
+    EXPECT_FALSE(T005TrackImport::Store(db, none, &error, T005TrackImport::Rows::GoodOnly));
+    TxModalDialog::SetNextHandler([](QDialog& d) {
+        EXPECT_TRUE(static_cast<TDlgImportData&>(d).btnImportGood->isHidden());
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+}
+
+TEST_F(ReceiverQueue, TheWaitingReceiversAreListedAndCleared)
+{
+    ASSERT_TRUE(T005ReceiverQueue::Add(db, QStringLiteral("王五\r\n13800138000"), QStringLiteral("易碎")));
+    ASSERT_TRUE(T005ReceiverQueue::Add(db, QStringLiteral("赵六"), QString()));
+    const std::vector<T005ReceiverQueue::Entry> all = T005ReceiverQueue::All(db);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].ReceiverAddress, QStringLiteral("王五\r\n13800138000")) << "in the queue's order";
+    EXPECT_EQ(all[1].ReceiverAddress, QStringLiteral("赵六"));
+
+    TDlgReceiverQueue dialog(nullptr);
+    dialog.Reload();
+    ASSERT_EQ(dialog.gridQueue->rowCount(), 2);
+    EXPECT_EQ(dialog.gridQueue->item(0, 1)->text(), QStringLiteral("王五 13800138000"));
+    EXPECT_EQ(dialog.gridQueue->item(0, 2)->text(), QStringLiteral("易碎"));
+    EXPECT_TRUE(dialog.btnClear->isEnabled());
+
+    TProcedure::SetNextAnswer(TProcedure::IDNO);
+    dialog.btnClear->click();
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 2) << "清空 asks first";
+    TProcedure::SetNextAnswer(TProcedure::IDYES);
+    dialog.btnClear->click();
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
+    EXPECT_EQ(dialog.gridQueue->rowCount(), 0);
+    EXPECT_FALSE(dialog.btnClear->isEnabled());
+    EXPECT_EQ(dialog.lblCount->text(), QStringLiteral("没有待寄收件人。"));
+}

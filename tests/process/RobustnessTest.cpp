@@ -3,9 +3,11 @@
 #include "support/TempDatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -347,6 +349,92 @@ TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
         ASSERT_TRUE(ended.finished) << "signal " << signalNumber;
         EXPECT_EQ(ended.exitCode, 0) << "signal " << signalNumber;
     }
+}
+
+// A start while the window closes waits for that process to end, then opens
+// the window itself: waking the closing window brought it back for a moment
+// and then both were gone. The closing is held by its backup: a backup disk
+// that is not plugged in stops it with a box until a second signal.
+TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
+{
+    const QString folder = home("closing");
+    const QString userHome = home("user"); // the forced backup disk
+    const QString unplugged = dir.filePath("unplugged");
+    environment.insert("HOME", userHome);
+    // The wake-up socket and its notes go to a runtime folder of the user's
+    // own only.
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile options(QDir(folder).filePath("Options.ini"));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write(
+        QStringLiteral("[DatabaseBackup]\nExitingBackupUsed=1\nExitingBackupDisk1=%1\n").arg(unplugged).toUtf8());
+    options.close();
+    ASSERT_EQ(add(folder, "SF1234567890123").exitCode, 0);
+    QProcess* first = startWindow(folder);
+    // The database is held during the start-up already; a signal then ends
+    // the start-up, not a window. The window is up once a wake-up is answered.
+    const auto windowAnswers = [this] {
+        const QStringList sockets = QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
+        if (sockets.isEmpty())
+            return false;
+        QLocalSocket socket;
+        socket.connectToServer(QDir(runtime).filePath(sockets.first()));
+        return socket.waitForConnected(2000) && socket.write("show\n") > 0 && socket.waitForReadyRead(2000) &&
+               socket.readAll().startsWith("ok");
+    };
+    for (int i = 0; i < 60 && !windowAnswers(); ++i)
+        QThread::msleep(500);
+    ASSERT_TRUE(windowAnswers()) << "the first window never came up";
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+
+    // The closing window says so beside its wake-up socket.
+    const auto closingNoted = [this] {
+        return !QDir(runtime).entryList({QStringLiteral("*.closing")}, QDir::Files).isEmpty();
+    };
+    for (int i = 0; i < 300 && !closingNoted(); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(closingNoted()) << "the closing window never said so: "
+                                << QDir(runtime).entryList().join(' ').toStdString() << " first: " << first->state()
+                                << " " << first->readAllStandardError().toStdString();
+
+    QProcess* second = start({}, folder);
+    second->setReadChannel(QProcess::StandardError);
+    QByteArray said;
+    const QByteArray notice = QStringLiteral("上次打开的窗口正在关闭（正在备份数据库），请稍候...").toUtf8();
+    while (!said.contains(notice) && second->state() == QProcess::Running && second->waitForReadyRead(30000))
+        said += second->readAllStandardError();
+    ASSERT_TRUE(said.contains(notice)) << said.toStdString() << " first: " << first->state()
+                                       << " second: " << second->state();
+    EXPECT_EQ(first->state(), QProcess::Running) << "the first is still closing, its box up";
+
+    // The box goes, the closing ends; the second opens with the database.
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    const Result firstEnded = finish(first, 30);
+    ASSERT_TRUE(firstEnded.finished);
+    EXPECT_EQ(firstEnded.exitCode, 0) << firstEnded.err.toStdString();
+    bool secondHolds = false;
+    for (int i = 0; i < 60 && !secondHolds; ++i) {
+        secondHolds = add(folder, "SF-PROBE", {"--wait", "0"}).exitCode == 75;
+        if (!secondHolds)
+            QThread::msleep(500);
+    }
+    EXPECT_TRUE(secondHolds) << "the second window never held its database";
+    for (int i = 0; i < 60 && !windowAnswers(); ++i)
+        QThread::msleep(500);
+    EXPECT_TRUE(windowAnswers()) << "the second window answers a wake-up";
+    EXPECT_EQ(second->state(), QProcess::Running);
+
+    // Its own closing backup finds the disk plugged in now.
+    ASSERT_TRUE(QDir().mkpath(unplugged));
+    ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
+    const Result secondEnded = finish(second, 60);
+    ASSERT_TRUE(secondEnded.finished);
+    EXPECT_EQ(secondEnded.exitCode, 0) << secondEnded.err.toStdString();
+    EXPECT_TRUE(run({"list", "--period", "all"}, folder).out.contains("SF1234567890123")) << "the first's sending";
+    QStringList backups;
+    for (QDirIterator it(userHome, {QStringLiteral("*.bak")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        backups << it.next();
+    EXPECT_GE(backups.size(), 2) << "both closing backups: " << backups.join(' ').toStdString();
 }
 
 TEST_F(Robustness, KilledFirstStartsNeverLeaveABrokenDatabase)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class TAnyDB;
 
@@ -22,6 +24,7 @@ public:
         int QueueID = 0;
         QString ReceiverAddress;
         QString Remark;
+        QDateTime AddedAt;
     };
 
     // Adds a receiver at the end, within the database object's transaction
@@ -30,6 +33,12 @@ public:
     // The receiver that waits longest; none when the queue is empty.
     static std::optional<Entry> First(TAnyDB& db);
     static int Count(TAnyDB& db);
+    // The whole queue in its order, for the user to look at.
+    static std::vector<Entry> All(TAnyDB& db);
+    // Empties the queue (an order sheet imported by mistake or sent by
+    // other means); false with the reason in db.LastExceptionMessage, or
+    // when the queue was already empty.
+    static bool Clear(TAnyDB& db);
     // Takes a receiver off the queue (its sending is stored).
     static bool Remove(TAnyDB& db, int queueID);
 };

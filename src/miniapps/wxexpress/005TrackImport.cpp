@@ -247,6 +247,24 @@ QString T005TrackImport::Plan::Summary() const
     return text + QStringLiteral("。");
 }
 
+QString T005TrackImport::Plan::GoodRowsText() const
+{
+    return QStringLiteral("其余的%1条寄件记录、%2个待寄收件人").arg(Tracks.size()).arg(Queue.size());
+}
+
+QString T005TrackImport::ReceiverProblem(const QString& receiver)
+{
+    // A digit, a fraction and an exponent: no phone, address or name is
+    // written so; a spreadsheet shows a long number this way.
+    static const QRegularExpression scientific(
+        QStringLiteral("(?<![A-Za-z0-9.])\\d[.,]\\d+\\s*[Ee]\\+\\d{1,2}(?![A-Za-z0-9])"));
+    const QRegularExpressionMatch match = scientific.match(receiver);
+    if (!match.hasMatch())
+        return {};
+    return QStringLiteral("电话“%1”是表格的科学计数法，号码已丢失后几位，请在表格中把这一列设为文本并改正号码")
+        .arg(match.captured());
+}
+
 T005TrackImport::Plan T005TrackImport::Prepare(const std::vector<QVariantList>& rows, const QDateTime& now, TAnyDB* db)
 {
     Plan plan;
@@ -292,6 +310,10 @@ T005TrackImport::Plan T005TrackImport::Prepare(const std::vector<QVariantList>& 
         track.Remark = wx::toCrLf(fieldText(cells, columns, Field::Remark));
         if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength) {
             refuse(QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength));
+            continue;
+        }
+        if (const QString problem = ReceiverProblem(track.ReceiverAddress); !problem.isEmpty()) {
+            refuse(problem);
             continue;
         }
         if (wx::codePointCount(track.Remark) > T005WxExpressTrack::MaxRemarkLength) {
@@ -353,7 +375,7 @@ T005TrackImport::Plan T005TrackImport::Prepare(const std::vector<QVariantList>& 
     return plan;
 }
 
-bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
+bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows rows)
 {
     const auto fail = [&](const QString& reason) {
         db.RollbackTrans();
@@ -361,7 +383,9 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error)
             *error = reason;
         return false;
     };
-    if (!plan.CanStore())
+    // The refused rows were never in Tracks or Queue: storing the good ones
+    // is storing the plan without asking for it to be whole.
+    if (rows == Rows::AllOrNone ? !plan.CanStore() : !plan.CanStoreGoodRows())
         return fail(plan.Summary());
     db.BeginTrans();
     int firstID = 0;

@@ -16,7 +16,9 @@ class TAnyDB;
 // (CSV or xlsx). The columns are known by their headers, among them the
 // program's own export headers; rows with a waybill number become tracks,
 // rows without one go to the receiver queue. All rows are stored in one
-// transaction, or none when a row is refused.
+// transaction, or none when a row is refused; only on an explicit choice
+// are the good rows stored without the refused ones (still in one
+// transaction).
 class T005TrackImport
 {
 public:
@@ -49,8 +51,12 @@ public:
         QString Problem;                    // why the file as a whole cannot be imported
 
         bool CanStore() const { return Problem.isEmpty() && Refused.isEmpty(); }
+        // Whether leaving the refused rows out leaves something to store.
+        bool CanStoreGoodRows() const { return Problem.isEmpty() && (!Tracks.empty() || !Queue.empty()); }
         // The one-paragraph summary ("将导入12条寄件记录，3个待寄收件人…").
         QString Summary() const;
+        // What the good rows alone would store ("其余的12条寄件记录、3个待寄收件人").
+        QString GoodRowsText() const;
     };
 
     // The plan for the rows (the first non-empty row holds the headers);
@@ -59,10 +65,19 @@ public:
     // are counted as duplicates and left out.
     static Plan Prepare(const std::vector<QVariantList>& rows, const QDateTime& now, TAnyDB* db = nullptr);
 
+    // Which rows Store() writes: all or none (the default), or the good rows
+    // only, chosen by the user after seeing the refused ones.
+    enum class Rows { AllOrNone, GoodOnly };
+
     // Stores the plan's tracks with their search keys and the queued
     // receivers in one transaction. False with *error set; then nothing is
     // stored.
-    static bool Store(TAnyDB& db, const Plan& plan, QString* error);
+    static bool Store(TAnyDB& db, const Plan& plan, QString* error, Rows rows = Rows::AllOrNone);
+
+    // Why a receiver's text cannot be right, or empty: a phone a spreadsheet
+    // turned into a number in scientific notation ("1.38001E+10") has lost
+    // its last digits.
+    static QString ReceiverProblem(const QString& receiver);
 
     // A cell as text: numbers without a fraction as integers (a waybill
     // number typed into a spreadsheet is a number), date-times as

@@ -4,16 +4,22 @@
 #include "ui/BaseDlgOKCancel.h"
 
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 // The preview of an import: how the file's columns are taken, its first
-// rows, and what would be stored. Nothing is written before "导入".
+// rows, and what would be stored. Nothing is written before "导入". With
+// refused rows "导入" stays off (all or none), the refused rows are listed
+// with their row numbers and reasons, and "只导入正确的行" is the explicit
+// choice of storing the others.
 class TDlgImportData : public TBaseDlgOKCancel
 {
     Q_OBJECT
 
 public:
     static constexpr int PreviewRows = 10;
+    // The result of "只导入正确的行".
+    static constexpr int mrGoodRows = 100;
 
     explicit TDlgImportData(QWidget* owner);
 
@@ -24,6 +30,8 @@ public:
     QTableWidget* gridMapping = nullptr; // one row per column of the file
     QTableWidget* gridRows = nullptr;    // the file's first rows
     QLabel* lblSummary = nullptr;
+    QTableWidget* gridRefused = nullptr; // the refused rows: row number, reason
+    QPushButton* btnImportGood = nullptr;
 };
 
 class TDlgImportData_UI
@@ -34,4 +42,29 @@ public:
     static int Show(QWidget* owner);
     // The same for a given file.
     static int ShowFile(QWidget* owner, const QString& fileName);
+};
+
+// The receivers waiting for a waybill number: listed, and cleared on 清空.
+class TDlgReceiverQueue : public TBaseDlgOKCancel
+{
+    Q_OBJECT
+
+public:
+    explicit TDlgReceiverQueue(QWidget* owner);
+
+    // Lists the queue as the database holds it.
+    void Reload();
+
+    QTableWidget* gridQueue = nullptr;
+    QLabel* lblCount = nullptr;
+    QPushButton* btnClear = nullptr;
+
+private:
+    void clearQueue();
+};
+
+class TDlgReceiverQueue_UI
+{
+public:
+    static void Show(QWidget* owner);
 };

@@ -21,4 +21,5 @@ void TWxExpressWindows::Register()
         for (TFrameWxExpressTrackGrid* grid : owner->window()->findChildren<TFrameWxExpressTrackGrid*>())
             grid->RefreshAllRecords_LocateNew(lastNew);
     };
+    TDmMainMenu::ShowReceiverQueue = [](QWidget* owner) { TDlgReceiverQueue_UI::Show(owner); };
 }

@@ -124,6 +124,12 @@ QChar pathSeparator()
     return QLatin1Char('/');
 }
 
+bool processRunsThisProgram(qint64 pid)
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    return !exe.isEmpty() && exe == QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
 bool processHasEnded(qint64 pid)
 {
     if (pid <= 0)
