@@ -1,5 +1,7 @@
 #include "CommandOutput.h"
 
+#include "settings/SystemErrorText.h"
+
 #include <cstdio>
 
 namespace wx::cli {
@@ -38,7 +40,7 @@ QString escapedControlCharacters(const QString& text)
 
 void writeErrorLine(const QString& message)
 {
-    const QString line = escapedControlCharacters(message);
+    const QString line = escapedControlCharacters(TSystemErrorText::Explained(message));
     const QByteArray bytes = (QStringLiteral("wxexpress: ") + line + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);

@@ -1,5 +1,6 @@
 #include "Procedure.h"
 
+#include "settings/SystemErrorText.h"
 #include "ui/HintPanel.h"
 #include "ui/KeyBuffer.h"
 
@@ -39,7 +40,9 @@ QMessageBox::Icon iconOf(int flag)
 
 int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& caption, int flag)
 {
-    QString shown = text;
+    // A reason from the system or the engine comes in English: it is
+    // explained in Chinese before it.
+    QString shown = TSystemErrorText::Explained(text);
     shown.replace(QLatin1String("#13#10"), QLatin1String("\n"));
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     MsgBoxState& s = state();

@@ -113,3 +113,19 @@ TEST_F(CommandLineConventions, TheWindowWithoutADisplaySaysSoInOneLine)
     const Outcome list = runProgram({"list", "--home", dir.filePath("data")}, environment);
     EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
 }
+
+TEST_F(CommandLineConventions, ASystemReasonIsGivenInChineseUnderAnEnglishLocale)
+{
+    environment.insert("LANG", "C.UTF-8");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+    const QString home = dir.filePath("data");
+    ASSERT_EQ(runProgram({"add", "--company", "1", "--waybill", "SF1234567890123", "--home", home}, environment).exitCode,
+              0);
+    const Outcome outcome =
+        runProgram({"export", "--out", dir.filePath("missing/list.csv"), "--home", home}, environment);
+    EXPECT_NE(outcome.exitCode, 0);
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral("文件或文件夹不存在（No such file or directory）")) ||
+                outcome.err.contains(QStringLiteral("文件或文件夹不存在：No such file or directory")))
+        << outcome.err.toStdString();
+}

@@ -365,3 +365,27 @@ TEST(BaseDialogs, QtsOwnButtonsSpeakChinese)
     EXPECT_TRUE(yes.contains(QChar(0x662F))) << yes.toStdString(); // 是
     EXPECT_TRUE(no.contains(QChar(0x5426))) << no.toStdString();   // 否
 }
+
+TEST(BaseDialogs, TheProgramSpeaksChineseWhateverTheEnvironmentSays)
+{
+    struct Case
+    {
+        const char* system;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"C", "zh_CN"}, {"en_US", "zh_CN"}, {"de_DE", "zh_CN"}, {"zh_CN", "zh_CN"}, {"zh_TW", "zh_TW"}, {"zh_HK", "zh_HK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        EXPECT_EQ(TQtTranslations::ProgramLocale(QLocale(QString::fromLatin1(c.system))).name(),
+                  QString::fromLatin1(c.program));
+    }
+    // Installed, month names and numbers follow it; removed, they do not.
+    const QLocale before;
+    ASSERT_TRUE(TQtTranslations::Install());
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("12月"));
+    TQtTranslations::Remove();
+    EXPECT_EQ(QLocale(), before);
+}
