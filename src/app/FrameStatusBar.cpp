@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<TFrameStatusBar>& globalBar()
@@ -69,6 +71,7 @@ TFrameStatusBar::TFrameStatusBar(QWidget* parent) : QWidget(parent)
     FMiddlePanel = leftLabel(QString(), middle);
     FMiddlePanel->setObjectName(QStringLiteral("lblMiddle"));
     FMiddlePanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FMiddlePanel->setSizePolicy(QSizePolicy::Ignored, FMiddlePanel->sizePolicy().verticalPolicy());
     middle->layout()->addWidget(FMiddlePanel);
 
     // The date-time panel.
@@ -142,6 +145,16 @@ void TFrameStatusBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     relayout();
+    // In a narrow window the maker's link gives way to the list's count
+    // and the clock, rather than the texts running into each other.
+    int others = 0;
+    for (QWidget* panel : m_panels) {
+        if (panel != FWebsitePanel && panel != m_panels.value(FMainPanelIndex))
+            others += panel->width() + m_row->spacing();
+    }
+    // The count's words at least; a long file path may be cut.
+    const int mainNeeds = std::min(FMiddlePanel->sizeHint().width() + 8, 260);
+    FWebsitePanel->setVisible(width() >= FWebsitePanel->width() + others + mainNeeds);
 }
 
 QLabel* TFrameStatusBar::AddStatusPanel(int width)

@@ -1,6 +1,7 @@
 #include "BaseFrameDataControl.h"
 
 #include "ui/LayoutUtils.h"
+#include "ui/ToolBarOverflow.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@ TBaseFrameDataControl::TBaseFrameDataControl(QWidget* parent) : QFrame(parent)
     m_toolBarLayout->setSpacing(0);
     m_toolBarLayout->addStretch(1);
     layout->addWidget(pnlBasicToolBar);
+    m_toolBarOverflow = new TToolBarOverflow(pnlBasicToolBar, m_toolBarLayout);
 
     btnBaseClose = AddToolBarButton(QStringLiteral("btnBaseClose"), QStringLiteral("关闭返回"), true);
     btnBaseClose->hide();
@@ -81,15 +83,19 @@ void TBaseFrameDataControl::AddToolBarButtonRight(QAbstractButton* button)
 
 void TBaseFrameDataControl::ToolBar_HideAllButtons()
 {
-    for (QAbstractButton* b : pnlBasicToolBar->findChildren<QAbstractButton*>())
+    for (QAbstractButton* b : pnlBasicToolBar->findChildren<QAbstractButton*>()) {
+        m_toolBarOverflow->Forget(b);
         b->hide();
+    }
 }
 
 void TBaseFrameDataControl::ToolBar_HideAllButtons_HoldRefreshToolsBox()
 {
     for (QAbstractButton* b : pnlBasicToolBar->findChildren<QAbstractButton*>()) {
-        if (b->objectName() != QLatin1String("btnBaseRefresh") && b->objectName() != QLatin1String("btnBaseToolsBox"))
+        if (b->objectName() != QLatin1String("btnBaseRefresh") && b->objectName() != QLatin1String("btnBaseToolsBox")) {
+            m_toolBarOverflow->Forget(b);
             b->hide();
+        }
     }
 }
 

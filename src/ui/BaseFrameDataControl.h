@@ -5,6 +5,7 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QToolButton;
+class TToolBarOverflow;
 
 // The base of every data frame (a grid or another view of records): a
 // toolbar strip on top, a close button for frames shown inside a dialog, a
@@ -46,6 +47,7 @@ public:
     void ToolBar_ShowCloseButton();
     void ToolBar_SetAsMaster();
     void ToolBar_SetAsDetail();
+    TToolBarOverflow* ToolBarOverflow() const { return m_toolBarOverflow; }
     // Inside a dialog: the dialog closes as cancelled.
     void btnBaseCloseClick();
 
@@ -55,5 +57,7 @@ protected:
 private:
     TBaseFrameDataControl* F_FrameMaster = nullptr;
     QHBoxLayout* m_toolBarLayout = nullptr;
+    // Buttons that do not fit go into a "»" menu.
+    TToolBarOverflow* m_toolBarOverflow = nullptr;
     int m_leftButtons = 0;
 };

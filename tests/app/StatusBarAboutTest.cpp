@@ -95,6 +95,38 @@ TEST_F(StatusBar, ExtraPanelsComeBeforeTheClockAndTheMiddleTakesTheRest)
     EXPECT_EQ(TFrameStatusBar::Global(), &bar);
 }
 
+TEST_F(StatusBar, InANarrowWindowTheLinkGivesWayAndNoTextsOverlap)
+{
+    TFrameStatusBar bar;
+    TFrameStatusBar::SetDatabaseFile("/data/mini005.fdb");
+    TFrameStatusBar::SetListedCount(1);
+    QWidget* website = bar.Panel(0);
+    QWidget* middle = bar.Panel(bar.MainPanelIndex());
+    struct Case
+    {
+        int width;
+        bool linkShown;
+    };
+    for (const Case& c : {Case{1200, true}, Case{600, false}, Case{1024, true}}) {
+        SCOPED_TRACE(c.width);
+        bar.resize(c.width, 24);
+        bar.show();
+        QApplication::processEvents();
+        EXPECT_EQ(website->isVisible(), c.linkShown);
+        // Each panel's texts stay inside the panel, and the panels side by side.
+        for (int i = 0; i < bar.PanelCount(); ++i) {
+            QWidget* panel = bar.Panel(i);
+            if (!panel->isVisible())
+                continue;
+            EXPECT_LE(panel->geometry().right(), bar.width()) << i;
+            for (QLabel* label : panel->findChildren<QLabel*>())
+                EXPECT_LE(label->geometry().right(), panel->width()) << i;
+        }
+        if (c.linkShown)
+            EXPECT_LE(website->geometry().right(), middle->geometry().left());
+    }
+}
+
 TEST_F(StatusBar, LinkLabelsUnderlineUnderTheMouseAndReportClicks)
 {
     TVorlLinkLabel label;

@@ -76,7 +76,7 @@ TEST(ComposeCommand, BadInputExitsTwoWithOneLine)
 
 TEST(ComposeCommand, LimitsOfAStoredTrack)
 {
-    const Result full = run({"compose", "--company", "1", "--waybill", QString(30, 'A'), "--receiver",
+    const Result full = run({"compose", "--company", "1", "--waybill", QString(29, 'A') + 'B', "--receiver",
                              QString(200, QChar(0x738B)), "--date", "2024-05-06"});
     ASSERT_EQ(full.exitCode, 0) << full.err.toStdString();
     EXPECT_TRUE(full.out.contains(QString(200, QChar(0x738B)).toUtf8()));
@@ -85,6 +85,8 @@ TEST(ComposeCommand, LimitsOfAStoredTrack)
     EXPECT_EQ(longNumber.exitCode, 2);
     EXPECT_TRUE(QString::fromUtf8(longNumber.err).contains(QStringLiteral("超过了30个字符")))
         << longNumber.err.toStdString();
+    const Result twice = run({"compose", "--company", "1", "--waybill", "SF1000000000026SF1000000000026"});
+    EXPECT_EQ(twice.exitCode, 2) << "a number read twice";
     const Result chinese = run({"compose", "--company", "1", "--waybill", QStringLiteral("顺丰123")});
     EXPECT_EQ(chinese.exitCode, 2);
     EXPECT_TRUE(chinese.out.isEmpty()) << "a number no courier issues goes into no link";

@@ -188,7 +188,7 @@ TEST_F(TrackCommands, BadInputStoresNothing)
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
     EXPECT_EQ(listLines().size(), 2) << "the header and the first sending: nothing else was stored";
-    EXPECT_EQ(run({"add", "--company", "1", "--waybill", QString(30, 'A'), "--receiver", QString(200, QChar(0x738B))})
+    EXPECT_EQ(run({"add", "--company", "1", "--waybill", QString(29, 'A') + 'B', "--receiver", QString(200, QChar(0x738B))})
                   .exitCode,
               0)
         << "the column lengths themselves fit";

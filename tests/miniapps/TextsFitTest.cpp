@@ -5,6 +5,7 @@
 #include "miniapps/wxexpress/WxExpressBarChart.h"
 #include "miniapps/wxexpress/WxExpressMainForm.h"
 #include "settings/Clock.h"
+#include "ui/ToolBarOverflow.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -13,6 +14,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QMenu>
+#include <QToolButton>
 
 // Texts the windows show are not cut: checked on the widgets' geometry at
 // the sizes the windows have (the list at the main window's default size,
@@ -84,6 +87,51 @@ TEST_F(TextsFit, TheListShowsEveryColumnUpToTheRemarkAtTheDefaultSize)
     QCoreApplication::processEvents();
     ASSERT_TRUE(grid->verticalScrollBar()->isVisible()) << "the scrollbar takes its width";
     expectColumnsInside(*grid);
+}
+
+TEST_F(TextsFit, AtTheMinimumSizeTheToolbarPutsWhatDoesNotFitIntoItsMoreMenu)
+{
+    TWxExpressMainForm form;
+    // The list's part of the main window at its minimum size (600x500).
+    form.resize(600 - 137, 380);
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsFirstActive, 5000);
+    QCoreApplication::processEvents();
+    TFrameWxExpressTrackGrid* grid = form.frmGrid;
+    QFrame* bar = grid->pnlBasicToolBar;
+    ASSERT_LE(bar->width(), form.width()) << "the strip takes the width it is given";
+    QToolButton* more = grid->ToolBarOverflow()->MoreButton();
+    ASSERT_TRUE(more->isVisible());
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (!button->isVisible())
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_LE(button->geometry().right(), bar->contentsRect().right()) << "not cut by the strip's edge";
+    }
+    EXPECT_TRUE(grid->btnAddTrack_1->isVisible()) << "the first button stays in the strip";
+    const QList<QAbstractButton*> overflowed = grid->ToolBarOverflow()->Overflowed();
+    ASSERT_FALSE(overflowed.isEmpty());
+    EXPECT_TRUE(overflowed.contains(grid->btnBaseRefresh));
+
+    // The menu offers them and works them.
+    Q_EMIT more->menu()->aboutToShow();
+    QStringList offered;
+    for (QAction* item : more->menu()->actions())
+        offered << item->text();
+    EXPECT_TRUE(offered.contains(grid->btnBaseRefresh->text())) << offered.join(' ').toStdString();
+    bool refreshed = false;
+    QObject::connect(grid->btnBaseRefresh, &QToolButton::clicked, grid, [&] { refreshed = true; });
+    for (QAction* item : more->menu()->actions()) {
+        if (item->text() == grid->btnBaseRefresh->text())
+            item->trigger();
+    }
+    EXPECT_TRUE(refreshed);
+
+    // With room again every button is back and the menu goes.
+    form.resize(1400, 560);
+    QTRY_VERIFY_WITH_TIMEOUT(!more->isVisible(), 2000);
+    EXPECT_TRUE(grid->btnBaseRefresh->isVisible());
+    EXPECT_TRUE(grid->ToolBarOverflow()->Overflowed().isEmpty());
 }
 
 TEST_F(TextsFit, StatsShowWholeSumsAndChartLabelsBelowTheAxisInsideTheChart)
