@@ -163,7 +163,7 @@ int main(int argc, char* argv[])
     TAppStartupCode::SetReplaceMasterRunner(&TxFlashUpdateForMain::Show_DlgReplaceMaste);
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppTermination::Start();
-    TAppStartupCode::Sub_Run();
-    TEngineWatchdog::ArmUntilExit(0);
-    return 0;
+    const int code = TAppStartupCode::Sub_Run();
+    TEngineWatchdog::ArmUntilExit(code);
+    return code;
 }

@@ -138,10 +138,11 @@ bool TAppBackup::RestoreNow(const QString& backupPath, QString* keptPath, QStrin
         }
     }
     TMdiHost::CloseAll();
-    database->DB().CloseConnection();
-
+    // The connection stays open until the file is replaced: a command could
+    // otherwise open the old file in between and store a sending there.
     const auto outcome =
         TDatabaseRestore::Replace(backupPath, fdbPath, T005WxExpressTrack::TableName(), TClock::Now(), keptPath, error);
+    database->DB().CloseConnection();
     const bool reopened = database->OpenDatabase(true, TAppGlobals::MiniAppHook) == TAppDatabase::OpenResult::Ok;
     if (!reopened && outcome == TDatabaseRestore::Outcome::Restored && error)
         *error = database->ErrorText();

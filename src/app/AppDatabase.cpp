@@ -5,10 +5,12 @@
 #include "app/MiniAppConfigList.h"
 #include "app/MiniAppInterface.h"
 #include "data/AnyDB.h"
+#include "data/BackupState.h"
 #include "data/DatabaseFile.h"
 #include "data/EngineWatchdog.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -77,7 +79,7 @@ bool TAppDatabase::PrepareEngine(QString* blocked)
         return blockedText.isEmpty();
     }
     const QString fdbPath = currentFdbPath();
-    TDatabaseFile::RemoveAbandonedPending(fdbPath);
+    TDatabaseFile::RemoveAbandonedTemporaries(fdbPath);
     QString& pending = pendingFor(fdbPath);
     QString existing = fdbPath;
     if (!QFileInfo::exists(fdbPath)) {
@@ -107,8 +109,16 @@ bool TAppDatabase::connect(const QString& path, bool showError)
     if (!open) {
         m_error = m_db->LastConnectionErrorText();
         m_busy = IsHeldByAnotherProcess(m_error);
+        return false;
     }
-    return open;
+    // The engine lets one process at a time have the file: a freeze found
+    // now was left by a backup that died, and nobody else will end it.
+    if (!TBackupState::RepairAtOpen(m_db->Connection(), path, &m_error)) {
+        // The caller reports it: ErrorText() says why.
+        m_db->CloseConnection();
+        return false;
+    }
+    return true;
 }
 
 TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, bool showError,
@@ -209,4 +219,35 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(bool showError, TMini
             return result;
         QThread::msleep(100);
     }
+}
+
+QString TAppDatabase::StartFailureText(OpenResult result, const QString& backupFolder) const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QStringList lines;
+    if (IsServer()) {
+        lines << QStringLiteral("无法打开数据库服务器上的数据库：%1").arg(m_server) << QString() << m_error << QString()
+              << QStringLiteral("请检查：数据库服务器是否在运行，网络是否连通，用户名和密码是否正确。")
+              << QStringLiteral("也可以在“数据库 → 数据库位置”或 Options.ini 的 [Database] 中改用本机的数据库文件。");
+        return lines.join(crlf);
+    }
+    const QString path = QDir::toNativeSeparators(m_path);
+    switch (result) {
+    case OpenResult::Busy:
+        lines << QStringLiteral("数据库文件正被另一个程序使用：%1").arg(path) << QString() << m_error << QString()
+              << QStringLiteral("请关闭使用它的程序（例如另一个本软件窗口或正在运行的命令），然后重新启动本软件。");
+        break;
+    case OpenResult::NoDatabaseFile:
+        lines << QStringLiteral("软件文件夹中缺少数据库文件：%1").arg(path) << QString() << m_error << QString()
+              << QStringLiteral("请检查软件文件夹是否可写、磁盘是否已满。");
+        break;
+    case OpenResult::Ok:
+    case OpenResult::NotConnected:
+        lines << QStringLiteral("无法打开数据库文件：%1").arg(path) << QString() << m_error << QString()
+              << QStringLiteral("数据库文件可能已损坏。可以从备份恢复（原文件会保留）：在终端运行")
+              << QStringLiteral("    wxexpress restore 备份文件")
+              << QStringLiteral("备份文件在：%1").arg(QDir::toNativeSeparators(backupFolder));
+        break;
+    }
+    return lines.join(crlf);
 }

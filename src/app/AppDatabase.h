@@ -48,6 +48,11 @@ public:
     bool IsServer() const { return !m_server.isEmpty(); }
     TAnyDB_QtSql_Firebird& DB() { return *m_db; }
 
+    // For the box of a start that could not open the database: what failed
+    // (ErrorText) and what the shop can do about it, by result; a damaged
+    // file is restored from the backups in backupFolder.
+    QString StartFailureText(OpenResult result, const QString& backupFolder) const;
+
     // True when an engine error says that another process holds the file.
     static bool IsHeldByAnotherProcess(const QString& engineError);
 

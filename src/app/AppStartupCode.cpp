@@ -166,7 +166,7 @@ void TAppStartupCode::SetMainWindowRunner(MainWindowRunner runner)
     mainWindowRunner() = std::move(runner);
 }
 
-bool TAppStartupCode::Sub_Run()
+int TAppStartupCode::Sub_Run()
 {
     // 1. The updater copy only replaces the program files.
     if (TxFlashUpdateForCommon::Is_MainExe()) {
@@ -175,7 +175,7 @@ bool TAppStartupCode::Sub_Run()
             args.size() > 1 ? TxFlashUpdateForCommon::MasterExeNameFromArgument(args.at(1)) : QString();
         if (!master.isEmpty() && replaceMasterRunner())
             replaceMasterRunner()(master);
-        return true;
+        return 0;
     }
 
     // 2, 3. The configuration of the mini-app this build hosts.
@@ -185,7 +185,7 @@ bool TAppStartupCode::Sub_Run()
                            QStringLiteral("软件配置中没有编号为%1的小程序，软件无法启动！")
                                .arg(TMiniAppUtils::MakeAppID00N(TMiniAppUtils::GetAppID_ByComplier())),
                            QString(), TProcedure::MB_ICONERROR);
-        return true;
+        return 1;
     }
 
     // 4. One instance per program folder; a second start brings the running
@@ -203,7 +203,7 @@ bool TAppStartupCode::Sub_Run()
         if (!instanceLock()) {
             if (!TAppTermination::Requested())
                 TInstanceWakeUp::AskRunningToShow(lockName);
-            return true;
+            return 0;
         }
         static TInstanceWakeUp wakeUp;
         if (wakeUp.Listen(lockName))
@@ -216,7 +216,7 @@ bool TAppStartupCode::Sub_Run()
         QString blocked;
         if (!TAppDatabase::PrepareEngine(&blocked)) {
             TProcedure::MsgBox(nullptr, blocked, QString(), TProcedure::MB_ICONERROR);
-            return true;
+            return 1;
         }
     }
 
@@ -226,13 +226,11 @@ bool TAppStartupCode::Sub_Run()
         TProcedure::MsgBox(nullptr, MissingClientMessage(missing), QString(), TProcedure::MB_ICONERROR);
         if (!TAppTermination::Requested())
             QDesktopServices::openUrl(QUrl(TCopyright::Global().CompanyWebsite));
-        return true;
+        return 1;
     }
     if (TAppTermination::Requested())
-        return true;
+        return 0;
 
     // 6. The main window.
-    if (mainWindowRunner())
-        mainWindowRunner()();
-    return true;
+    return mainWindowRunner() ? mainWindowRunner()() : 0;
 }

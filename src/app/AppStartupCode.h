@@ -14,8 +14,10 @@
 class TAppStartupCode
 {
 public:
-    // Always true; the process ends after it returns.
-    static bool Sub_Run();
+    // The process's exit code: 0 after a window that ran (or a second start
+    // that woke the running one), 1 when the start failed and said why in a
+    // box. The process ends after it returns.
+    static int Sub_Run();
 
     // "MiniApps_<code>_005_WxExpress" for the program folder: the name of the
     // named mutex on Windows, whose paths ignore letter case.
@@ -38,7 +40,8 @@ public:
     using ReplaceMasterRunner = std::function<void(const QString& masterExeName)>;
     static void SetReplaceMasterRunner(ReplaceMasterRunner runner);
 
-    // The main window, installed by the shell; it runs until the window closes.
-    using MainWindowRunner = std::function<void()>;
+    // The main window, installed by the shell; it runs until the window
+    // closes and returns the exit code (1: the start failed).
+    using MainWindowRunner = std::function<int()>;
     static void SetMainWindowRunner(MainWindowRunner runner);
 };

@@ -23,6 +23,7 @@
 #include "app/WebBrowserVersion.h"
 #include "data/Sys.h"
 #include "platform/Platform.h"
+#include "services/DatabaseBackupUtils.h"
 #include "settings/Clock.h"
 #include "settings/IniFile.h"
 #include "settings/Options.h"
@@ -175,18 +176,15 @@ void TMainForm::createSequence()
     // brought up to date by the mini-app.
     if (config && config->UseFdb) {
         // A command holds the database only for a moment.
-        switch (TAppGlobals::Database->OpenDatabaseWaiting(true, TAppGlobals::MiniAppHook, 5000)) {
-        case TAppDatabase::OpenResult::Ok:
-            break;
-        case TAppDatabase::OpenResult::NoDatabaseFile:
-            TProcedure::MsgBox(this,
-                               QStringLiteral("软件文件夹中缺少数据库文件：%1#13#10#13#10%2")
-                                   .arg(QDir::toNativeSeparators(TAppGlobals::Database->FdbFilePath()),
-                                        TAppGlobals::Database->ErrorText()),
-                               QString(), TProcedure::MB_ICONERROR);
-            return endProgram();
-        case TAppDatabase::OpenResult::NotConnected:
-        case TAppDatabase::OpenResult::Busy:
+        // The box comes from here, whatever failed and however soon: the
+        // shop must see why the window does not open and what to do.
+        const auto result = TAppGlobals::Database->OpenDatabaseWaiting(false, TAppGlobals::MiniAppHook, 5000);
+        if (result != TAppDatabase::OpenResult::Ok) {
+            const QString backups =
+                TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
+            TProcedure::MsgBox(this, TAppGlobals::Database->StartFailureText(result, backups),
+                               QStringLiteral("数据库无法打开"), TProcedure::MB_ICONERROR);
+            StartFailureExitCode = 1;
             return endProgram();
         }
     }
@@ -396,11 +394,11 @@ void TMainForm::onDeleteUpdateTempFilesTick()
         m_tmrDeleteUpdateTempFiles->stop();
 }
 
-void TMainForm::Run()
+int TMainForm::Run()
 {
     TMainForm form;
     if (!form.IsStartupSuccess || TAppTermination::Requested())
-        return;
+        return form.StartFailureExitCode;
     TAppTermination::SetMainWindowCloser([&form] { form.close(); });
     form.show();
     // Files the engine opened since the attach stay out of programs the
@@ -408,4 +406,5 @@ void TMainForm::Run()
     TDatabaseFile::CloseDescriptorsOnExec();
     QApplication::exec();
     TAppTermination::SetMainWindowCloser({});
+    return 0;
 }

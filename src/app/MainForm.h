@@ -27,6 +27,8 @@ public:
     // True only when the creation sequence reached its end; when false the
     // program ends without showing the window.
     bool IsStartupSuccess = false;
+    // Non-zero when the start failed in a way the shop must act on.
+    int StartFailureExitCode = 0;
 
     // "Quorvel·微信扫码寄件 V1.0.8  Quorvel网址：https://… "
     static QString MakeCaption();
@@ -52,7 +54,8 @@ public:
     QTimer* TmrDeleteUpdateTempFiles() const { return m_tmrDeleteUpdateTempFiles; }
 
     // Runs the window until it closes; returns at once when the start fails.
-    static void Run();
+    // The process's exit code: 1 when the database could not be opened.
+    static int Run();
 
     // The update code plugs in here; until it does the timers only time.
     static inline std::function<void()> AutoUpdateCheck;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace wx::cli;
@@ -38,6 +39,15 @@ int TBackupCommands::RunBackup(const QStringList& args)
     throwIfStopRequested();
     const QString dest = QDir::cleanPath(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
         QFileInfo(drive).absoluteFilePath(), TClock::Now(), TDatabaseBackupUtils::ManualBackupDesc));
+    // For the process tests: a backup that stops with the file frozen, to be
+    // killed there.
+    if (qEnvironmentVariableIntValue("WXEXPRESS_TEST_STOP_WHILE_FROZEN") == 1) {
+        TDatabaseSnapshot::WhileFrozen = [] {
+            std::fputs("frozen\n", stderr);
+            std::fflush(stderr);
+            std::raise(SIGSTOP);
+        };
+    }
     QString error;
     TDatabaseSnapshot::Timing timing;
     if (!QFileInfo(drive).isDir())
@@ -63,17 +73,27 @@ int TBackupCommands::RunRestore(const QStringList& args)
     if (!QFileInfo(backup).isFile())
         throw BadInput{QStringLiteral("备份文件不存在：%1").arg(QDir::toNativeSeparators(backup))};
 
-    // Opened once to know that no window and no other command holds it,
-    // then closed: the file is replaced while nobody has it open.
-    // A folder without a database is restored into: the backup becomes it.
+    // Held open from here to the rename: no window and no other command can
+    // open the old file meanwhile and store a sending the restore would put
+    // aside. A folder without a database is restored into: the backup
+    // becomes it.
     auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Create);
     const QString fdbPath = database->FdbFilePath();
-    database.reset();
     throwIfStopRequested();
 
+    if (qEnvironmentVariableIntValue("WXEXPRESS_TEST_STOP_BEFORE_RENAME") == 1) {
+        TDatabaseRestore::BeforeRename = [] {
+            std::fputs("renaming\n", stderr);
+            std::fflush(stderr);
+            std::raise(SIGSTOP);
+        };
+    }
     QString kept;
     QString error;
-    switch (TDatabaseRestore::Replace(backup, fdbPath, T005WxExpressTrack::TableName(), TClock::Now(), &kept, &error)) {
+    const auto outcome =
+        TDatabaseRestore::Replace(backup, fdbPath, T005WxExpressTrack::TableName(), TClock::Now(), &kept, &error);
+    database.reset();
+    switch (outcome) {
     case TDatabaseRestore::Outcome::Restored:
         break;
     case TDatabaseRestore::Outcome::BadBackup:

@@ -90,9 +90,10 @@ std::unique_ptr<TAppDatabase> TTrackCommands::OpenDatabase(const TCommandOptions
         if (result == TAppDatabase::OpenResult::Ok)
             return database;
         if (result != TAppDatabase::OpenResult::Busy) {
+            // The file or the server failed, not the words typed: exit 1.
             QString error = database->ErrorText();
             error.replace(QLatin1String("\r\n"), QLatin1String(" "));
-            throw BadInput{error};
+            throw Failed{error};
         }
         const Holders holders = databaseHolders();
         if (!holders.windows.isEmpty()) {

@@ -24,6 +24,7 @@ void setError(QString* error, const QString& text)
 }
 
 const QString kPendingMark = QStringLiteral(".creating-");
+const QString kRestoringMark = QStringLiteral(".restoring-");
 
 bool processAlive(qint64 pid)
 {
@@ -100,16 +101,23 @@ bool TDatabaseFile::PublishPending(const QString& pendingPath, const QString& fd
     return false;
 }
 
-void TDatabaseFile::RemoveAbandonedPending(const QString& fdbPath)
+QString TDatabaseFile::RestoringPathFor(const QString& fdbPath)
+{
+    return fdbPath + kRestoringMark + QString::number(::getpid());
+}
+
+void TDatabaseFile::RemoveAbandonedTemporaries(const QString& fdbPath)
 {
     const QFileInfo target(fdbPath);
     const QDir dir = target.absoluteDir();
-    const QString prefix = target.fileName() + kPendingMark;
-    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
-        bool ok = false;
-        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
-        if (ok && pid != ::getpid() && !processAlive(pid))
-            QFile::remove(dir.filePath(name));
+    for (const QString& mark : {kPendingMark, kRestoringMark}) {
+        const QString prefix = target.fileName() + mark;
+        for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+            bool ok = false;
+            const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+            if (ok && pid != ::getpid() && !processAlive(pid))
+                QFile::remove(dir.filePath(name));
+        }
     }
 }
 

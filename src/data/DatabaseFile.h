@@ -25,8 +25,12 @@ public:
     // the database in the meantime (then the pending file is dropped and the
     // other one is used). False with *error when neither file is there.
     static bool PublishPending(const QString& pendingPath, const QString& fdbPath, QString* error = nullptr);
-    // Removes pending files left by processes that no longer run.
-    static void RemoveAbandonedPending(const QString& fdbPath);
+    // A backup being restored is copied and checked under this name (one per
+    // process) before it replaces the database.
+    static QString RestoringPathFor(const QString& fdbPath);
+    // Removes pending and restoring files left by processes that no longer
+    // run.
+    static void RemoveAbandonedTemporaries(const QString& fdbPath);
 
     // Gives the engine a lock folder when FIREBIRD_LOCK is not set: the
     // folder of the database file (TFirebirdLockFolder) when the file is

@@ -1,6 +1,7 @@
 #include "DatabaseSnapshot.h"
 
 #include "data/AnyDB.h"
+#include "data/BackupState.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,22 +40,12 @@ bool exec(const QSqlDatabase& connection, const QString& sql, QString* error)
     return false;
 }
 
-// The engine's backup state of the database: 0 normal, 1 frozen (stalled),
-// 2 merging the delta back.
-int backupState(const QSqlDatabase& connection)
-{
-    QSqlQuery query(connection);
-    if (query.exec(QStringLiteral("select MON$BACKUP_STATE from MON$DATABASE")) && query.next())
-        return query.value(0).toInt();
-    return -1;
-}
-
 // Ends the freeze whatever happens between; the engine then merges the delta
 // file back into the main file.
 class Freeze
 {
 public:
-    explicit Freeze(const QSqlDatabase& connection) : m_connection(connection) {}
+    Freeze(const QSqlDatabase& connection, const QString& fdbPath) : m_connection(connection), m_fdbPath(fdbPath) {}
     ~Freeze()
     {
         if (m_frozen)
@@ -62,14 +53,21 @@ public:
     }
     bool Begin(QString* error)
     {
-        // A freeze left behind by a process that died during a copy is ended
-        // first; a second BEGIN BACKUP would be refused.
-        if (backupState(m_connection) > 0)
+        // A freeze an earlier copy of this process could not end is ended
+        // first (merging its delta); a second BEGIN BACKUP would be refused.
+        const TBackupState::State state = TBackupState::Read(m_connection);
+        if (state == TBackupState::Stalled || state == TBackupState::Merge)
             exec(m_connection, QStringLiteral("ALTER DATABASE END BACKUP"), nullptr);
+        // A delta that is not this freeze's may hold changes that are not in
+        // the file; BEGIN BACKUP would start a new one over it.
+        if (const QString problem = TBackupState::DeltaProblem(m_fdbPath); !problem.isEmpty()) {
+            setError(error, problem);
+            return false;
+        }
         m_frozen = exec(m_connection, QStringLiteral("ALTER DATABASE BEGIN BACKUP"), error);
         // Inside an open transaction the statement would only take effect
         // at its commit: the file must be frozen now.
-        if (m_frozen && backupState(m_connection) != 1) {
+        if (m_frozen && TBackupState::Read(m_connection) != TBackupState::Stalled) {
             if (error)
                 *error = QStringLiteral("数据库文件未进入冻结状态");
             return false;
@@ -84,6 +82,7 @@ public:
 
 private:
     QSqlDatabase m_connection;
+    QString m_fdbPath;
     bool m_frozen = false;
 };
 
@@ -311,11 +310,13 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
     bool copied = false;
     {
         const qint64 copyStart = clock.elapsed();
-        Freeze freeze(connection);
+        Freeze freeze(connection, source);
         if (!freeze.Begin(&reason)) {
             setError(error, QStringLiteral("无法冻结数据库文件：%1").arg(reason));
             return false;
         }
+        if (WhileFrozen)
+            WhileFrozen();
         copied = copyBytes(source, part, &reason);
         if (!freeze.End(copied ? &reason : nullptr) && copied) {
             QFile::remove(part);

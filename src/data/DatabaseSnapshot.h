@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class TAnyDB_QtSql_Firebird;
@@ -58,6 +59,10 @@ public:
     // Opens the file with the embedded engine under a connection of its own
     // and counts its rows; none when it does not open or cannot be read.
     static std::optional<RowCounts> OpenAndCountRows(const QString& fdbPath, QString* error = nullptr);
+
+    // Called once the file is frozen, before its bytes are copied: lets a
+    // test stop a backup where a killed one leaves the file frozen.
+    static inline std::function<void()> WhileFrozen;
 
     // The database file a connection reaches, or empty for a server database.
     static QString LocalFilePath(const TAnyDB_QtSql_Firebird& db);

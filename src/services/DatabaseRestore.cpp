@@ -1,5 +1,7 @@
 #include "DatabaseRestore.h"
 
+#include "data/BackupState.h"
+#include "data/DatabaseFile.h"
 #include "data/DatabaseSnapshot.h"
 
 #include <QDir>
@@ -62,10 +64,15 @@ TDatabaseRestore::Outcome TDatabaseRestore::Replace(const QString& backupPath, c
         setError(error, QStringLiteral("不能用数据库文件本身恢复"));
         return Outcome::BadBackup;
     }
+    // Changes held in a delta would stay with the replaced file unseen.
+    if (const QString problem = TBackupState::DeltaProblem(fdbPath); !problem.isEmpty()) {
+        setError(error, problem);
+        return Outcome::Failed;
+    }
 
     // The copy is checked, not the backup: opening a file lets the engine
     // write to it, and the backup stays as it was.
-    const QString temporary = fdbPath + QStringLiteral(".restoring-") + QString::number(::getpid());
+    const QString temporary = TDatabaseFile::RestoringPathFor(fdbPath);
     QFile::remove(temporary);
     if (!QFile::copy(backupPath, temporary)) {
         QFile::remove(temporary);
@@ -93,6 +100,8 @@ TDatabaseRestore::Outcome TDatabaseRestore::Replace(const QString& backupPath, c
             return Outcome::Failed;
         }
     }
+    if (BeforeRename)
+        BeforeRename();
     if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fdbPath).constData()) != 0) {
         const QString why = systemError();
         QFile::remove(temporary);

@@ -2,6 +2,7 @@
 #include "support/FileReplacements.h"
 #include "app/AppGlobals.h"
 #include "app/BaseChildForm.h"
+#include "app/DatabaseLocation.h"
 #include "app/FormRegistry.h"
 #include "app/App.h"
 #include "app/MainForm.h"
@@ -259,4 +260,45 @@ TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)
     QFile reread(home.filePath("plain"));
     ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
     EXPECT_TRUE(reread.readAll().isEmpty()) << "the file in the way is left alone";
+}
+
+// A database that cannot be opened ends the start with a box that says why
+// and what to do, and with a non-zero exit code: the window used to vanish
+// without a word and the process said it had succeeded.
+TEST_F(MainFormRun, ADatabaseThatCannotBeOpenedIsShownAndFailsTheStart)
+{
+    struct Case
+    {
+        const char* name;
+        QString server;   // empty: the local file, damaged
+        QString expected; // in the box
+    };
+    const QList<Case> cases{
+        {"damaged file", {}, QStringLiteral("wxexpress restore")},
+        {"server down", QStringLiteral("127.0.0.1/1:/srv/none.fdb"), QStringLiteral("数据库服务器")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        TApp::SetHomeDir(folder.path());
+        if (c.server.isEmpty()) {
+            QFile fdb(folder.filePath("mini005.fdb"));
+            ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
+            fdb.write(QByteArray(65536, 'x'));
+        }
+        TDatabaseLocation::SetServerOverride(c.server);
+        // The window lets go of the configuration when it goes.
+        TMiniAppConfigList::LoadGlobalAndSelectCurrent();
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        const QString before = TProcedure::LastText();
+        {
+            TMainForm form;
+            EXPECT_FALSE(form.IsStartupSuccess);
+            EXPECT_EQ(form.StartFailureExitCode, 1);
+        }
+        TDatabaseLocation::SetServerOverride({});
+        ASSERT_NE(TProcedure::LastText(), before) << "the failure was shown";
+        EXPECT_TRUE(TProcedure::LastText().contains(c.expected)) << TProcedure::LastText().toStdString();
+        EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("数据库无法打开"));
+    }
 }

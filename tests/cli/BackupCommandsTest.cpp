@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 struct Result
@@ -70,6 +72,27 @@ protected:
                 process->readAllStandardOutput(), process->readAllStandardError()};
     }
     Result run(const QStringList& args) { return finish(start(args)); }
+    // Started with one of the program's test seams switched on.
+    QProcess* startWithSeam(const QStringList& args, const char* seam)
+    {
+        const QProcessEnvironment saved = environment;
+        environment.insert(seam, "1");
+        QProcess* process = start(args);
+        environment = saved;
+        return process;
+    }
+    // Until the process has written the seam's mark on stderr.
+    static bool waitForMark(QProcess* process, const QByteArray& mark)
+    {
+        QByteArray seen;
+        for (int i = 0; i < 600 && !seen.contains(mark); ++i) {
+            process->waitForReadyRead(100);
+            seen += process->readAllStandardError();
+            if (process->state() == QProcess::NotRunning)
+                break;
+        }
+        return seen.contains(mark);
+    }
     // The command unable to grow any file beyond the limit (a full disk).
     Result runLimited(const QStringList& args, qint64 fileSizeLimit)
     {
@@ -267,4 +290,87 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheWindowRunsAndClosingTheWindowBack
     ASSERT_EQ(closing.size(), 1);
     EXPECT_TRUE(closing.first().contains(QDate::currentDate().toString(QStringLiteral("yyyy年MM月dd日/"))));
     expectCleanDatabase(closing.first());
+}
+
+// A backup killed while the file is frozen (a logout, a power cut) used to
+// leave every later sending only in the delta: a plain copy of the file
+// missed them, and the next backup after a restore deleted them.
+TEST_F(BackupCommands, ABackupKilledWhileTheFileIsFrozenLeavesNothingFrozen)
+{
+    add("SF6001");
+    QProcess* backup = startWithSeam({"backup"}, "WXEXPRESS_TEST_STOP_WHILE_FROZEN");
+    ASSERT_TRUE(waitForMark(backup, "frozen"));
+    ASSERT_TRUE(QFileInfo::exists(fdbPath() + ".delta")) << "stopped inside the freeze";
+    ::kill(static_cast<pid_t>(backup->processId()), SIGKILL);
+    backup->waitForFinished(10000);
+
+    add("SF6002");
+    EXPECT_FALSE(QFileInfo::exists(fdbPath() + ".delta")) << "the next open ended the freeze";
+    // A plain copy of the file, as when the folder is moved, has both.
+    QTemporaryDir moved;
+    const QString copy = QDir(moved.path()).filePath("mini005.fdb");
+    ASSERT_TRUE(QFile::copy(fdbPath(), copy));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "plain-copy");
+        db.setDatabaseName(copy);
+        db.setUserName("SYSDBA");
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery count(db);
+        ASSERT_TRUE(count.exec("select count(*) from T_005_WXEXPRESS_TRACK") && count.next());
+        EXPECT_EQ(count.value(0).toInt(), 2);
+        count.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("plain-copy");
+
+    // Backups work again, and what one holds comes back whole.
+    const Result again = run({"backup"});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    const Result restored = run({"restore", printedPath(again)});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF6001", "SF6002"}));
+    EXPECT_TRUE(QDir(programDir()).entryList({"*.delta*"}, QDir::Files).isEmpty());
+}
+
+// An add between restore's check and its rename used to open the old file,
+// print its ID, and leave the sending only in the kept file. The restore
+// now holds the database until the rename: the add waits and lands in the
+// restored database.
+TEST_F(BackupCommands, ARestoreHoldsTheDatabaseFromItsCheckToItsRename)
+{
+    add("SF7001");
+    const Result backup = run({"backup"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    add("SF7002");
+
+    QProcess* restore = startWithSeam({"restore", printedPath(backup)}, "WXEXPRESS_TEST_STOP_BEFORE_RENAME");
+    ASSERT_TRUE(waitForMark(restore, "renaming"));
+    const Result probe = run({"add", "--company", "1", "--waybill", "SF7003", "--wait", "0"});
+    EXPECT_EQ(probe.exitCode, 75) << "the old file is held: " << probe.out.toStdString();
+    QProcess* waiting = start({"add", "--company", "1", "--waybill", "SF7004", "--wait", "60"});
+    QThread::msleep(1000);
+    EXPECT_EQ(waiting->state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(restore->processId()), SIGCONT);
+    const Result restored = finish(restore);
+    EXPECT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    const Result added = finish(waiting);
+    ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF7001", "SF7004"})) << "SF7002 lies in the kept file";
+}
+
+// A database the engine cannot open is a failure of the file (exit 1), not
+// of the words typed (2), for every command that opens it.
+TEST_F(BackupCommands, ADamagedDatabaseFailsEveryCommandWithExitOne)
+{
+    QFile fdb(fdbPath());
+    ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
+    fdb.write(QByteArray(65536, 'x'));
+    fdb.close();
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"add", "--company", "1", "--waybill", "SF8001"},
+                                    QStringList{"backup"}, QStringList{"show", "1"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
 }

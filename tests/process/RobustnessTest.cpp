@@ -336,7 +336,7 @@ TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
     ::kill(static_cast<pid_t>(boxed->processId()), SIGTERM);
     const Result boxEnded = finish(boxed, 30);
     ASSERT_TRUE(boxEnded.finished) << "a signal during a start-up box is ignored";
-    EXPECT_EQ(boxEnded.exitCode, 0);
+    EXPECT_EQ(boxEnded.exitCode, 1) << "the start failed, whoever closed its box";
 
     // With an options file that cannot be written.
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {

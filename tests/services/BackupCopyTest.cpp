@@ -4,6 +4,7 @@
 #include "app/MiniAppConfigList.h"
 #include "data/DatabaseSnapshot.h"
 #include "services/DatabaseBackupUtils.h"
+#include "services/DatabaseRestore.h"
 #include "settings/Options.h"
 #include "support/FullDisk.h"
 
@@ -232,4 +233,39 @@ TEST_F(BackupCopy, ADriveThatIsNotThereFailsInsteadOfBeingMade)
     EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(16, 0))));
     EXPECT_FALSE(QFileInfo::exists(unplugged));
     EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName}) << "the forced folder still got its copy";
+}
+
+// A delta beside the file that this copy did not make may hold sendings that
+// are not in the file: a freeze would start a new delta over it, and a
+// restore would leave it with the replaced file.
+TEST_F(BackupCopy, ADeltaItDidNotMakeStopsBackupAndRestoreAndStaysAsItIs)
+{
+    addTracks(2);
+    const QString first = QDir(forced.path()).filePath("first.bak");
+    ASSERT_TRUE(TDatabaseBackupUtils::BackupFile(first));
+    const QString delta = temp.FdbPath() + ".delta";
+    const QByteArray pages(16384, 'p');
+    {
+        QFile file(delta);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pages);
+    }
+
+    QString error;
+    const QString second = QDir(forced.path()).filePath("second.bak");
+    EXPECT_FALSE(TDatabaseBackupUtils::BackupFile(second, &error));
+    EXPECT_TRUE(error.contains("mini005.fdb.delta")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second));
+
+    db.CloseConnection();
+    QString kept;
+    EXPECT_EQ(TDatabaseRestore::Replace(first, temp.FdbPath(), "T_005_WXEXPRESS_TRACK", TClock::Now(), &kept, &error),
+              TDatabaseRestore::Outcome::Failed);
+    EXPECT_TRUE(error.contains("mini005.fdb.delta")) << error.toStdString();
+    EXPECT_TRUE(kept.isEmpty());
+
+    QFile file(delta);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), pages);
+    EXPECT_EQ(tracksIn(temp.FdbPath()), 2);
 }
