@@ -27,9 +27,8 @@ int syncToDisk(const QString& path, int flags)
 } // namespace
 
 TStagedFile::TStagedFile(const QString& target)
-    : m_target(QFileInfo(target).absoluteFilePath()),
-      m_dir(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-            QStringLiteral(".XXXXXX"))
+    : m_target(QFileInfo(target).absoluteFilePath()), m_dir(QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                                                            QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"))
 {
 }
 
@@ -51,10 +50,10 @@ bool TStagedFile::Commit(QString* reason)
     // replaces one that is.
     if (const int code = syncToDisk(staged, 0))
         return fail(QStringLiteral("写入磁盘失败：%1").arg(TSystemErrorText::OfErrno(code)));
-    const QFileDevice::Permissions permissions = QFileInfo::exists(m_target)
-                                                     ? QFile::permissions(m_target)
-                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions permissions =
+        QFileInfo::exists(m_target)
+            ? QFile::permissions(m_target)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(staged, permissions);
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(m_target).constData()) != 0)
         return fail(QStringLiteral("无法替换文件：%1").arg(TSystemErrorText::OfErrno(errno)));

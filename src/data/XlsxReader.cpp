@@ -375,10 +375,12 @@ bool TXlsxReader::CheckWhole(const QString& fileName, qint64* firstSheetRows, QS
         const QString name = QString::fromUtf8(zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0));
         zip_stat_t stat;
         zip_stat_init(&stat);
-        std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
+        std::unique_ptr<zip_file_t, ZipFileCloser> file(
+            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
         if (!file || zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
             !(stat.valid & ZIP_STAT_SIZE))
-            return fail(QStringLiteral("工作簿的部件“%1”无法打开（%2）").arg(name, QString::fromUtf8(zip_strerror(archive.get()))));
+            return fail(QStringLiteral("工作簿的部件“%1”无法打开（%2）")
+                            .arg(name, QString::fromUtf8(zip_strerror(archive.get()))));
         PartStream part(file.get());
         const bool sheet = name == facts.firstSheetPart;
         missing.removeAll(name);

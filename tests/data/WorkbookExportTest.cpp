@@ -109,7 +109,8 @@ void writeZip(const QString& path, const std::vector<std::pair<QByteArray, QByte
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     ASSERT_NE(archive, nullptr);
     for (const auto& [name, bytes] : parts) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(archive, bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0);
         ASSERT_GE(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8), 0);
     }
     ASSERT_EQ(zip_close(archive), 0);
@@ -183,7 +184,7 @@ TEST(WorkbookExport, AWorkbookCutShortAnywhereFailsTheCheck)
     struct Case
     {
         const char* what;
-        QByteArray file;             // as the bytes of a file, or
+        QByteArray file;                                        // as the bytes of a file, or
         std::vector<std::pair<QByteArray, QByteArray>> archive; // as a zip archive of these parts
         bool whole;
         qint64 rows;
