@@ -1,6 +1,7 @@
 #include "TableExport.h"
 
 #include "data/DataSetFields.h"
+#include "data/WorkbookExport.h"
 #include "settings/SaveFileCommit.h"
 
 #include <QDateTime>
@@ -11,14 +12,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 
 namespace {
 
@@ -246,149 +241,6 @@ bool writeText(const QStringList& captions, const TTableExport::RowReader& rows,
     return ok;
 }
 
-struct WorkbookCloser
-{
-    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
-};
-
-using Kind = TTableExport::CellKind;
-
-Kind kindAt(const QList<Kind>& kinds, int column)
-{
-    return column < kinds.size() ? kinds.at(column) : Kind::Text;
-}
-
-// Writes one typed cell (and the time of day after a date-time); the next
-// free column.
-lxw_error writeTypedCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t& col, const QString& text, Kind kind,
-                         lxw_format* dateFormat, lxw_format* timeFormat)
-{
-    lxw_error status = LXW_NO_ERROR;
-    if (kind == Kind::DateTime) {
-        const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (at.isValid()) {
-            const QTime time = at.time();
-            lxw_datetime stamp{at.date().year(),
-                               static_cast<uint8_t>(at.date().month()),
-                               static_cast<uint8_t>(at.date().day()),
-                               static_cast<uint8_t>(time.hour()),
-                               static_cast<uint8_t>(time.minute()),
-                               time.second() + time.msec() / 1000.0};
-            status = worksheet_write_datetime(sheet, row, col, &stamp, dateFormat);
-            if (status == LXW_NO_ERROR)
-                status =
-                    worksheet_write_number(sheet, row, col + 1, time.msecsSinceStartOfDay() / 86400000.0, timeFormat);
-        } else if (!text.isEmpty()) {
-            status = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
-        }
-        col += 2;
-        return status;
-    }
-    if (kind == Kind::Number) {
-        bool number = false;
-        const double value = text.toDouble(&number);
-        if (number)
-            status = worksheet_write_number(sheet, row, col, value, nullptr);
-        else if (!text.isEmpty())
-            status = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
-    } else if (!text.isEmpty()) {
-        status = worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
-    }
-    ++col;
-    return status;
-}
-
-bool writeExcel(const QStringList& captions, const TTableExport::RowReader& rows, const QString& fileName,
-                const QList<int>& widths, const QList<Kind>& kinds, QString* error)
-{
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QStringLiteral("无法写入文件：%1（%2）").arg(fileName, reason);
-        return false;
-    };
-    // The workbook is written to a temporary file beside the target and
-    // renamed over it only once it is complete: a failure (a full disk)
-    // leaves no partial workbook and keeps an old file as it was.
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(temp.errorString());
-    temp.close();
-    const QByteArray path = QFile::encodeName(temp.fileName());
-    // Constant-memory mode writes each row to a temporary file (in the
-    // target's folder) as soon as the next row begins, instead of holding
-    // every cell and a table of shared strings until the workbook closes;
-    // cells are then inline strings. Rows must come in order, as they do.
-    const QByteArray tempFolder = QFile::encodeName(target.absolutePath());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = const_cast<char*>(tempFolder.constData());
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(path.constData(), &options));
-    if (!workbook)
-        return fail(QStringLiteral("不能创建工作簿"));
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr);
-    lxw_format* bold = workbook_add_format(workbook.get());
-    format_set_bold(bold);
-    lxw_format* dateFormat = workbook_add_format(workbook.get());
-    format_set_num_format(dateFormat, "yyyy-mm-dd hh:mm");
-    lxw_format* timeFormat = workbook_add_format(workbook.get());
-    format_set_num_format(timeFormat, "hh:mm");
-    if (!sheet || !bold || !dateFormat || !timeFormat)
-        return fail(QStringLiteral("不能创建工作表"));
-
-    lxw_col_t col = 0;
-    for (int c = 0; c < captions.size(); ++c) {
-        if (c < widths.size() && widths.at(c) > 0)
-            worksheet_set_column(sheet, col, col, widths.at(c), nullptr);
-        worksheet_write_string(sheet, 0, col, captions.at(c).toUtf8().constData(), bold);
-        if (kindAt(kinds, c) == Kind::DateTime) {
-            ++col;
-            worksheet_set_column(sheet, col, col, 8, nullptr);
-            worksheet_write_string(sheet, 0, col, QStringLiteral("时刻").toUtf8().constData(), bold);
-        }
-        ++col;
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-    lxw_row_t row = 1;
-    QStringList cells;
-    lxw_error status = LXW_NO_ERROR;
-    while (status == LXW_NO_ERROR && rows(cells)) {
-        if (row >= LXW_ROW_MAX)
-            return fail(QStringLiteral("行数超过 Excel 工作表的上限"));
-        col = 0;
-        for (int c = 0; c < cells.size() && status == LXW_NO_ERROR; ++c)
-            status = writeTypedCell(sheet, row, col, cells.at(c), kindAt(kinds, c), dateFormat, timeFormat);
-        cells.clear();
-        ++row;
-    }
-    if (status != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(status)));
-    // The rows so far went to the sheet's temporary file, whose write errors
-    // the library does not report: a short file would make a workbook that
-    // silently lacks rows.
-    if (sheet->optimize_tmpfile && (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile)))
-        return fail(QStringLiteral("写入临时文件失败"));
-    status = workbook_close(workbook.release());
-    if (status != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(status)));
-    if (QFileInfo(temp.fileName()).size() <= 0)
-        return fail(QStringLiteral("工作簿文件为空"));
-
-    // The new file gets the old one's permissions, or the usual ones of a
-    // new file, not the temporary file's private ones.
-    const QFileDevice::Permissions permissions = target.exists() ? QFile::permissions(fileName)
-                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temp.fileName(), permissions);
-    std::error_code renameError;
-    std::filesystem::rename(std::filesystem::path(path.constData()),
-                            std::filesystem::path(QFile::encodeName(fileName).constData()), renameError);
-    if (renameError)
-        return fail(QString::fromLocal8Bit(renameError.message()));
-    temp.setAutoRemove(false);
-    return true;
-}
-
 } // namespace
 
 bool TTableExport::FormatOfFileName(const QString& fileName, Format& format)
@@ -498,7 +350,7 @@ bool TTableExport::Write(const QStringList& captions, const RowReader& rows, con
                          QString* error, const QList<int>& widths, const QList<CellKind>& kinds)
 {
     if (format == Format::Excel)
-        return writeExcel(captions, rows, fileName, widths, kinds, error);
+        return TWorkbookExport::Write(captions, rows, fileName, widths, kinds, error);
     return writeText(captions, rows, fileName, format, widths, kinds, error);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -49,6 +50,48 @@ bool readPart(zip_t* archive, const QString& name, QByteArray& bytes)
     }
     return true;
 }
+
+// A part of the archive read as a stream, for parsing it without holding it
+// whole. A read error (a checksum that does not match, a part cut short)
+// ends the stream and is kept.
+class PartStream : public QIODevice
+{
+public:
+    explicit PartStream(zip_file_t* file) : m_file(file) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    // The bytes read so far and the library's reason of a failed read
+    // (empty when none failed).
+    qint64 BytesRead() const { return m_read; }
+    QString Failure() const { return m_failure; }
+    // Reads what the parser left, to the part's end.
+    void ReadRest()
+    {
+        char buffer[16384];
+        while (read(buffer, sizeof buffer) > 0) {
+        }
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!m_failure.isEmpty())
+            return -1;
+        const zip_int64_t got = zip_fread(m_file, data, static_cast<zip_uint64_t>(maxSize));
+        if (got < 0) {
+            m_failure = QString::fromUtf8(zip_file_strerror(m_file));
+            return -1;
+        }
+        m_read += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* m_file;
+    qint64 m_read = 0;
+    QString m_failure;
+};
 
 // The text of a string item (<si> or <is>): its <t> and the <t> of its
 // runs, without the phonetic hints (<rPh>) of East Asian spreadsheets.
@@ -304,5 +347,64 @@ bool TXlsxReader::ReadFirstSheet(const QString& fileName, std::vector<Row>& rows
     }
     if (xml.hasError())
         return fail(QStringLiteral("工作表无法读取（%1）：%2").arg(xml.errorString(), fileName));
+    return true;
+}
+
+bool TXlsxReader::CheckWhole(const QString& fileName, qint64* firstSheetRows, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    int zipError = 0;
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &zipError));
+    if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, zipError);
+        const QString text = QString::fromUtf8(zip_error_strerror(&reason));
+        zip_error_fini(&reason);
+        return fail(QStringLiteral("工作簿不是完整的 zip 文件（%1）").arg(text));
+    }
+    const Workbook facts = workbookFacts(archive.get());
+    QStringList missing{QStringLiteral("[Content_Types].xml"), QStringLiteral("xl/workbook.xml"), facts.firstSheetPart};
+    qint64 rows = 0;
+    const zip_int64_t parts = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < parts; ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        std::unique_ptr<zip_file_t, ZipFileCloser> file(
+            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
+        if (!file || zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
+            return fail(QStringLiteral("工作簿的部件“%1”无法打开（%2）")
+                            .arg(name, QString::fromUtf8(zip_strerror(archive.get()))));
+        PartStream part(file.get());
+        const bool sheet = name == facts.firstSheetPart;
+        missing.removeAll(name);
+        if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels"))) {
+            QXmlStreamReader xml(&part);
+            while (!xml.atEnd()) {
+                if (xml.readNext() == QXmlStreamReader::StartElement && sheet && xml.name() == QLatin1String("row"))
+                    ++rows;
+            }
+            if (xml.hasError() && part.Failure().isEmpty())
+                return fail(QStringLiteral("工作簿的部件“%1”不完整（%2）").arg(name, xml.errorString()));
+        }
+        part.ReadRest();
+        if (!part.Failure().isEmpty())
+            return fail(QStringLiteral("工作簿的部件“%1”无法读取（%2）").arg(name, part.Failure()));
+        if (part.BytesRead() != static_cast<qint64>(stat.size))
+            return fail(QStringLiteral("工作簿的部件“%1”不完整：应有%2字节，读到%3字节")
+                            .arg(name)
+                            .arg(stat.size)
+                            .arg(part.BytesRead()));
+    }
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("工作簿缺少部件：%1").arg(missing.join(QStringLiteral("、"))));
+    if (firstSheetRows)
+        *firstSheetRows = rows;
     return true;
 }

@@ -25,6 +25,14 @@ public:
     // set when the file is no workbook.
     static bool ReadFirstSheet(const QString& fileName, std::vector<Row>& rows, QString* error);
 
+    // Reads every part of a workbook to its end without keeping it: true
+    // when the archive is consistent, every part matches its checksum and
+    // every XML part is well-formed up to its last tag, with *firstSheetRows
+    // the number of rows the first sheet holds. A workbook cut short
+    // anywhere (a part or the archive) fails with *error set, even when it
+    // is still a valid zip archive.
+    static bool CheckWhole(const QString& fileName, qint64* firstSheetRows, QString* error);
+
     // The column of a cell reference ("A1" 0, "AB7" 27), or -1.
     static int ColumnOfReference(const QString& reference);
     // A date serial number (days since 1899-12-30, or since 1904-01-01) as

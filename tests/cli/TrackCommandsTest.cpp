@@ -1,3 +1,6 @@
+#include "data/TableExport.h"
+#include "data/XlsxReader.h"
+#include "support/FileBytes.h"
 #include "support/FullDisk.h"
 #include "support/TempDatabase.h"
 
@@ -406,4 +409,65 @@ TEST_F(TrackCommands, ExportToAFullDiskFailsAndKeepsTheOldFile)
     left.sort();
     EXPECT_EQ(left, (QStringList{"filler.bin", "old.csv", "old.htm", "old.rtf", "old.txt", "old.xlsx"}))
         << "no temporary file stays behind";
+}
+
+// With a few MB free, the workbook library runs out of room while it
+// assembles the workbook at its close, which it does not always report.
+TEST_F(TrackCommands, WorkbookExportOnANearlyFullDiskIsWholeOrFailsAndKeepsTheOldFile)
+{
+    if (!TFullDisk().IsMounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (tests run as root in CI)";
+    const int sendingCount = 5000;
+    // The sendings come in through the program's own import, as a user's do.
+    QByteArray csv = QStringLiteral("寄件时间,收件人地址,快递公司,快递单号,运费,备注\r\n").toUtf8();
+    const QDateTime first(QDate(2026, 3, 1), QTime(8, 0));
+    for (int i = 1; i <= sendingCount; ++i)
+        csv += QStringLiteral("%1,广东省深圳市南山区%2号 王五,顺丰快递,SF%3,12.5,\r\n")
+                   .arg(first.addSecs(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                   .arg(i)
+                   .arg(1000000000 + i)
+                   .toUtf8();
+    writeBytes(dir.filePath("sendings.csv"), csv);
+    const Result imported = run({"import", dir.filePath("sendings.csv")});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+
+    const qint64 kb = 1024;
+    int written = 0;
+    int failed = 0;
+    // From no room for the library's temporary files, through room enough
+    // for them but not for the copies it makes when closing, to plenty.
+    for (const qint64 freeSpace : {64 * kb, 2000 * kb, 2500 * kb, 28000 * kb}) {
+        SCOPED_TRACE("free: " + std::to_string(freeSpace));
+        TFullDisk disk(32);
+        ASSERT_TRUE(disk.IsMounted());
+        const QString path = disk.FilePath("old.xlsx");
+        QString error;
+        ASSERT_TRUE(TTableExport::Write(TExportTable{{QStringLiteral("快递单号")}, {{"SF0"}}}, path,
+                                        TTableExport::Format::Excel, &error))
+            << error.toStdString();
+        const QByteArray old = fileBytes(path);
+        ASSERT_TRUE(disk.Fill(freeSpace)) << "free: " << disk.FreeBytes();
+
+        const Result r = run({"export", "--out", path, "--period", "all"});
+        if (r.exitCode == 0) {
+            ++written;
+            std::vector<TXlsxReader::Row> rows;
+            ASSERT_TRUE(TXlsxReader::ReadFirstSheet(path, rows, &error)) << error.toStdString();
+            ASSERT_EQ(rows.size(), static_cast<size_t>(sendingCount) + 1);
+            EXPECT_EQ(rows.back().value(4).toString(), QStringLiteral("SF%1").arg(1000000000 + sendingCount));
+        } else {
+            ++failed;
+            EXPECT_EQ(r.exitCode, 1) << "a failed write, not bad input";
+            const QString err = QString::fromUtf8(r.err);
+            EXPECT_EQ(err.count("wxexpress: "), 1) << r.err.toStdString();
+            EXPECT_TRUE(err.contains(QStringLiteral("磁盘"))) << r.err.toStdString();
+            EXPECT_EQ(fileBytes(path), old) << "the old workbook stays as it was";
+        }
+        QStringList left =
+            QDir(disk.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, (QStringList{"filler.bin", "old.xlsx"})) << "no temporary file or folder stays behind";
+    }
+    EXPECT_GT(written, 0) << "the largest free space holds the workbook";
+    EXPECT_GT(failed, 0) << "the smallest does not";
 }

@@ -40,7 +40,7 @@ qint64 TFullDisk::FreeBytes() const
     return QStorageInfo(m_dir.path()).bytesAvailable();
 }
 
-bool TFullDisk::Fill()
+bool TFullDisk::Fill(qint64 leaveFree)
 {
     if (!m_mounted)
         return false;
@@ -48,6 +48,15 @@ bool TFullDisk::Fill()
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     const QByteArray block(4096, 'x');
+    if (leaveFree > 0) {
+        for (qint64 left = (FreeBytes() - leaveFree) / block.size(); left > 0; --left) {
+            if (filler.write(block) != block.size())
+                return false;
+        }
+        filler.close();
+        const qint64 free = FreeBytes();
+        return free >= leaveFree && free < leaveFree + block.size();
+    }
     // Writes until the file system refuses: what is left is less than a page.
     while (filler.write(block) == block.size()) {
     }

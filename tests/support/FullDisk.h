@@ -23,9 +23,10 @@ public:
     QString Path() const { return m_dir.path(); }
     QString FilePath(const QString& name) const;
 
-    // Fills the free space of the mounted file system with a filler file;
-    // false when it is not mounted or the filler could not be written.
-    bool Fill();
+    // Fills the free space of the mounted file system with a filler file,
+    // all of it or all but leaveFree bytes (to the page); false when it is
+    // not mounted or the filler could not be written.
+    bool Fill(qint64 leaveFree = 0);
     // Removes the filler file again.
     void Free();
     // Bytes still free on the file system.
