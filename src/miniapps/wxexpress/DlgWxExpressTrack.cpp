@@ -396,6 +396,11 @@ void TDlgWxExpressTrack::btnOKClick()
         if (T005WxExpressPendingTracks::FirstNoticeOfLoss())
             TProcedure::MsgBox(this, T005WxExpressPendingTracks::KeptText(T005WxExpressPendingTracks().Count()),
                                QStringLiteral("数据库服务器"), TProcedure::MB_ICONWARNING);
+        // Whatever the file held that could not be read is kept apart, every
+        // time it happens.
+        if (!m_keptSetAside.isEmpty())
+            TProcedure::MsgBox(this, T005WxExpressPendingTracks::SetAsideText(m_keptSetAside),
+                               T005WxExpressPendingTracks::Caption, TProcedure::MB_ICONWARNING);
         SetModalResult(mrOK);
         return;
     }
@@ -531,7 +536,8 @@ int TDlgWxExpressTrack::Sub_Save()
     }
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
-    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError);
+    m_keptSetAside.clear();
+    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError, &m_keptSetAside);
     return 0;
 }
 
