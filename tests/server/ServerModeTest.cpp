@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/TempDatabase.h"
 #include "support/TestServer.h"
 
@@ -7,6 +8,7 @@
 #include "app/DlgDatabaseLocation.h"
 #include "app/MiniAppConfigList.h"
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressKeptWriteBack.h"
 #include "miniapps/wxexpress/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackChangeWatch.h"
@@ -147,6 +149,27 @@ protected:
         ASSERT_TRUE(database.IsServer());
     }
 
+    // The fill-in dialog of a new sending, ready for OK.
+    static std::unique_ptr<TDlgWxExpressTrack> fillIn(const QString& number)
+    {
+        auto dialog = std::make_unique<TDlgWxExpressTrack>(nullptr);
+        dialog->Init_ForAdd(1);
+        dialog->show();
+        dialog->cboWaybillNo->setEditText(number);
+        dialog->MemoReceiverAddress->setPlainText(QStringLiteral("王五 13800000000"));
+        return dialog;
+    }
+
+    // Lets the window's write-back of kept sendings run to its end.
+    static void waitForWriteBack(const TFrameWxExpressTrackGrid& grid)
+    {
+        auto* writeBack = grid.findChild<T005WxExpressKeptWriteBack*>();
+        ASSERT_NE(writeBack, nullptr);
+        for (int i = 0; i < 1200 && writeBack->IsRunning(); ++i)
+            QTest::qWait(50);
+        ASSERT_FALSE(writeBack->IsRunning());
+    }
+
     // The program with its own lock folder and program folder.
     QProcess* startProgram(const QStringList& args, const QString& programHome)
     {
@@ -275,14 +298,6 @@ TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack
     ASSERT_EQ(QFileInfo(pending.FilePath()).absolutePath(), QDir(home.path()).absolutePath());
 
     ASSERT_TRUE(server.Stop());
-    const auto fillIn = [](const QString& number) {
-        auto dialog = std::make_unique<TDlgWxExpressTrack>(nullptr);
-        dialog->Init_ForAdd(1);
-        dialog->show();
-        dialog->cboWaybillNo->setEditText(number);
-        dialog->MemoReceiverAddress->setPlainText(QStringLiteral("王五 13800000000"));
-        return dialog;
-    };
     auto first = fillIn(QStringLiteral("SF2000000000001"));
     TProcedure::SetNextAnswer(TProcedure::IDOK);
     first->btnOK->click();
@@ -309,12 +324,14 @@ TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack
     EXPECT_FALSE(watch->LookNow());
     EXPECT_FALSE(watch->IsConnected());
 
-    // Back: the next look reconnects and the kept sendings are written.
+    // Back: the next look reconnects and the kept sendings are written in
+    // the background.
     ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
     EXPECT_TRUE(watch->LookNow());
     EXPECT_TRUE(watch->IsConnected());
     ASSERT_GE(state.count(), 2);
     EXPECT_EQ(state.last().at(0).toBool(), true);
+    waitForWriteBack(grid);
     EXPECT_EQ(pending.Count(), 0);
     EXPECT_FALSE(QFileInfo::exists(pending.FilePath())) << "an empty queue leaves no file";
     T005WxExpressTrack stored;
@@ -337,11 +354,58 @@ TEST_F(ServerMode, KeptSendingsOfAnEarlierRunAreWrittenAtTheNextStart)
     open(database);
     TFrameWxExpressTrackGrid grid;
     grid.LoadRecords_All();
+    waitForWriteBack(grid);
     EXPECT_EQ(T005WxExpressPendingTracks().Count(), 0);
     T005WxExpressTrack stored;
     ASSERT_TRUE(stored.Load_Last_ByWaybillNo(track.WayBillNo));
     EXPECT_EQ(stored.CompanyID, 2);
     EXPECT_EQ(stored.CreationDateTime, track.CreationDateTime) << "the time it was typed, not the time written";
+    EXPECT_EQ(grid.RecordCount(), 1) << "the list shows it";
+}
+
+TEST_F(ServerMode, AnUnreadableFileOfKeptSendingsIsMovedAsideToldOfAndNeverOverwritten)
+{
+    const T005WxExpressPendingTracks pending;
+    const auto setAside = [&] {
+        return QDir(home.path()).entryList({QStringLiteral("PendingTracks.unreadable-*.json")}, QDir::Files);
+    };
+    // At the start: the write-back moves it aside and the window says where.
+    const QByteArray spoiled("[{\"WayBillNo\": \"SF2000000000009\", \"CreationDa");
+    writeBytes(pending.FilePath(), spoiled);
+    TAppDatabase database;
+    open(database);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    TFrameWxExpressTrackGrid grid;
+    grid.LoadRecords_All();
+    waitForWriteBack(grid);
+    QTest::qWait(0);
+    ASSERT_EQ(setAside().size(), 1);
+    EXPECT_EQ(fileBytes(home.filePath(setAside().first())), spoiled);
+    EXPECT_EQ(TProcedure::LastCaption(), T005WxExpressPendingTracks::Caption);
+    EXPECT_TRUE(TProcedure::LastText().contains(setAside().first())) << TProcedure::LastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pending.FilePath()));
+
+    // Spoiled again while the window runs, and the server goes away: the
+    // sending kept now goes into a file of its own, and one box tells of
+    // the loss and of the file moved aside.
+    writeBytes(pending.FilePath(), "garbage");
+    T005WxExpressPendingTracks::ConnectionBack();
+    ASSERT_TRUE(server.Stop());
+    auto dialog = fillIn(QStringLiteral("SF2000000000010"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    dialog->btnOK->click();
+    EXPECT_FALSE(dialog->isVisible()) << "the sending is kept";
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("暂存在本机")));
+    ASSERT_EQ(setAside().size(), 2);
+    bool told = false;
+    for (const QString& name : setAside()) {
+        if (fileBytes(home.filePath(name)) == "garbage")
+            told = TProcedure::LastText().contains(name);
+    }
+    EXPECT_TRUE(told) << TProcedure::LastText().toStdString();
+    const QList<T005WxExpressPendingTracks::Entry> kept = pending.Read();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().Track.WayBillNo, QStringLiteral("SF2000000000010"));
 }
 
 TEST_F(ServerMode, TheLocationDialogStoresAServerOnlyOnceItAnswers)
