@@ -1,5 +1,6 @@
 #include "TrackDatabaseFixture.h"
 #include "support/FileBytes.h"
+#include "support/KeptSendingsFile.h"
 
 #include "miniapps/wxexpress/005WxExpressKeptStore.h"
 #include "miniapps/wxexpress/005WxExpressKeptWriteBack.h"
@@ -8,9 +9,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,23 +28,6 @@ T005WxExpressTrack sending(const QString& number, int minute = 0)
     track.CreationDateTime = QDateTime(QDate(2026, 3, 2), QTime(9, minute % 60));
     track.Remark = QStringLiteral("易碎");
     return track;
-}
-
-// A file as versions before the keys wrote it: the same fields, no "Key".
-QByteArray fileWithoutKeys(int count, const QString& prefix)
-{
-    QJsonArray array;
-    for (int i = 0; i < count; ++i) {
-        array.append(QJsonObject{
-            {QStringLiteral("CompanyID"), 1},
-            {QStringLiteral("WayBillNo"), QStringLiteral("%1%2").arg(prefix).arg(i, 8, 10, QLatin1Char('0'))},
-            {QStringLiteral("ReceiverAddress"), QStringLiteral("赵六 %1").arg(i)},
-            {QStringLiteral("Freight"), 8},
-            {QStringLiteral("CreationDateTime"), QStringLiteral("2026-03-02 10:15:00.000")},
-            {QStringLiteral("Remark"), QString()},
-        });
-    }
-    return QJsonDocument(array).toJson();
 }
 
 class KeptSendings : public TTrackDatabaseTest
@@ -149,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeptSendingsCutShort,
 
 TEST_F(KeptSendings, EntriesOfAnOlderVersionGetKeysOnDiskBeforeTheFirstAttempt)
 {
-    writeBytes(filePath(), fileWithoutKeys(3, QStringLiteral("DPK")));
+    writeBytes(filePath(), keptSendingsWithoutKeys(3, QStringLiteral("DPK")));
     T005WxExpressPendingTracks file(filePath());
     ASSERT_EQ(file.Count(), 3) << "an older file is read as it is";
     EXPECT_TRUE(file.Read().first().Key.isEmpty());
@@ -261,7 +242,7 @@ TEST_P(KeptSendingsUnreadable, AWriteBackMovesItAsideAndStoresNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeptSendingsUnreadable,
     ::testing::Values(Unreadable{"Garbage", QByteArray("\x00\xff\x13garbage", 10)},
-                      Unreadable{"CutShort", fileWithoutKeys(2, QStringLiteral("SF")).left(120)},
+                      Unreadable{"CutShort", keptSendingsWithoutKeys(2, QStringLiteral("SF")).left(120)},
                       Unreadable{"Empty", QByteArray()},
                       Unreadable{"AnObject", QByteArray(R"({"WayBillNo": "SF1"})")},
                       Unreadable{"AnEntryThatIsNoObject", QByteArray(R"([1, 2])")},
@@ -296,7 +277,7 @@ TEST_F(KeptSendings, TwoFilesMovedAsideInTheSameSecondKeepTheirOwnNames)
 TEST_F(KeptSendings, ALargeFileIsWrittenBackInBatchesWhileTheEventLoopTurns)
 {
     constexpr int kKept = 1500;
-    writeBytes(filePath(), fileWithoutKeys(kKept, QStringLiteral("SF4")));
+    writeBytes(filePath(), keptSendingsWithoutKeys(kKept, QStringLiteral("SF4")));
     T005WxExpressKeptWriteBack writeBack(db.ConnectionParams(), filePath());
 
     QList<int> leftAfterBatches;

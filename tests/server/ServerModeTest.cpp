@@ -1,4 +1,5 @@
 #include "support/FileBytes.h"
+#include "support/KeptSendingsFile.h"
 #include "support/TempDatabase.h"
 #include "support/TestServer.h"
 
@@ -24,6 +25,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -35,8 +38,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -406,6 +412,60 @@ TEST_F(ServerMode, AnUnreadableFileOfKeptSendingsIsMovedAsideToldOfAndNeverOverw
     const QList<T005WxExpressPendingTracks::Entry> kept = pending.Read();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.first().Track.WayBillNo, QStringLiteral("SF2000000000010"));
+}
+
+// Whole windows killed while they write kept sendings back, a little after
+// a batch left the file, again and again: in the end each kept sending is
+// stored once.
+TEST_F(ServerMode, WindowsKilledDuringTheWriteBackStoreEachKeptSendingOnce)
+{
+    {
+        // The schema first, as an earlier start did.
+        TAppDatabase database;
+        open(database);
+    }
+    constexpr int kKept = 1500;
+    QTemporaryDir desk;
+    ASSERT_TRUE(desk.isValid());
+    const QString file = desk.filePath(T005WxExpressPendingTracks::FileName);
+    writeBytes(file, keptSendingsWithoutKeys(kKept, QStringLiteral("SF6")));
+    const auto sizeOf = [&] { return QFileInfo(file).exists() ? QFileInfo(file).size() : 0; };
+
+    int killedDuringTheWriteBack = 0;
+    for (int round = 0; round < 5 && sizeOf() > 0; ++round) {
+        const qint64 before = sizeOf();
+        std::unique_ptr<QProcess> window(startProgram({}, desk.path()));
+        QElapsedTimer clock;
+        clock.start();
+        while (sizeOf() >= before && clock.elapsed() < 60000 && window->state() != QProcess::NotRunning)
+            QThread::msleep(2);
+        const bool written = sizeOf() < before;
+        // Within the next batch: before its commit, during it or just after.
+        QThread::msleep(QRandomGenerator::global()->bounded(40));
+        ::kill(static_cast<pid_t>(window->processId()), SIGKILL);
+        window->waitForFinished(10000);
+        if (written && sizeOf() > 0)
+            ++killedDuringTheWriteBack;
+    }
+    EXPECT_GE(killedDuringTheWriteBack, 1);
+
+    // A last start writes what is left.
+    std::unique_ptr<QProcess> window(startProgram({}, desk.path()));
+    QElapsedTimer clock;
+    clock.start();
+    while (sizeOf() > 0 && clock.elapsed() < 120000)
+        QThread::msleep(50);
+    EXPECT_EQ(sizeOf(), 0) << "the file goes when every kept sending is written";
+    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
+    window->waitForFinished(30000);
+
+    TAppDatabase database;
+    open(database);
+    TAnyDB& db = database.DB();
+    const QString table = T005WxExpressTrack::TableName();
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(*) from %1").arg(table)), kKept);
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct WayBillNo) from %1").arg(table)), kKept);
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct KeptKey) from %1").arg(table)), kKept);
 }
 
 TEST_F(ServerMode, TheLocationDialogStoresAServerOnlyOnceItAnswers)
