@@ -50,6 +50,11 @@ TEST_P(TrackSchema, OpenCompletesWhatAKilledFirstStartLeft)
              " CreationDateTime, Remark) values (1, 1, 'SF1', 'R', 0, current_timestamp, '')");
     QSqlQuery duplicate(db);
     EXPECT_FALSE(duplicate.exec("insert into t_005_WxExpress_Track (TrackID) values (1)")) << "the key is there";
+    // A kept sending's key is taken once; rows without one are any number.
+    exec(db, "insert into t_005_WxExpress_Track (TrackID, KeptKey) values (2, 'kept-1')");
+    QSqlQuery keptTwice(db);
+    EXPECT_FALSE(keptTwice.exec("insert into t_005_WxExpress_Track (TrackID, KeptKey) values (3, 'kept-1')"));
+    exec(db, "insert into t_005_WxExpress_Track (TrackID) values (4)");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,5 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Broken{"NoPrimaryKey", "create table t_005_WxExpress_Track (TrackID \"_INTEGER\" not null,"
                                              " CompanyID \"_INTEGER\", WayBillNo \"_VARCHAR_30\","
                                              " ReceiverAddress \"_VARCHAR_200\", Freight \"_NUM_15_2\","
-                                             " CreationDateTime \"_TIMESTAMP\", Remark \"_VARCHAR_500\")"}),
+                                             " CreationDateTime \"_TIMESTAMP\", Remark \"_VARCHAR_500\")"},
+                      // As versions before the kept sendings' keys made it.
+                      Broken{"NoKeptKey", "create table t_005_WxExpress_Track (TrackID \"_INTEGER\" not null"
+                                          " constraint PK_T_005_WXEXPRESS_TRACK primary key,"
+                                          " CompanyID \"_INTEGER\", WayBillNo \"_VARCHAR_30\","
+                                          " ReceiverAddress \"_VARCHAR_200\", Freight \"_NUM_15_2\","
+                                          " CreationDateTime \"_TIMESTAMP\", Remark \"_VARCHAR_500\")"}),
     [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });

@@ -125,7 +125,7 @@ QStringList plansOf(const QString& fdbPath, const QStringList& statements)
 TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
 {
     const QStringList names = T005WxExpressTrackSchema::IndexNames();
-    ASSERT_EQ(names.size(), 4);
+    ASSERT_EQ(names.size(), 5);
     const auto indexes = [this] {
         QStringList found;
         QSqlQuery q(db.Connection());
@@ -145,6 +145,7 @@ TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
     // 1 marks a descending index.
     const std::string expected = "IX_005_TRACK_COMPANY_TRACKID 1 COMPANYID+TRACKID, "
                                  "IX_005_TRACK_CREATIONDATETIME 0 CREATIONDATETIME, "
+                                 "IX_005_TRACK_KEPTKEY 0 KEPTKEY, "
                                  "IX_005_TRACK_TRACKID_DESC 1 TRACKID, "
                                  "IX_005_TRACK_WAYBILLNO 0 WAYBILLNO";
     EXPECT_EQ(indexes(), expected) << "a new database gets them";
@@ -189,6 +190,9 @@ TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
          QStringLiteral("select first 1 * from t_005_WxExpress_Track\r\nwhere WayBillNo='SF1'\r\n"
                         "order by TrackID desc"),
          "IX_005_TRACK_WAYBILLNO"},
+        {"which kept sendings are stored",
+         QStringLiteral("select KeptKey from t_005_WxExpress_Track where KeptKey in ('a', 'b')"),
+         "IX_005_TRACK_KEPTKEY"},
     };
     QStringList statements;
     for (const Case& c : cases)

@@ -1,3 +1,5 @@
+#include "support/FileBytes.h"
+#include "support/KeptSendingsFile.h"
 #include "support/TempDatabase.h"
 #include "support/TestServer.h"
 
@@ -7,6 +9,7 @@
 #include "app/DlgDatabaseLocation.h"
 #include "app/MiniAppConfigList.h"
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressKeptWriteBack.h"
 #include "miniapps/wxexpress/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/005WxExpressTrack.h"
 #include "miniapps/wxexpress/005WxExpressTrackChangeWatch.h"
@@ -22,6 +25,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -33,8 +38,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -145,6 +153,27 @@ protected:
     {
         ASSERT_EQ(database.OpenDatabase(false), TAppDatabase::OpenResult::Ok) << database.ErrorText().toStdString();
         ASSERT_TRUE(database.IsServer());
+    }
+
+    // The fill-in dialog of a new sending, ready for OK.
+    static std::unique_ptr<TDlgWxExpressTrack> fillIn(const QString& number)
+    {
+        auto dialog = std::make_unique<TDlgWxExpressTrack>(nullptr);
+        dialog->Init_ForAdd(1);
+        dialog->show();
+        dialog->cboWaybillNo->setEditText(number);
+        dialog->MemoReceiverAddress->setPlainText(QStringLiteral("王五 13800000000"));
+        return dialog;
+    }
+
+    // Lets the window's write-back of kept sendings run to its end.
+    static void waitForWriteBack(const TFrameWxExpressTrackGrid& grid)
+    {
+        auto* writeBack = grid.findChild<T005WxExpressKeptWriteBack*>();
+        ASSERT_NE(writeBack, nullptr);
+        for (int i = 0; i < 1200 && writeBack->IsRunning(); ++i)
+            QTest::qWait(50);
+        ASSERT_FALSE(writeBack->IsRunning());
     }
 
     // The program with its own lock folder and program folder.
@@ -275,14 +304,6 @@ TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack
     ASSERT_EQ(QFileInfo(pending.FilePath()).absolutePath(), QDir(home.path()).absolutePath());
 
     ASSERT_TRUE(server.Stop());
-    const auto fillIn = [](const QString& number) {
-        auto dialog = std::make_unique<TDlgWxExpressTrack>(nullptr);
-        dialog->Init_ForAdd(1);
-        dialog->show();
-        dialog->cboWaybillNo->setEditText(number);
-        dialog->MemoReceiverAddress->setPlainText(QStringLiteral("王五 13800000000"));
-        return dialog;
-    };
     auto first = fillIn(QStringLiteral("SF2000000000001"));
     TProcedure::SetNextAnswer(TProcedure::IDOK);
     first->btnOK->click();
@@ -309,12 +330,14 @@ TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack
     EXPECT_FALSE(watch->LookNow());
     EXPECT_FALSE(watch->IsConnected());
 
-    // Back: the next look reconnects and the kept sendings are written.
+    // Back: the next look reconnects and the kept sendings are written in
+    // the background.
     ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
     EXPECT_TRUE(watch->LookNow());
     EXPECT_TRUE(watch->IsConnected());
     ASSERT_GE(state.count(), 2);
     EXPECT_EQ(state.last().at(0).toBool(), true);
+    waitForWriteBack(grid);
     EXPECT_EQ(pending.Count(), 0);
     EXPECT_FALSE(QFileInfo::exists(pending.FilePath())) << "an empty queue leaves no file";
     T005WxExpressTrack stored;
@@ -337,11 +360,112 @@ TEST_F(ServerMode, KeptSendingsOfAnEarlierRunAreWrittenAtTheNextStart)
     open(database);
     TFrameWxExpressTrackGrid grid;
     grid.LoadRecords_All();
+    waitForWriteBack(grid);
     EXPECT_EQ(T005WxExpressPendingTracks().Count(), 0);
     T005WxExpressTrack stored;
     ASSERT_TRUE(stored.Load_Last_ByWaybillNo(track.WayBillNo));
     EXPECT_EQ(stored.CompanyID, 2);
     EXPECT_EQ(stored.CreationDateTime, track.CreationDateTime) << "the time it was typed, not the time written";
+    EXPECT_EQ(grid.RecordCount(), 1) << "the list shows it";
+}
+
+TEST_F(ServerMode, AnUnreadableFileOfKeptSendingsIsMovedAsideToldOfAndNeverOverwritten)
+{
+    const T005WxExpressPendingTracks pending;
+    const auto setAside = [&] {
+        return QDir(home.path()).entryList({QStringLiteral("PendingTracks.unreadable-*.json")}, QDir::Files);
+    };
+    // At the start: the write-back moves it aside and the window says where.
+    const QByteArray spoiled("[{\"WayBillNo\": \"SF2000000000009\", \"CreationDa");
+    writeBytes(pending.FilePath(), spoiled);
+    TAppDatabase database;
+    open(database);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    TFrameWxExpressTrackGrid grid;
+    grid.LoadRecords_All();
+    waitForWriteBack(grid);
+    QTest::qWait(0);
+    ASSERT_EQ(setAside().size(), 1);
+    EXPECT_EQ(fileBytes(home.filePath(setAside().first())), spoiled);
+    EXPECT_EQ(TProcedure::LastCaption(), T005WxExpressPendingTracks::Caption);
+    EXPECT_TRUE(TProcedure::LastText().contains(setAside().first())) << TProcedure::LastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pending.FilePath()));
+
+    // Spoiled again while the window runs, and the server goes away: the
+    // sending kept now goes into a file of its own, and one box tells of
+    // the loss and of the file moved aside.
+    writeBytes(pending.FilePath(), "garbage");
+    T005WxExpressPendingTracks::ConnectionBack();
+    ASSERT_TRUE(server.Stop());
+    auto dialog = fillIn(QStringLiteral("SF2000000000010"));
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    dialog->btnOK->click();
+    EXPECT_FALSE(dialog->isVisible()) << "the sending is kept";
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("暂存在本机")));
+    ASSERT_EQ(setAside().size(), 2);
+    bool told = false;
+    for (const QString& name : setAside()) {
+        if (fileBytes(home.filePath(name)) == "garbage")
+            told = TProcedure::LastText().contains(name);
+    }
+    EXPECT_TRUE(told) << TProcedure::LastText().toStdString();
+    const QList<T005WxExpressPendingTracks::Entry> kept = pending.Read();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().Track.WayBillNo, QStringLiteral("SF2000000000010"));
+}
+
+// Whole windows killed while they write kept sendings back, a little after
+// a batch left the file, again and again: in the end each kept sending is
+// stored once.
+TEST_F(ServerMode, WindowsKilledDuringTheWriteBackStoreEachKeptSendingOnce)
+{
+    {
+        // The schema first, as an earlier start did.
+        TAppDatabase database;
+        open(database);
+    }
+    constexpr int kKept = 1500;
+    QTemporaryDir desk;
+    ASSERT_TRUE(desk.isValid());
+    const QString file = desk.filePath(T005WxExpressPendingTracks::FileName);
+    writeBytes(file, keptSendingsWithoutKeys(kKept, QStringLiteral("SF6")));
+    const auto sizeOf = [&] { return QFileInfo(file).exists() ? QFileInfo(file).size() : 0; };
+
+    int killedDuringTheWriteBack = 0;
+    for (int round = 0; round < 5 && sizeOf() > 0; ++round) {
+        const qint64 before = sizeOf();
+        std::unique_ptr<QProcess> window(startProgram({}, desk.path()));
+        QElapsedTimer clock;
+        clock.start();
+        while (sizeOf() >= before && clock.elapsed() < 60000 && window->state() != QProcess::NotRunning)
+            QThread::msleep(2);
+        const bool written = sizeOf() < before;
+        // Within the next batch: before its commit, during it or just after.
+        QThread::msleep(QRandomGenerator::global()->bounded(40));
+        ::kill(static_cast<pid_t>(window->processId()), SIGKILL);
+        window->waitForFinished(10000);
+        if (written && sizeOf() > 0)
+            ++killedDuringTheWriteBack;
+    }
+    EXPECT_GE(killedDuringTheWriteBack, 1);
+
+    // A last start writes what is left.
+    std::unique_ptr<QProcess> window(startProgram({}, desk.path()));
+    QElapsedTimer clock;
+    clock.start();
+    while (sizeOf() > 0 && clock.elapsed() < 120000)
+        QThread::msleep(50);
+    EXPECT_EQ(sizeOf(), 0) << "the file goes when every kept sending is written";
+    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
+    window->waitForFinished(30000);
+
+    TAppDatabase database;
+    open(database);
+    TAnyDB& db = database.DB();
+    const QString table = T005WxExpressTrack::TableName();
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(*) from %1").arg(table)), kKept);
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct WayBillNo) from %1").arg(table)), kKept);
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct KeptKey) from %1").arg(table)), kKept);
 }
 
 TEST_F(ServerMode, TheLocationDialogStoresAServerOnlyOnceItAnswers)

@@ -19,11 +19,15 @@ struct Column
     const char* type;
 };
 
-// As in the table's creation script (db_005_WxExpress_001).
+// As in the table's creation script (db_005_WxExpress_001), and after them
+// the columns added since.
 constexpr Column kColumns[] = {
     {"TRACKID", "\"_INTEGER\" NOT NULL"},    {"COMPANYID", "\"_INTEGER\""}, {"WAYBILLNO", "\"_VARCHAR_30\""},
     {"RECEIVERADDRESS", "\"_VARCHAR_200\""}, {"FREIGHT", "\"_NUM_15_2\""},  {"CREATIONDATETIME", "\"_TIMESTAMP\""},
     {"REMARK", "\"_VARCHAR_500\""},
+    // The key a sending got when it was kept in the program folder (see
+    // T005WxExpressPendingTracks); empty for every other row.
+    {"KEPTKEY", "VARCHAR(36) CHARACTER SET ASCII"},
 };
 
 const QString kPrimaryKey = QStringLiteral("PK_T_005_WXEXPRESS_TRACK");
@@ -46,6 +50,9 @@ constexpr Index kIndexes[] = {
     {"IX_005_TRACK_COMPANY_TRACKID", "DESCENDING INDEX %1 ON %2 (CompanyID, TrackID)"},
     // The fill-in dialog looks up whether a scanned number was sent before.
     {"IX_005_TRACK_WAYBILLNO", "INDEX %1 ON %2 (WayBillNo)"},
+    // A kept sending is stored once: a write-back cut short after its commit
+    // finds the rows it stored by their keys (rows without one do not count).
+    {"IX_005_TRACK_KEPTKEY", "UNIQUE INDEX %1 ON %2 (KeptKey)"},
 };
 
 // The search keys of the tracks (see T005WxExpressTrackKeys): their table,
@@ -87,6 +94,22 @@ QString allColumns()
 bool run(QSqlDatabase db, const QString& sql, QString* error)
 {
     return T005WxExpressTrackSchema::RunStep(db, sql, error);
+}
+
+// Adds the columns the table lacks; true when it added one.
+bool addMissingColumns(QSqlDatabase db, QString* error)
+{
+    QStringList present;
+    TFdConnectionUtils::ListTableFields(db, table(), present);
+    bool added = false;
+    for (const Column& column : kColumns) {
+        const QString name = QString::fromLatin1(column.name);
+        if (present.contains(name, Qt::CaseInsensitive))
+            continue;
+        run(db, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table(), name, QString::fromLatin1(column.type)), error);
+        added = true;
+    }
+    return added;
 }
 
 bool columnsReadable(QSqlDatabase db)
@@ -168,21 +191,14 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
         changed = true;
     }
     if (!columnsReadable(db)) {
-        QStringList present;
-        TFdConnectionUtils::ListTableFields(db, table(), present);
-        for (const Column& column : kColumns) {
-            const QString name = QString::fromLatin1(column.name);
-            if (!present.contains(name, Qt::CaseInsensitive)) {
-                run(db, QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table(), name, QString::fromLatin1(column.type)),
-                    error);
-                changed = true;
-            }
-        }
+        if (addMissingColumns(db, error))
+            changed = true;
         // Registered without a usable format: nothing can be in it, so it is
-        // made anew.
+        // made anew (the script has the first columns only).
         if (!columnsReadable(db) && holdsNoRows(db)) {
             run(db, QStringLiteral("DROP TABLE %1").arg(table()), error);
             TDatabaseUpdateUtils::ExecResSql(db, QStringLiteral("db_005_WxExpress_001"));
+            addMissingColumns(db, error);
             changed = true;
         }
     }

@@ -392,10 +392,20 @@ void TDlgWxExpressTrack::btnOKClick()
     FResult_TrackID = Sub_Save();
     if (FResult_TrackID <= 0 && m_keptForServer) {
         // The server is gone: the sending waits in the program folder. Said
-        // once per loss; the status bar shows the state meanwhile.
-        if (T005WxExpressPendingTracks::FirstNoticeOfLoss())
-            TProcedure::MsgBox(this, T005WxExpressPendingTracks::KeptText(T005WxExpressPendingTracks().Count()),
-                               QStringLiteral("数据库服务器"), TProcedure::MB_ICONWARNING);
+        // once per loss; the status bar shows the state meanwhile. A file of
+        // kept sendings that could not be read and was moved aside is told
+        // of each time, in the same box.
+        QString text;
+        QString caption = T005WxExpressPendingTracks::Caption;
+        if (T005WxExpressPendingTracks::FirstNoticeOfLoss()) {
+            text = T005WxExpressPendingTracks::KeptText(T005WxExpressPendingTracks().Count());
+            caption = QStringLiteral("数据库服务器");
+        }
+        if (!m_keptSetAside.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+                    T005WxExpressPendingTracks::SetAsideText(m_keptSetAside);
+        if (!text.isEmpty())
+            TProcedure::MsgBox(this, text, caption, TProcedure::MB_ICONWARNING);
         SetModalResult(mrOK);
         return;
     }
@@ -531,7 +541,8 @@ int TDlgWxExpressTrack::Sub_Save()
     }
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
-    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError);
+    m_keptSetAside.clear();
+    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError, &m_keptSetAside);
     return 0;
 }
 

@@ -110,6 +110,8 @@ private:
     QString m_courierKeptFor;
     // The last save met a lost server and the sending was kept locally.
     bool m_keptForServer = false;
+    // Where keeping it moved a kept-sendings file that could not be read.
+    QString m_keptSetAside;
 };
 
 class TDlgWxExpressTrack_UI

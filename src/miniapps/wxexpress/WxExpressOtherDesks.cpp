@@ -2,10 +2,13 @@
 
 #include "app/FrameStatusBar.h"
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/005WxExpressKeptWriteBack.h"
 #include "miniapps/wxexpress/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/005WxExpressTrackChangeWatch.h"
 #include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
+#include "ui/Procedure.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -21,11 +24,11 @@ QString serverText()
     return QStringLiteral("%1/%2:%3").arg(params.ServerIP).arg(params.ServerPort).arg(params.AliasName);
 }
 
-void showState(bool connected)
+void showState(bool connected, bool writeFailed = false)
 {
     const QString server = serverText();
     const int kept = T005WxExpressPendingTracks().Count();
-    TFrameStatusBar::SetConnectionState(TWxExpressOtherDesks::StateText(server, connected, kept));
+    TFrameStatusBar::SetConnectionState(TWxExpressOtherDesks::StateText(server, connected, kept, writeFailed));
 }
 
 void reload(TFrameWxExpressTrackGrid* grid)
@@ -40,18 +43,9 @@ void reload(TFrameWxExpressTrackGrid* grid)
         grid->RefreshAllRecords_HoldOld();
 }
 
-// Writes the kept sendings; true when some were written.
-bool writeKept()
-{
-    T005WxExpressPendingTracks pending;
-    if (pending.Count() == 0)
-        return false;
-    return pending.WriteToDatabase() > 0;
-}
-
 } // namespace
 
-QString TWxExpressOtherDesks::StateText(const QString& server, bool connected, int keptCount)
+QString TWxExpressOtherDesks::StateText(const QString& server, bool connected, int keptCount, bool writeFailed)
 {
     QString text;
     if (!server.isEmpty())
@@ -59,6 +53,8 @@ QString TWxExpressOtherDesks::StateText(const QString& server, bool connected, i
                          : QStringLiteral("数据库服务器：%1（连接中断）").arg(server);
     if (keptCount > 0)
         text += QStringLiteral("  暂存 %1 条寄件待写入").arg(keptCount);
+    if (keptCount > 0 && writeFailed)
+        text += QStringLiteral("（上次写入未完成）");
     return text.trimmed();
 }
 
@@ -70,28 +66,49 @@ T005WxExpressTrackChangeWatch* TWxExpressOtherDesks::Follow(TFrameWxExpressTrack
     if (!db || !db->IsConnected() || serverText().isEmpty())
         return nullptr;
     auto* watch = new T005WxExpressTrackChangeWatch(db, grid);
+    // The kept sendings are written on a connection of their own, beside
+    // the window's.
+    auto* writeBack =
+        new T005WxExpressKeptWriteBack(dynamic_cast<const TAnyDB_QtSql_Firebird*>(db)->ConnectionParams(), {}, grid);
     QPointer<TFrameWxExpressTrackGrid> guarded(grid);
     QObject::connect(watch, &T005WxExpressTrackChangeWatch::Changed, grid, [guarded] {
         if (guarded)
             reload(guarded);
     });
-    QObject::connect(watch, &T005WxExpressTrackChangeWatch::ConnectionChanged, grid, [guarded, watch](bool connected) {
-        if (connected) {
-            T005WxExpressPendingTracks::ConnectionBack();
-            writeKept();
-            // The list's query died with the old connection.
-            watch->Seen();
-            if (guarded && guarded->IsQueryOpen())
-                guarded->RefreshAllRecords_Last();
-        }
-        showState(connected);
-    });
+    QObject::connect(watch, &T005WxExpressTrackChangeWatch::ConnectionChanged, grid,
+                     [guarded, watch, writeBack](bool connected) {
+                         if (connected) {
+                             T005WxExpressPendingTracks::ConnectionBack();
+                             writeBack->Start();
+                             // The list's query died with the old connection.
+                             watch->Seen();
+                             if (guarded && guarded->IsQueryOpen())
+                                 guarded->RefreshAllRecords_Last();
+                         }
+                         showState(connected);
+                     });
+    QObject::connect(writeBack, &T005WxExpressKeptWriteBack::BatchWritten, grid,
+                     [watch] { showState(watch->IsConnected()); });
+    QObject::connect(writeBack, &T005WxExpressKeptWriteBack::Finished, grid,
+                     [guarded, watch](const T005WxExpressKeptStore::Result& result) {
+                         if (result.Written > 0 && guarded) {
+                             reload(guarded);
+                             watch->Seen();
+                         }
+                         showState(watch->IsConnected(), !result.Error.isEmpty());
+                         if (!result.SetAsidePath.isEmpty())
+                             TProcedure::MsgBox(guarded, T005WxExpressPendingTracks::SetAsideText(result.SetAsidePath),
+                                                T005WxExpressPendingTracks::Caption, TProcedure::MB_ICONWARNING);
+                     });
     // The focus coming back to the program is when a desk looks at the list.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, watch, [watch](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             watch->LookNow();
     });
-    writeKept();
+    // Kept sendings of an earlier run (or a file that cannot be read, to be
+    // moved aside and told of).
+    if (QFileInfo::exists(writeBack->FilePath()))
+        writeBack->Start();
     watch->Start();
     showState(true);
     return watch;

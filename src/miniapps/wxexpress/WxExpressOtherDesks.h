@@ -9,7 +9,8 @@ class T005WxExpressTrackChangeWatch;
 // database, and the status bar told about the server connection: the list
 // reloads on the watch's Changed(); a lost connection is shown in the status
 // bar; when it is back, the sendings kept meanwhile are written to the
-// database. Kept sendings of an earlier run are written at once.
+// database in the background (T005WxExpressKeptWriteBack). Kept sendings of
+// an earlier run are written at once.
 class TWxExpressOtherDesks
 {
 public:
@@ -17,6 +18,6 @@ public:
     // when there is no database.
     static T005WxExpressTrackChangeWatch* Follow(TFrameWxExpressTrackGrid* grid);
     // "数据库服务器：host/port:path（已连接）" or the lost form, with the
-    // number of kept sendings.
-    static QString StateText(const QString& server, bool connected, int keptCount);
+    // number of kept sendings and whether the last write-back stopped short.
+    static QString StateText(const QString& server, bool connected, int keptCount, bool writeFailed = false);
 };
