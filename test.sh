@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+WXEXPRESS_WARNINGS_AS_ERRORS=ON "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build"
 exec ctest --output-on-failure --timeout 600 "$@"

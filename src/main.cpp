@@ -31,21 +31,24 @@
 #include <QFont>
 #include <QCoreApplication>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-// "--home DIR" names the program folder; it is taken out of the arguments.
-QStringList takeHomeOption(QStringList args)
+// "--NAME VALUE" or "--NAME=VALUE", taken out of the arguments and handed
+// to apply.
+QStringList takeValueOption(QStringList args, const QString& name, const std::function<void(const QString&)>& apply)
 {
+    const QString option = QStringLiteral("--") + name;
     for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--home") && i + 1 < args.size()) {
-            TApp::SetHomeDir(args.at(i + 1));
+        if (args.at(i) == option && i + 1 < args.size()) {
+            apply(args.at(i + 1));
             args.remove(i, 2);
             break;
         }
-        if (args.at(i).startsWith(QLatin1String("--home="))) {
-            TApp::SetHomeDir(args.at(i).mid(7));
+        if (args.at(i).startsWith(option + QLatin1Char('='))) {
+            apply(args.at(i).mid(option.size() + 1));
             args.remove(i);
             break;
         }
@@ -53,23 +56,17 @@ QStringList takeHomeOption(QStringList args)
     return args;
 }
 
+// "--home DIR" names the program folder.
+QStringList takeHomeOption(QStringList args)
+{
+    return takeValueOption(std::move(args), QStringLiteral("home"), &TApp::SetHomeDir);
+}
+
 // "--server host/port:path" names a Firebird server for this run instead of
-// the embedded file; it is taken out of the arguments.
+// the embedded file.
 QStringList takeServerOption(QStringList args)
 {
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--server") && i + 1 < args.size()) {
-            TDatabaseLocation::SetServerOverride(args.at(i + 1));
-            args.remove(i, 2);
-            break;
-        }
-        if (args.at(i).startsWith(QLatin1String("--server="))) {
-            TDatabaseLocation::SetServerOverride(args.at(i).mid(9));
-            args.remove(i);
-            break;
-        }
-    }
-    return args;
+    return takeValueOption(std::move(args), QStringLiteral("server"), &TDatabaseLocation::SetServerOverride);
 }
 
 } // namespace

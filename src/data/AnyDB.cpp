@@ -506,10 +506,7 @@ bool TAnyDB::ReopenConnection()
     return OpenConnection(false);
 }
 
-void TAnyDB::EndTrans(bool isCommit)
+bool TAnyDB::EndTrans(bool isCommit)
 {
-    if (isCommit)
-        CommitTrans();
-    else
-        RollbackTrans();
+    return isCommit ? CommitTrans() : RollbackTrans();
 }

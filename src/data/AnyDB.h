@@ -196,11 +196,15 @@ public:
     // The message of the last failed OpenConnection, also when it was not shown.
     QString LastConnectionErrorText() const { return m_lastConnectionError; }
 
-    virtual void BeginTrans() {}
-    virtual void CommitTrans() {}
-    virtual void RollbackTrans() {}
-    void CommitAndRollbackTrans() { CommitTrans(); }
-    void EndTrans(bool isCommit);
+    // Each says whether it succeeded; a failure's reason is in
+    // LastExceptionMessage. A commit that fails rolls the transaction back.
+    // Outside a transaction, commit and rollback have nothing to do and
+    // succeed.
+    virtual bool BeginTrans() { return true; }
+    virtual bool CommitTrans() { return true; }
+    virtual bool RollbackTrans() { return true; }
+    bool CommitAndRollbackTrans() { return CommitTrans(); }
+    bool EndTrans(bool isCommit);
 
     // Where the data layer's message boxes go (the shell installs the system
     // message box; flags are the message-box codes of TProcedure::MsgBox).
@@ -257,9 +261,9 @@ public:
     bool ReOpenDatabase();
     QSqlDatabase Connection() const override;
 
-    void BeginTrans() override;
-    void CommitTrans() override;
-    void RollbackTrans() override;
+    bool BeginTrans() override;
+    bool CommitTrans() override;
+    bool RollbackTrans() override;
     bool InTransaction() const { return m_inTransaction; }
 
     // The length check uses the declared lengths of the table's columns.

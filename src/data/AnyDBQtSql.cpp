@@ -187,28 +187,40 @@ bool TAnyDB_QtSql::ReOpenDatabase()
     return QSqlDatabase::contains(m_connectionName) && Connection().open();
 }
 
-void TAnyDB_QtSql::BeginTrans()
+bool TAnyDB_QtSql::BeginTrans()
 {
     QSqlDatabase db = Connection();
-    if (m_inTransaction)
-        db.commit();
+    if (m_inTransaction && !CommitTrans())
+        return false;
     m_inTransaction = db.transaction();
+    if (!m_inTransaction)
+        LastExceptionMessage = db.lastError().text();
+    return m_inTransaction;
 }
 
-void TAnyDB_QtSql::CommitTrans()
+bool TAnyDB_QtSql::CommitTrans()
 {
-    if (m_inTransaction) {
-        Connection().commit();
-        m_inTransaction = false;
-    }
+    if (!m_inTransaction)
+        return true;
+    m_inTransaction = false;
+    QSqlDatabase db = Connection();
+    if (db.commit())
+        return true;
+    LastExceptionMessage = db.lastError().text();
+    db.rollback();
+    return false;
 }
 
-void TAnyDB_QtSql::RollbackTrans()
+bool TAnyDB_QtSql::RollbackTrans()
 {
-    if (m_inTransaction) {
-        Connection().rollback();
-        m_inTransaction = false;
-    }
+    if (!m_inTransaction)
+        return true;
+    m_inTransaction = false;
+    QSqlDatabase db = Connection();
+    if (db.rollback())
+        return true;
+    LastExceptionMessage = db.lastError().text();
+    return false;
 }
 
 bool TAnyDB_QtSql::prepareAndBind(QSqlQuery& query)

@@ -22,6 +22,10 @@ struct TFieldDisplay
     QMetaType Type;
     // Calculated fields are filled per row by the owner of the dataset.
     bool Calculated = false;
+
+    // A number column: centred in grids, a number cell in workbooks.
+    bool IsNumber() const { return IsNumberType(Type); }
+    static bool IsNumberType(QMetaType type);
 };
 
 // The fields of a dataset in display order.

@@ -27,8 +27,7 @@ bool TSys::DB_InsertDefaultRecord_ID_1()
     db->ClearSqlTextAndParams();
     db->AddInParam(QStringLiteral("ID"), 1);
     const bool ok = db->DoInsert(kTable);
-    db->CommitTrans();
-    return ok;
+    return db->CommitTrans() && ok;
 }
 
 bool TSys::SaveToDB()
@@ -43,8 +42,7 @@ bool TSys::SaveToDB()
     db->AddInParam(QStringLiteral("Sum2_InputValuesText"), Sum2_InputValuesText);
     db->AddInParam(QStringLiteral("Sum3_InputValuesText"), Sum3_InputValuesText);
     db->DoUpdate(kTable, QStringLiteral("ID"), 1);
-    db->CommitTrans();
-    return true;
+    return db->CommitTrans();
 }
 
 bool TSys::SaveToDB_001_Sum_InputValuesText(int n)
@@ -58,6 +56,5 @@ bool TSys::SaveToDB_001_Sum_InputValuesText(int n)
     db->ClearSqlTextAndParams();
     db->AddInParam(field, MemberValue(field));
     const bool ok = db->DoUpdate(kTable, QStringLiteral("ID"), 1);
-    db->CommitTrans();
-    return ok;
+    return db->CommitTrans() && ok;
 }

@@ -371,22 +371,6 @@ int shownColumn(const TFieldDisplay& field, const QSqlRecord& columns)
     return columns.indexOf(field.FieldName.mid(kCalcPrefix.size()));
 }
 
-bool isNumberType(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 TTableExport::CellKind TTableExport::KindOfField(const TFieldDisplay& field, const QSqlRecord& columns)
@@ -403,7 +387,7 @@ TTableExport::CellKind TTableExport::KindOfField(const TFieldDisplay& field, con
     }
     if (isDateTimeType(type))
         return CellKind::DateTime;
-    return isNumberType(type) ? CellKind::Number : CellKind::Text;
+    return TFieldDisplay::IsNumberType(type) ? CellKind::Number : CellKind::Text;
 }
 
 QString TTableExport::WorkbookCellText(const TFieldDisplay& field, CellKind kind, const QSqlRecord& row)

@@ -6,23 +6,6 @@ const QString TDataGridModel::CheckedFieldName = QStringLiteral("Calc_Checked");
 
 namespace {
 
-bool isNumeric(const QMetaType& type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // "0.00" and "#,##0.00" give two decimals; other formats are not read here.
 int decimalsOf(const QString& displayFormat)
 {
@@ -345,7 +328,7 @@ QVariant TDataGridModel::headerData(int section, Qt::Orientation orientation, in
         return field.DisplayLabel;
     case Qt::TextAlignmentRole: {
         // Numbers and narrow columns have centred titles.
-        const bool centred = isNumeric(field.Type) || (field.DisplayWidth > 0 && field.DisplayWidth <= 14);
+        const bool centred = field.IsNumber() || (field.DisplayWidth > 0 && field.DisplayWidth <= 14);
         return QVariant::fromValue(Qt::Alignment((centred ? Qt::AlignHCenter : field.Alignment) | Qt::AlignVCenter));
     }
     case Qt::ForegroundRole: {

@@ -331,15 +331,17 @@ TEST_F(AnyDBOnFile, StatementsInACallersTransactionWaitForItsEnd)
     // Outside a transaction every statement is committed on its own; inside
     // the caller's, nothing is committed before the caller says so.
     ASSERT_EQ(insertProbe(1), 1);
-    db.BeginTrans();
+    ASSERT_TRUE(db.BeginTrans());
     ASSERT_TRUE(db.InTransaction());
     EXPECT_EQ(insertProbe(2), 2);
     EXPECT_EQ(insertProbe(3), 3);
-    db.RollbackTrans();
+    EXPECT_TRUE(db.RollbackTrans());
     EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
-    db.BeginTrans();
+    ASSERT_TRUE(db.BeginTrans());
     EXPECT_EQ(insertProbe(4), 2);
-    db.CommitTrans();
+    EXPECT_TRUE(db.CommitTrans());
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_TRUE(db.CommitTrans()) << "nothing to commit outside a transaction";
     EXPECT_EQ(db.DoSelect_IntegerList("select Num from t_999_Probe order by ProbeID"), (QList<int>{1, 4}));
 }
 

@@ -31,7 +31,8 @@ protected:
         QDateTime at(QDate(2024, 5, 6), QTime(9, 0));
         int n = 0;
         for (const QString& receiver : receivers) {
-            storeTrack(1 + n % 2, QStringLiteral("DP%1").arg(++n), receiver, at);
+            ++n;
+            storeTrack(1 + n % 2, QStringLiteral("DP%1").arg(n), receiver, at);
             at = at.addSecs(600);
         }
     }

@@ -160,8 +160,9 @@ TEST_F(TextsFit, StatsShowWholeSumsAndChartLabelsBelowTheAxisInsideTheChart)
             EXPECT_GE(label.left(), 0);
             EXPECT_LE(label.right(), chart.width());
             EXPECT_LE(chart.fontMetrics().horizontalAdvance(chart.Bars().at(i).Label), label.width());
-            if (i + chart.LabelEvery() < chart.Bars().size())
+            if (i + chart.LabelEvery() < chart.Bars().size()) {
                 EXPECT_LE(label.right(), chart.LabelRect(i + chart.LabelEvery()).left()) << "no overlap";
+            }
         }
     }
 }

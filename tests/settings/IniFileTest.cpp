@@ -308,8 +308,9 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOldFileWhole)
         writeBytes(file, before);
         ASSERT_EQ(fileBytes(file), before);
         const auto writable = QFile::permissions(c.folder);
-        if (c.lockFolder)
+        if (c.lockFolder) {
             ASSERT_TRUE(QFile::setPermissions(c.folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
 
         TIniFile ini(file);
         EXPECT_FALSE(ini.WriteString("S", "A", "2"));

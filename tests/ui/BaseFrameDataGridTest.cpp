@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
@@ -191,18 +192,33 @@ TEST_F(GridFrame, CtrlDeleteIsSwallowedByTheGrid)
 
 TEST(RowChangeDebounce, BurstOfRestartsRunsTheActionOnceAfterTheLast)
 {
-    TRowChangeDebounce debounce(nullptr, 100);
-    int runs = 0;
-    debounce.SetAction([&] { ++runs; });
+    // Only lower bounds on time are checked: a slow machine makes the waits
+    // longer, never the outcome different. An action that ran without the
+    // wait starting again at each restart runs sooner than one interval
+    // after the last restart.
+    const int interval = 100;
+    TRowChangeDebounce debounce(nullptr, interval);
+    QElapsedTimer sinceRestart;
+    QList<qint64> ranAfter;
+    debounce.SetAction([&] { ranAfter << sinceRestart.elapsed(); });
+    bool gapsShort = true;
     for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            gapsShort = gapsShort && sinceRestart.elapsed() < interval;
         debounce.Restart();
+        sinceRestart.start();
         QTest::qWait(10);
     }
-    EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(debounce.IsPending());
-    QTest::qWait(300);
-    EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(debounce.IsPending());
+    QElapsedTimer waited;
+    waited.start();
+    while (debounce.IsPending() && waited.elapsed() < 10000)
+        QTest::qWait(10);
+    ASSERT_FALSE(ranAfter.isEmpty());
+    for (const qint64 ms : ranAfter)
+        EXPECT_GE(ms, interval * 9 / 10) << "the action ran before the wait after a restart was over";
+    if (gapsShort) {
+        EXPECT_EQ(ranAfter.size(), 1) << "one run for one burst";
+    }
 }
 
 TEST_F(GridFrame, SeveralRowChangesWithin100msRunTheAfterScrollActionOnce)

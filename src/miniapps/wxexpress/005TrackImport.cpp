@@ -387,9 +387,8 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows r
     // is storing the plan without asking for it to be whole.
     if (rows == Rows::AllOrNone ? !plan.CanStore() : !plan.CanStoreGoodRows())
         return fail(plan.Summary());
-    db.BeginTrans();
-    int firstID = 0;
-    int lastID = 0;
+    if (!db.BeginTrans())
+        return fail(QStringLiteral("无法开始保存：%1").arg(db.LastExceptionMessage));
     QList<T005WxExpressTrackKeys::NewTrack> keyed;
     for (const Row& row : plan.Tracks) {
         T005WxExpressTrack track = row.Track;
@@ -401,8 +400,6 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows r
         if (id <= 0)
             return fail(QStringLiteral("第%1行保存失败：%2").arg(row.Line).arg(db.LastExceptionMessage));
         keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
-        firstID = firstID == 0 ? id : std::min(firstID, id);
-        lastID = std::max(lastID, id);
     }
     for (const Row& row : plan.Queue) {
         if (!T005ReceiverQueue::Add(db, row.Track.ReceiverAddress, row.Track.Remark))
@@ -414,22 +411,10 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows r
     QString keyError;
     if (!T005WxExpressTrackKeys::StoreNew(db.Connection(), keyed, &keyError))
         return fail(QStringLiteral("保存搜索关键字失败：%1").arg(keyError));
-    db.CommitTrans();
-    // The commit's own result is not reported by the database object: the
-    // rows are counted back.
-    if (!plan.Tracks.empty()) {
-        db.ClearSqlTextAndParams();
-        const int stored =
-            db.DoSelect_ScalarInt(QStringLiteral("select count(*) from %1 where TrackID between %2 and %3")
-                                      .arg(T005WxExpressTrack::TableName())
-                                      .arg(firstID)
-                                      .arg(lastID));
-        // Another desk's tracks may lie between them on a server.
-        if (stored < static_cast<int>(plan.Tracks.size())) {
-            if (error)
-                *error = QStringLiteral("导入没有完成：%1").arg(db.LastExceptionMessage);
-            return false;
-        }
+    if (!db.CommitTrans()) {
+        if (error)
+            *error = QStringLiteral("导入没有完成：%1").arg(db.LastExceptionMessage);
+        return false;
     }
     return true;
 }
