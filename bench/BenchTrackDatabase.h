@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/AnyDB.h"
-#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
-#include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "support/TempDatabase.h"
 
 #include <cstdio>

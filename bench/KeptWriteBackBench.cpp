@@ -6,7 +6,7 @@
 #include "BenchTrackDatabase.h"
 #include "support/KeptSendingsFile.h"
 #include "support/TempDatabase.h"
-#include "miniapps/wxexpress/005WxExpressKeptWriteBack.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeptWriteBack.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,11 +14,11 @@
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
 #include "data/PagedRowSource.h"
-#include "miniapps/wxexpress/005ReceiverRecall.h"
-#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
-#include "miniapps/wxexpress/DlgWxExpressTrack.h"
-#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
-#include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/logic/005ReceiverRecall.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/logic/WxExpressModule.h"
 
 #include <QApplication>
 #include <QComboBox>

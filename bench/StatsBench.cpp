@@ -4,9 +4,9 @@
 #include "BenchTrackDatabase.h"
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
-#include "miniapps/wxexpress/005WxExpressStats.h"
-#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
-#include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/logic/005WxExpressStats.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/logic/WxExpressModule.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

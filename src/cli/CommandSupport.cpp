@@ -1,8 +1,8 @@
 #include "CommandSupport.h"
 
-#include "miniapps/wxexpress/005ExpressCompanyList.h"
-#include "miniapps/wxexpress/005WxExpressUtils.h"
-#include "miniapps/wxexpress/005WxExpressTrack.h"
+#include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/logic/005WxExpressUtils.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "settings/TextUtils.h"
 
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "ImportCommands.h"
 
-#include "app/AppDatabase.h"
+#include "core/AppDatabase.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
 #include "data/AnyDB.h"
-#include "miniapps/wxexpress/005TrackImport.h"
+#include "miniapps/wxexpress/logic/005TrackImport.h"
 #include "settings/Clock.h"
 
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #include "ReportCommands.h"
 
-#include "app/AppDatabase.h"
+#include "core/AppDatabase.h"
 #include "cli/CommandOutput.h"
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
 #include "data/AnyDB.h"
 #include "data/TableExport.h"
-#include "miniapps/wxexpress/005WxExpressHandover.h"
-#include "miniapps/wxexpress/005WxExpressStats.h"
-#include "miniapps/wxexpress/WxExpressHandoverPrint.h"
+#include "miniapps/wxexpress/logic/005WxExpressHandover.h"
+#include "miniapps/wxexpress/logic/005WxExpressStats.h"
+#include "miniapps/wxexpress/print/WxExpressHandoverPrint.h"
 #include "settings/Clock.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "DatabaseBackupUtils.h"
 
-#include "app/AppGlobals.h"
-#include "app/MiniAppConfigList.h"
+#include "core/AppGlobals.h"
+#include "core/MiniAppConfigList.h"
 #include "data/AnyDB.h"
 #include "data/DatabaseSnapshot.h"
 #include "services/ExpiredBakMan.h"

@@ -1,6 +1,6 @@
 #include "PopularMiniApp.h"
 
-#include "app/MiniAppUtils.h"
+#include "core/MiniAppUtils.h"
 #include "services/MyHttpUtils.h"
 #include "settings/MemIniFile.h"
 

@@ -1,7 +1,7 @@
 #include "WebServiceRoot.h"
 
-#include "app/AppGlobals.h"
-#include "app/Copyright.h"
+#include "core/AppGlobals.h"
+#include "core/Copyright.h"
 #include "settings/Options.h"
 
 QString TWebServiceRoot::Resolve(const QString& setting, const QString& makerAddress)

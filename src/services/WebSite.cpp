@@ -1,6 +1,6 @@
 #include "WebSite.h"
 
-#include "app/Copyright.h"
+#include "core/Copyright.h"
 #include "services/xUrl.h"
 
 #include <QDesktopServices>

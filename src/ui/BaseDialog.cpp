@@ -1,6 +1,6 @@
 #include "BaseDialog.h"
 
-#include "platform/WindowFocus.h"
+#include "platformgui/WindowFocus.h"
 #include "ui/DialogPlacement.h"
 #include "ui/KeyBuffer.h"
 

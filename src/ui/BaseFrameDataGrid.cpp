@@ -1,6 +1,6 @@
 #include "BaseFrameDataGrid.h"
 
-#include "app/App.h"
+#include "core/App.h"
 #include "data/AnyDB.h"
 #include "data/AnyDBHelpers.h"
 #include "data/DataSetTranslator.h"

@@ -1,6 +1,6 @@
 #include "ModalKeyRedirect.h"
 
-#include "platform/WindowFocus.h"
+#include "platformgui/WindowFocus.h"
 
 #include <QGuiApplication>
 #include <QWindow>

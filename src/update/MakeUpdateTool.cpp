@@ -9,7 +9,7 @@
 // DIR/APP.zip (EXE as "_Main", every FILE as "_name_", all encrypted with
 // the password) and DIR/APP.txt (versions, rules, the archive's digest and
 // the signature).
-#include "app/MiniAppConfig.h"
+#include "core/MiniAppConfig.h"
 #include "platform/Platform.h"
 #include "settings/MemIniFile.h"
 #include "update/UpdateSignature.h"

@@ -1,7 +1,7 @@
-#include "app/Copyright.h"
-#include "app/MiniAppConfigList.h"
-#include "app/MiniAppInterface.h"
-#include "app/MiniAppUtils.h"
+#include "core/Copyright.h"
+#include "core/MiniAppConfigList.h"
+#include "core/MiniAppInterface.h"
+#include "core/MiniAppUtils.h"
 #include "settings/MemIniFile.h"
 
 #include <gtest/gtest.h>

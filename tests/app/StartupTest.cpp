@@ -1,7 +1,7 @@
-#include "app/AppStartupCode.h"
-#include "app/InstanceWakeUp.h"
-#include "app/CommonUtils.h"
-#include "app/FlashUpdateForCommon.h"
+#include "shell/AppStartupCode.h"
+#include "shell/InstanceWakeUp.h"
+#include "core/CommonUtils.h"
+#include "core/FlashUpdateForCommon.h"
 #include "platform/Platform.h"
 #include "support/FileBytes.h"
 

@@ -1,7 +1,7 @@
-#include "app/DlgAbout.h"
-#include "app/FrameStatusBar.h"
-#include "app/MiniAppConfigList.h"
-#include "app/VorlLinkLabel.h"
+#include "shell/DlgAbout.h"
+#include "shell/FrameStatusBar.h"
+#include "core/MiniAppConfigList.h"
+#include "shell/VorlLinkLabel.h"
 #include "settings/Clock.h"
 #include "ui/ModalDialog.h"
 

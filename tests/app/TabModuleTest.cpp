@@ -1,9 +1,9 @@
-#include "app/FrameTabs.h"
-#include "app/MainForm.h"
+#include "shell/FrameTabs.h"
+#include "shell/MainForm.h"
 #include "settings/IniOptions.h"
-#include "app/RightTimer.h"
-#include "app/TabModule.h"
-#include "app/VarMan.h"
+#include "shell/RightTimer.h"
+#include "shell/TabModule.h"
+#include "shell/VarMan.h"
 #include "settings/Clock.h"
 
 #include <QSignalSpy>

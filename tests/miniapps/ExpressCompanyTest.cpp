@@ -1,5 +1,5 @@
-#include "miniapps/wxexpress/005ExpressCompanyList.h"
-#include "miniapps/wxexpress/005WxExpressUtils.h"
+#include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 #include "settings/MemIniFile.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "TrackDatabaseFixture.h"
-#include "app/AppGlobals.h"
-#include "app/MiniAppConfigList.h"
-#include "miniapps/wxexpress/WxExpressHelpPane.h"
+#include "core/AppGlobals.h"
+#include "core/MiniAppConfigList.h"
+#include "miniapps/wxexpress/windows/WxExpressHelpPane.h"
 #include "settings/Options.h"
 #include "ui/WebPane.h"
 

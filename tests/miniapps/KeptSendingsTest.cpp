@@ -2,10 +2,10 @@
 #include "support/FileBytes.h"
 #include "support/KeptSendingsFile.h"
 
-#include "miniapps/wxexpress/005WxExpressKeptStore.h"
-#include "miniapps/wxexpress/005WxExpressKeptWriteBack.h"
-#include "miniapps/wxexpress/005WxExpressPendingTracks.h"
-#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeptStore.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeptWriteBack.h"
+#include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -3,10 +3,10 @@
 // stored whole, never cut.
 #include "TrackDatabaseFixture.h"
 
-#include "miniapps/wxexpress/DlgWxExpressTrack.h"
-#include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
-#include "miniapps/wxexpress/LimitedTextEdit.h"
-#include "miniapps/wxexpress/WxExpressMainForm.h"
+#include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
+#include "miniapps/wxexpress/windows/LimitedTextEdit.h"
+#include "miniapps/wxexpress/windows/WxExpressMainForm.h"
 #include "ui/KeyBuffer.h"
 
 #include <QApplication>

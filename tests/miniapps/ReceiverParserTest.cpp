@@ -1,8 +1,8 @@
 #include "TrackDatabaseFixture.h"
-#include "miniapps/wxexpress/005ReceiverParser.h"
-#include "miniapps/wxexpress/005WxExpressUtils.h"
-#include "miniapps/wxexpress/DlgWxExpressTrack.h"
-#include "miniapps/wxexpress/LimitedTextEdit.h"
+#include "miniapps/wxexpress/logic/005ReceiverParser.h"
+#include "miniapps/wxexpress/logic/005WxExpressUtils.h"
+#include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/windows/LimitedTextEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

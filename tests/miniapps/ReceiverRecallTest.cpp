@@ -1,8 +1,8 @@
 #include "TrackDatabaseFixture.h"
-#include "miniapps/wxexpress/005ReceiverRecall.h"
-#include "miniapps/wxexpress/DlgWxExpressTrack.h"
-#include "miniapps/wxexpress/LimitedTextEdit.h"
-#include "miniapps/wxexpress/ReceiverRecallPopup.h"
+#include "miniapps/wxexpress/logic/005ReceiverRecall.h"
+#include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
+#include "miniapps/wxexpress/windows/LimitedTextEdit.h"
+#include "miniapps/wxexpress/windows/ReceiverRecallPopup.h"
 
 #include <QApplication>
 #include <QClipboard>

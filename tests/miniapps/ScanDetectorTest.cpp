@@ -1,6 +1,6 @@
-#include "miniapps/wxexpress/ScanDetector.h"
+#include "miniapps/wxexpress/logic/ScanDetector.h"
 
-#include "app/App.h"
+#include "core/App.h"
 #include "settings/IniFile.h"
 
 #include <QString>

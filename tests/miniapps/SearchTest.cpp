@@ -3,9 +3,9 @@
 #include "TrackDatabaseFixture.h"
 
 #include "data/PagedRowSource.h"
-#include "miniapps/wxexpress/005WxExpressTrackKeys.h"
-#include "miniapps/wxexpress/FrameWxExpressTrackGrid.h"
-#include "miniapps/wxexpress/WxExpressMainForm.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
+#include "miniapps/wxexpress/windows/WxExpressMainForm.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "support/TempDatabase.h"
 #include "data/AnyDB.h"
-#include "miniapps/wxexpress/005WxExpressTrack.h"
-#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
-#include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "settings/Clock.h"
 #include "ui/ModalDialog.h"
 

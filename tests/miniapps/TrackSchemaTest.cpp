@@ -1,4 +1,4 @@
-#include "miniapps/wxexpress/005WxExpressTrackSchema.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
 #include "support/TempDatabase.h"
 
 #include <QSqlError>

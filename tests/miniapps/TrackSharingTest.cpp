@@ -1,8 +1,8 @@
 #include "TrackDatabaseFixture.h"
 
-#include "miniapps/wxexpress/005WxExpressTrackBin.h"
-#include "miniapps/wxexpress/005WxExpressTrackSchema.h"
-#include "miniapps/wxexpress/005WxExpressTrackSharing.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "miniapps/wxexpress/005ExpressCompanyList.h"
-#include "miniapps/wxexpress/005WxExpressTrack.h"
-#include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "miniapps/wxexpress/logic/WxExpressModule.h"
 
 #include <gtest/gtest.h>
 

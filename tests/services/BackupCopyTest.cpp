@@ -1,7 +1,7 @@
 #include "miniapps/TrackDatabaseFixture.h"
 
-#include "app/AppGlobals.h"
-#include "app/MiniAppConfigList.h"
+#include "core/AppGlobals.h"
+#include "core/MiniAppConfigList.h"
 #include "data/DatabaseSnapshot.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"

@@ -1,4 +1,4 @@
-#include "app/MiniAppConfigList.h"
+#include "core/MiniAppConfigList.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/ExpiredBakMan.h"
 #include "settings/Options.h"

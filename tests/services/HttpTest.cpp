@@ -1,4 +1,4 @@
-#include "app/Copyright.h"
+#include "core/Copyright.h"
 #include "services/WebSite.h"
 #include "services/xIdHttp.h"
 #include "support/LocalHttpServer.h"

@@ -1,5 +1,5 @@
-#include "app/AppGlobals.h"
-#include "app/Copyright.h"
+#include "core/AppGlobals.h"
+#include "core/Copyright.h"
 #include "services/MyHttpUtils.h"
 #include "services/PopularMiniApp.h"
 #include "services/PopularMiniAppsLoader.h"

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "support/TempDatabase.h"
-#include "app/App.h"
-#include "app/MiniAppInterface.h"
+#include "core/App.h"
+#include "core/MiniAppInterface.h"
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
-#include "miniapps/wxexpress/005WxExpressTrackDataSet.h"
-#include "miniapps/wxexpress/005WxExpressTrackList.h"
-#include "miniapps/wxexpress/MiniAppInterface_005_WxExpress.h"
-#include "miniapps/wxexpress/WxExpressModule.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackDataSet.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackList.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
+#include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "ui/BaseFrameDataGrid.h"
 
 #include <QSqlError>

@@ -1,6 +1,6 @@
 // The updater copy's window: it waits for the old program to end, replaces
 // the files and starts the new program the way the old one was started.
-#include "app/DlgReplaceMaster.h"
+#include "shell/DlgReplaceMaster.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The update as the running program sees it, against a local file store:
 // the checks, the download, what is refused, and the hand-over.
-#include "app/DlgDownloadUpdateZipFile.h"
-#include "app/FlashUpdateForMaster2019.h"
+#include "shell/DlgDownloadUpdateZipFile.h"
+#include "shell/FlashUpdateForMaster2019.h"
 #include "update/UpdateSignature.h"
 #include "update/xVclZip.h"
 

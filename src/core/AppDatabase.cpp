@@ -1,0 +1,253 @@
+#include "AppDatabase.h"
+
+#include "core/App.h"
+#include "core/DatabaseLocation.h"
+#include "core/MiniAppConfigList.h"
+#include "core/MiniAppInterface.h"
+#include "data/AnyDB.h"
+#include "data/BackupState.h"
+#include "data/DatabaseFile.h"
+#include "data/EngineWatchdog.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+QString templateName()
+{
+    const TMiniAppConfig* config = TMiniAppConfigList::Current();
+    return (config && !config->FdbResName.isEmpty()) ? config->FdbResName : QStringLiteral("MINI_EMPTY_FDB");
+}
+
+QString currentFdbPath()
+{
+    TApp app;
+    app.Init_FdbFilePath();
+    return app.fdbFilePath;
+}
+
+bool& enginePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+
+// The pending file this process made for a database path, if any.
+QString& pendingFor(const QString& fdbPath)
+{
+    static QString path;
+    static QString pending;
+    if (path != fdbPath) {
+        path = fdbPath;
+        pending.clear();
+    }
+    return pending;
+}
+
+} // namespace
+
+TAppDatabase::TAppDatabase() : m_db(std::make_unique<TAnyDB_QtSql_Firebird>())
+{
+    TAnyDB::SetGlobal(m_db.get());
+}
+
+TAppDatabase::~TAppDatabase()
+{
+    if (TAnyDB::Global() == m_db.get())
+        TAnyDB::SetGlobal(nullptr);
+}
+
+bool TAppDatabase::IsHeldByAnotherProcess(const QString& engineError)
+{
+    return engineError.contains(QLatin1String("incompatible with current"), Qt::CaseInsensitive) ||
+           engineError.contains(QLatin1String("already opened"), Qt::CaseInsensitive);
+}
+
+bool TAppDatabase::PrepareEngine(QString* blocked)
+{
+    if (TDatabaseLocation::Current().IsServer()) {
+        // The server holds the database: no file here, and the client's lock
+        // folder is the user's own.
+        enginePrepared() = true;
+        QString blockedText;
+        TEngineWatchdog::Start(TDatabaseFile::PrepareFirebirdEnvironment({}, &blockedText));
+        if (blocked)
+            *blocked = blockedText;
+        return blockedText.isEmpty();
+    }
+    const QString fdbPath = currentFdbPath();
+    TDatabaseFile::RemoveAbandonedTemporaries(fdbPath);
+    QString& pending = pendingFor(fdbPath);
+    QString existing = fdbPath;
+    if (!QFileInfo::exists(fdbPath)) {
+        // A failure here is reported by OpenDatabase, which tries again.
+        const QString candidate = TDatabaseFile::PendingPathFor(fdbPath);
+        if (TDatabaseFile::CreateFromTemplateIfMissing(candidate, templateName())) {
+            pending = candidate;
+            existing = candidate;
+        }
+    }
+    enginePrepared() = true;
+    QString blockedText;
+    const QString folder = TDatabaseFile::PrepareFirebirdEnvironment(existing, &blockedText);
+    TEngineWatchdog::Start(folder);
+    if (!blockedText.isEmpty()) {
+        if (blocked)
+            *blocked = blockedText;
+        return false;
+    }
+    return true;
+}
+
+bool TAppDatabase::connect(const QString& path, bool showError)
+{
+    m_db->SetConnectionParams_Local_UTF8(path);
+    const bool open = m_db->OpenConnection(showError);
+    if (!open) {
+        m_error = m_db->LastConnectionErrorText();
+        m_busy = IsHeldByAnotherProcess(m_error);
+        return false;
+    }
+    // The engine lets one process at a time have the file: a freeze found
+    // now was left by a backup that died, and nobody else will end it.
+    if (!TBackupState::RepairAtOpen(m_db->Connection(), path, &m_error)) {
+        // The caller reports it: ErrorText() says why.
+        m_db->CloseConnection();
+        return false;
+    }
+    return true;
+}
+
+TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, bool showError,
+                                                  TMiniAppInterface* hook)
+{
+    m_server = location.DisplayText();
+    if (const QString problem = TDatabaseLocation::ServerProblem(location.Server); !problem.isEmpty()) {
+        m_error = problem;
+        return OpenResult::NotConnected;
+    }
+    m_db->SetConnectionParams(location.ServerParams());
+    if (!m_db->OpenConnection(showError)) {
+        m_error = m_db->LastConnectionErrorText();
+        return OpenResult::NotConnected;
+    }
+    std::unique_ptr<TMiniAppInterface> ownHook;
+    if (!hook) {
+        ownHook = TMiniAppInterfaceFactory::CreateOneInstance();
+        hook = ownHook.get();
+    }
+    // Every desk completes the schema at its start; the steps are idempotent.
+    if (hook->AlterDatabaseStruct()) {
+        m_db->CloseConnection();
+        if (!m_db->OpenConnection(showError)) {
+            m_error = m_db->LastConnectionErrorText();
+            return OpenResult::NotConnected;
+        }
+    }
+    return OpenResult::Ok;
+}
+
+TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInterface* hook)
+{
+    m_path = currentFdbPath();
+    m_server.clear();
+    if (const TDatabaseLocation location = TDatabaseLocation::Current(); location.IsServer()) {
+        m_error.clear();
+        m_busy = false;
+        if (!enginePrepared() && !PrepareEngine(&m_error))
+            return OpenResult::Busy;
+        return openServer(location, showError, hook);
+    }
+    m_busy = false;
+    m_error.clear();
+    QString& pending = pendingFor(m_path);
+    if (!enginePrepared() && !PrepareEngine(&m_error))
+        return OpenResult::Busy;
+
+    // A database made by this process is completed under its pending name.
+    QString openPath = m_path;
+    if (QFileInfo::exists(m_path)) {
+        if (!pending.isEmpty()) {
+            QFile::remove(pending);
+            pending.clear();
+        }
+    } else {
+        if (pending.isEmpty() || !QFileInfo::exists(pending)) {
+            pending = TDatabaseFile::PendingPathFor(m_path);
+            if (!TDatabaseFile::CreateFromTemplateIfMissing(pending, templateName(), &m_error)) {
+                pending.clear();
+                return OpenResult::NoDatabaseFile;
+            }
+        }
+        openPath = pending;
+    }
+
+    if (!connect(openPath, showError))
+        return m_busy ? OpenResult::Busy : OpenResult::NotConnected;
+    std::unique_ptr<TMiniAppInterface> ownHook;
+    if (!hook) {
+        ownHook = TMiniAppInterfaceFactory::CreateOneInstance();
+        hook = ownHook.get();
+    }
+    const bool changed = hook->AlterDatabaseStruct();
+    if (openPath != m_path) {
+        m_db->CloseConnection();
+        const bool published = TDatabaseFile::PublishPending(openPath, m_path, &m_error);
+        pending.clear();
+        if (!published)
+            return OpenResult::NoDatabaseFile;
+        return connect(m_path, showError) ? OpenResult::Ok : (m_busy ? OpenResult::Busy : OpenResult::NotConnected);
+    }
+    if (changed) {
+        m_db->CloseConnection();
+        if (!connect(m_path, false))
+            return m_busy ? OpenResult::Busy : OpenResult::NotConnected;
+    }
+    return OpenResult::Ok;
+}
+
+TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(bool showError, TMiniAppInterface* hook, int busyWaitMs)
+{
+    QDeadlineTimer deadline(busyWaitMs);
+    for (;;) {
+        const bool last = deadline.hasExpired();
+        const OpenResult result = OpenDatabase(showError && last, hook);
+        if (result != OpenResult::Busy || last)
+            return result;
+        QThread::msleep(100);
+    }
+}
+
+QString TAppDatabase::StartFailureText(OpenResult result, const QString& backupFolder) const
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QStringList lines;
+    if (IsServer()) {
+        lines << QStringLiteral("无法打开数据库服务器上的数据库：%1").arg(m_server) << QString() << m_error << QString()
+              << QStringLiteral("请检查：数据库服务器是否在运行，网络是否连通，用户名和密码是否正确。")
+              << QStringLiteral("也可以在“数据库 → 数据库位置”或 Options.ini 的 [Database] 中改用本机的数据库文件。");
+        return lines.join(crlf);
+    }
+    const QString path = QDir::toNativeSeparators(m_path);
+    switch (result) {
+    case OpenResult::Busy:
+        lines << QStringLiteral("数据库文件正被另一个程序使用：%1").arg(path) << QString() << m_error << QString()
+              << QStringLiteral("请关闭使用它的程序（例如另一个本软件窗口或正在运行的命令），然后重新启动本软件。");
+        break;
+    case OpenResult::NoDatabaseFile:
+        lines << QStringLiteral("软件文件夹中缺少数据库文件：%1").arg(path) << QString() << m_error << QString()
+              << QStringLiteral("请检查软件文件夹是否可写、磁盘是否已满。");
+        break;
+    case OpenResult::Ok:
+    case OpenResult::NotConnected:
+        lines << QStringLiteral("无法打开数据库文件：%1").arg(path) << QString() << m_error << QString()
+              << QStringLiteral("数据库文件可能已损坏。可以从备份恢复（原文件会保留）：在终端运行")
+              << QStringLiteral("    wxexpress restore 备份文件")
+              << QStringLiteral("备份文件在：%1").arg(QDir::toNativeSeparators(backupFolder));
+        break;
+    }
+    return lines.join(crlf);
+}

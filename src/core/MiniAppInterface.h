@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/ClassRegistry.h"
+
+#include <memory>
+
+// The hosted mini-app's hooks into the shell's start-up.
+class TMiniAppInterface
+{
+public:
+    virtual ~TMiniAppInterface() = default;
+
+    // Brings this mini-app's schema up to date; true when it changed.
+    virtual bool AlterDatabaseStruct() { return false; }
+    // Loads data kept in memory for the whole run.
+    virtual void InitGlobalData() {}
+    // Builds the content of the main window's left panel.
+    virtual void Sub_CreateLeftFrame() {}
+    // False refuses the start.
+    virtual bool Sub_Login() { return true; }
+};
+
+// The fallback when the mini-app registers no hook class.
+class TMiniAppInterface_None : public TMiniAppInterface
+{
+};
+
+using TMiniAppInterfaceRegistry = TClassRegistry<TMiniAppInterface>;
+
+class TMiniAppInterfaceFactory
+{
+public:
+    // The class "TMiniAppInterface_" + the current mini-app's ID name, or
+    // TMiniAppInterface_None when no such class is registered.
+    static std::unique_ptr<TMiniAppInterface> CreateOneInstance();
+    static std::unique_ptr<TMiniAppInterface> CreateForAppIDName(const QString& appIDName);
+};

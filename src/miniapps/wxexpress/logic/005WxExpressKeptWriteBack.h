@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/FirebirdConnectionParams.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeptStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// The window's write-back of the kept sendings: T005WxExpressKeptStore on a
+// thread of its own with a connection of its own (a Qt SQL connection
+// belongs to the thread that made it), so that the window goes on handling
+// events however many sendings wait. What it did reaches the window through
+// queued calls, as signals of this object on the window's thread; the
+// thread itself shows nothing.
+class T005WxExpressKeptWriteBack : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The database as the window's own connection reaches it; the file of
+    // the program folder when filePath is empty.
+    explicit T005WxExpressKeptWriteBack(const TFirebirdConnectionParams& database, const QString& filePath = {},
+                                        QObject* parent = nullptr);
+    // Stops after the batch under way and waits for it.
+    ~T005WxExpressKeptWriteBack() override;
+
+    // Starts writing the kept sendings back. While a write-back runs, it runs
+    // once more when it ends (for sendings kept meanwhile).
+    void Start();
+    bool IsRunning() const { return m_thread != nullptr; }
+    QString FilePath() const { return m_filePath; }
+
+signals:
+    // After each committed batch: the totals so far.
+    void BatchWritten(const T005WxExpressKeptStore::Result& soFar);
+    // The end of one round; IsRunning() is true when another has started.
+    void Finished(const T005WxExpressKeptStore::Result& result);
+
+private:
+    // On the write-back's thread.
+    T005WxExpressKeptStore::Result run();
+    void ended(const T005WxExpressKeptStore::Result& result);
+
+    TFirebirdConnectionParams m_database;
+    QString m_filePath;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    bool m_again = false;
+};

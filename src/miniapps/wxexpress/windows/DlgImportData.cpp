@@ -1,0 +1,236 @@
+#include "DlgImportData.h"
+
+#include "data/AnyDB.h"
+#include "miniapps/wxexpress/logic/005ReceiverQueue.h"
+#include "settings/Clock.h"
+#include "ui/ModalDialog.h"
+#include "ui/Procedure.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("导入数据");
+
+QTableWidget* makeGrid(QWidget* parent, const QString& name)
+{
+    auto* grid = new QTableWidget(parent);
+    grid->setObjectName(name);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->verticalHeader()->setVisible(false);
+    return grid;
+}
+
+// "第3行：原因" as the plan words a refused row: the number and the reason.
+std::pair<QString, QString> refusedRowParts(const QString& refused)
+{
+    const qsizetype colon = refused.indexOf(QStringLiteral("："));
+    return colon < 0 ? std::pair{QString(), refused} : std::pair{refused.left(colon), refused.mid(colon + 1)};
+}
+
+// What a finished import stored, for its report.
+QString importedText(const T005TrackImport::Plan& plan, T005TrackImport::Rows rows)
+{
+    QString text = QStringLiteral("已导入%1条寄件记录，%2个待寄收件人").arg(plan.Tracks.size()).arg(plan.Queue.size());
+    if (rows == T005TrackImport::Rows::GoodOnly && !plan.Refused.isEmpty())
+        text += QStringLiteral("；%1行不能导入，没有导入").arg(plan.Refused.size());
+    return text + QStringLiteral("。");
+}
+
+} // namespace
+
+TDlgImportData::TDlgImportData(QWidget* owner) : TBaseDlgOKCancel(owner)
+{
+    setWindowTitle(kCaption);
+    SetDesignedClientSize(760, 460);
+    auto* layout = new QVBoxLayout(ClientPanel());
+    lblFile = new QLabel(ClientPanel());
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    gridMapping = makeGrid(ClientPanel(), QStringLiteral("gridMapping"));
+    gridMapping->setColumnCount(2);
+    gridMapping->setHorizontalHeaderLabels({QStringLiteral("文件中的列"), QStringLiteral("导入为")});
+    gridMapping->horizontalHeader()->setStretchLastSection(true);
+    gridRows = makeGrid(ClientPanel(), QStringLiteral("gridRows"));
+    lblSummary = new QLabel(ClientPanel());
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setWordWrap(true);
+    lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lblFile);
+    layout->addWidget(gridMapping, 2);
+    layout->addWidget(new QLabel(QStringLiteral("前%1行：").arg(PreviewRows), ClientPanel()));
+    layout->addWidget(gridRows, 3);
+    gridRefused = makeGrid(ClientPanel(), QStringLiteral("gridRefused"));
+    gridRefused->setColumnCount(2);
+    gridRefused->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("不能导入的原因")});
+    gridRefused->horizontalHeader()->setStretchLastSection(true);
+    gridRefused->setVisible(false);
+    layout->addWidget(lblSummary);
+    layout->addWidget(gridRefused, 2);
+    btnOK->setText(QStringLiteral("导入"));
+    // Beside 导入, never the default button: all or none stays what Enter does.
+    btnImportGood = new QPushButton(QStringLiteral("只导入正确的行"), pnlOKCancel);
+    btnImportGood->setObjectName(QStringLiteral("btnImportGood"));
+    btnImportGood->setAutoDefault(false);
+    btnImportGood->setVisible(false);
+    if (auto* strip = qobject_cast<QBoxLayout*>(pnlOKCancel->layout()))
+        strip->insertWidget(strip->indexOf(btnOK), btnImportGood);
+    connect(btnImportGood, &QPushButton::clicked, this, [this] { done(mrGoodRows); });
+}
+
+void TDlgImportData::Init(const QString& fileName, const std::vector<QVariantList>& rows,
+                          const T005TrackImport::Plan& plan)
+{
+    lblFile->setText(QStringLiteral("文件：%1").arg(QFileInfo(fileName).fileName()));
+    lblFile->setToolTip(fileName);
+    gridMapping->setRowCount(static_cast<int>(plan.Headers.size()));
+    for (int c = 0; c < plan.Headers.size(); ++c) {
+        const std::optional<T005TrackImport::Field> field = plan.Fields.value(c);
+        gridMapping->setItem(c, 0, new QTableWidgetItem(plan.Headers.at(c)));
+        gridMapping->setItem(
+            c, 1, new QTableWidgetItem(field ? T005TrackImport::FieldCaption(*field) : QStringLiteral("（不导入）")));
+    }
+    gridRows->setColumnCount(static_cast<int>(plan.Headers.size()));
+    gridRows->setHorizontalHeaderLabels(plan.Headers);
+    // The rows after the header, as the file holds them.
+    size_t first = 0;
+    while (first < rows.size() && rows[first].isEmpty())
+        ++first;
+    int shown = 0;
+    for (size_t r = first + 1; r < rows.size() && shown < PreviewRows; ++r, ++shown) {
+        gridRows->setRowCount(shown + 1);
+        for (int c = 0; c < rows[r].size() && c < gridRows->columnCount(); ++c)
+            gridRows->setItem(shown, c, new QTableWidgetItem(T005TrackImport::CellText(rows[r].at(c))));
+    }
+    gridRows->resizeColumnsToContents();
+    const bool offerGood = !plan.CanStore() && !plan.Refused.isEmpty() && plan.CanStoreGoodRows();
+    lblSummary->setText(offerGood ? QStringLiteral("有%1行不能导入（见下表）。可以修改文件后重新导入，或者只导入%2。")
+                                        .arg(plan.Refused.size())
+                                        .arg(plan.GoodRowsText())
+                                  : plan.Summary());
+    lblSummary->setStyleSheet(plan.CanStore() ? QString() : QStringLiteral("color: #c00000;"));
+    gridRefused->setRowCount(static_cast<int>(plan.Refused.size()));
+    for (int r = 0; r < plan.Refused.size(); ++r) {
+        const auto [row, reason] = refusedRowParts(plan.Refused.at(r));
+        gridRefused->setItem(r, 0, new QTableWidgetItem(row));
+        gridRefused->setItem(r, 1, new QTableWidgetItem(reason));
+    }
+    gridRefused->resizeColumnToContents(0);
+    gridRefused->setVisible(!plan.Refused.isEmpty());
+    btnOK->setEnabled(plan.CanStore());
+    btnImportGood->setVisible(offerGood);
+}
+
+int TDlgImportData_UI::Show(QWidget* owner)
+{
+    const QString file = QFileDialog::getOpenFileName(owner, kCaption, QString(),
+                                                      QStringLiteral("表格文件 (*.xlsx *.csv);;所有文件 (*)"));
+    return file.isEmpty() ? 0 : ShowFile(owner, file);
+}
+
+int TDlgImportData_UI::ShowFile(QWidget* owner, const QString& fileName)
+{
+    TAnyDB* db = TAnyDB::Global();
+    if (!db)
+        return 0;
+    std::vector<QVariantList> rows;
+    QString error;
+    if (!T005TrackImport::ReadFile(fileName, rows, &error)) {
+        TProcedure::MsgBox(owner, error, kCaption, TProcedure::MB_ICONERROR);
+        return 0;
+    }
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), db);
+    TDlgImportData dialog(owner);
+    dialog.Init(fileName, rows, plan);
+    const int choice = TxModalDialog::Exec(dialog);
+    if (choice != TBaseDialog::mrOK && choice != TDlgImportData::mrGoodRows)
+        return 0;
+    const auto which =
+        choice == TDlgImportData::mrGoodRows ? T005TrackImport::Rows::GoodOnly : T005TrackImport::Rows::AllOrNone;
+    if (!T005TrackImport::Store(*db, plan, &error, which)) {
+        TProcedure::MsgBox(owner, QStringLiteral("导入失败，什么也没有写入：\n%1").arg(error), kCaption,
+                           TProcedure::MB_ICONERROR);
+        return 0;
+    }
+    TProcedure::MsgBox(owner, importedText(plan, which), kCaption, TProcedure::MB_ICONINFORMATION);
+    return plan.Tracks.empty()
+               ? 0
+               : db->DoSelect_ScalarInt(QStringLiteral("select max(TrackID) from t_005_WxExpress_Track"));
+}
+
+TDlgReceiverQueue::TDlgReceiverQueue(QWidget* owner) : TBaseDlgOKCancel(owner)
+{
+    setWindowTitle(QStringLiteral("待寄收件人"));
+    SetDesignedClientSize(560, 360);
+    auto* layout = new QVBoxLayout(ClientPanel());
+    lblCount = new QLabel(ClientPanel());
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    lblCount->setWordWrap(true);
+    gridQueue = makeGrid(ClientPanel(), QStringLiteral("gridQueue"));
+    gridQueue->setColumnCount(3);
+    gridQueue->setHorizontalHeaderLabels(
+        {QStringLiteral("导入时间"), QStringLiteral("收件人"), QStringLiteral("备注")});
+    gridQueue->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(lblCount);
+    layout->addWidget(gridQueue);
+    btnClear = new QPushButton(QStringLiteral("清空"), pnlOKCancel);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnClear->setAutoDefault(false);
+    if (auto* strip = qobject_cast<QBoxLayout*>(pnlOKCancel->layout()))
+        strip->insertWidget(0, btnClear);
+    connect(btnClear, &QPushButton::clicked, this, &TDlgReceiverQueue::clearQueue);
+    btnOK->setText(QStringLiteral("关闭"));
+    btnCancel->setVisible(false);
+}
+
+void TDlgReceiverQueue::Reload()
+{
+    TAnyDB* db = TAnyDB::Global();
+    const std::vector<T005ReceiverQueue::Entry> queue =
+        db ? T005ReceiverQueue::All(*db) : std::vector<T005ReceiverQueue::Entry>();
+    gridQueue->setRowCount(static_cast<int>(queue.size()));
+    for (int r = 0; r < gridQueue->rowCount(); ++r) {
+        const T005ReceiverQueue::Entry& entry = queue[static_cast<size_t>(r)];
+        gridQueue->setItem(r, 0, new QTableWidgetItem(entry.AddedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        // One line per receiver: the fill-in shows it whole.
+        gridQueue->setItem(
+            r, 1,
+            new QTableWidgetItem(QString(entry.ReceiverAddress).replace(QStringLiteral("\r\n"), QStringLiteral(" "))));
+        gridQueue->setItem(r, 2, new QTableWidgetItem(entry.Remark));
+    }
+    gridQueue->resizeColumnToContents(0);
+    lblCount->setText(
+        queue.empty() ? QStringLiteral("没有待寄收件人。")
+                      : QStringLiteral("%1个收件人等待快递单号：新填单扫描单号时，按顺序取第一个。").arg(queue.size()));
+    btnClear->setEnabled(!queue.empty());
+}
+
+void TDlgReceiverQueue::clearQueue()
+{
+    TAnyDB* db = TAnyDB::Global();
+    if (!db)
+        return;
+    const QString question =
+        QStringLiteral("清空全部%1个待寄收件人？已保存的寄件记录不受影响。").arg(gridQueue->rowCount());
+    if (TProcedure::MsgBox(this, question, windowTitle(),
+                           TProcedure::MB_YESNO | TProcedure::MB_ICONWARNING | TProcedure::MB_DEFBUTTON2) !=
+        TProcedure::IDYES)
+        return;
+    if (!T005ReceiverQueue::Clear(*db))
+        TProcedure::MsgBox(this, QStringLiteral("清空失败：%1").arg(db->LastExceptionMessage), windowTitle(),
+                           TProcedure::MB_ICONERROR);
+    Reload();
+}
+
+void TDlgReceiverQueue_UI::Show(QWidget* owner)
+{
+    TDlgReceiverQueue dialog(owner);
+    dialog.Reload();
+    TxModalDialog::Exec(dialog);
+}

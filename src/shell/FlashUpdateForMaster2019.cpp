@@ -1,0 +1,164 @@
+#include "FlashUpdateForMaster2019.h"
+
+#include "shell/DlgDownloadUpdateZipFile.h"
+#include "platform/Platform.h"
+#include "services/xIdHttp.h"
+#include "ui/Procedure.h"
+#include "update/MyIniUtils.h"
+#include "update/xVclZip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QWidget>
+
+namespace {
+
+const QString FailedCaption = QStringLiteral("升级失败");
+
+QString mainExeName()
+{
+    return QStringLiteral("_Main") + wx::platform::executableSuffix();
+}
+
+// The signed part of the information text, checked with the maker's key.
+bool verified(const QString& text, const TUpdateParamRecord& r, TUpdateSignature::TSignedInfo& info)
+{
+    return TUpdateSignature::Read(text, r.AppIDName, info) && TUpdateSignature::Verify(info, r.PublicKey);
+}
+
+} // namespace
+
+bool TxFlashUpdateForMaster2019::askOrTell(const QString& version, bool ask, QWidget* owner)
+{
+    const QString caption = QStringLiteral("发现新版本 V%1").arg(version);
+    const QString text =
+        QStringLiteral("新版本软件 V%1 已经发布，请立即升级到最新版本！\r\n升级会保留原有数据！").arg(version);
+    if (!ask) {
+        TProcedure::MsgBox(owner, text, caption, TProcedure::MB_ICONINFORMATION);
+        return true;
+    }
+    return TProcedure::MsgBox(owner, text, caption, TProcedure::MB_YESNO | TProcedure::MB_ICONINFORMATION) ==
+           TProcedure::IDYES;
+}
+
+bool TxFlashUpdateForMaster2019::Update_Auto(const TUpdateParamRecord& r, QWidget* owner)
+{
+    QString text;
+    if (!TxIdHttp::HttpGet_GetResponseText(r.RemoteTxtUrl, text, TxIdHttp::DefaultTimeoutMs) || text.isEmpty())
+        return false;
+    QString version;
+    double number = 0;
+    if (!TMyIniUtils::GetServerVersion(text, version, number) || number <= r.CurrentVersion)
+        return false;
+    const QString action = TMyIniUtils::GetActionName(text, r.CurrentVersion).toLower();
+    if (action != QLatin1String("ask") && action != QLatin1String("force"))
+        return false;
+    TUpdateSignature::TSignedInfo info;
+    if (!verified(text, r, info))
+        return false;
+    if (!askOrTell(version, action == QLatin1String("ask"), owner))
+        return false;
+    return DownloadZip_UnZip_WinExec(r, info, false, owner);
+}
+
+bool TxFlashUpdateForMaster2019::Update_Manual(const TUpdateParamRecord& r, QWidget* owner)
+{
+    QString text;
+    if (!TxIdHttp::HttpGet_GetResponseText(r.RemoteTxtUrl, text, TxIdHttp::DefaultTimeoutMs)) {
+        TProcedure::MsgBox(owner, QStringLiteral("无法检测新版本，请重试！\r\n\r\n") + text, FailedCaption,
+                           TProcedure::MB_ICONERROR);
+        return false;
+    }
+    if (text.isEmpty()) {
+        TProcedure::MsgBox(owner, QStringLiteral("检测失败，升级信息为空"), FailedCaption, TProcedure::MB_ICONERROR);
+        return false;
+    }
+    QString version;
+    double number = 0;
+    if (!TMyIniUtils::GetServerVersion(text, version, number)) {
+        TProcedure::MsgBox(owner, QStringLiteral("配置文件校验失败，服务器的Version1和Version2不一致"), FailedCaption,
+                           TProcedure::MB_ICONERROR);
+        return false;
+    }
+    if (number > r.CurrentVersion) {
+        TUpdateSignature::TSignedInfo info;
+        if (!verified(text, r, info)) {
+            TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
+            return false;
+        }
+        if (!askOrTell(version, true, owner))
+            return false;
+        return DownloadZip_UnZip_WinExec(r, info, true, owner);
+    }
+    TProcedure::MsgBox(owner,
+                       QStringLiteral("您使用的软件版本为V%1，已经是最新版本，不需要升级！\r\n\r\n"
+                                      "如果您对软件有任何意见或者建议，可以直接联系我们。")
+                           .arg(r.CurrentVersion, 0, 'f', 2),
+                       QStringLiteral("升级"), TProcedure::MB_ICONINFORMATION);
+    return false;
+}
+
+bool TxFlashUpdateForMaster2019::DownloadZip_UnZip_WinExec(const TUpdateParamRecord& r,
+                                                           const TUpdateSignature::TSignedInfo& info, bool manual,
+                                                           QWidget* owner)
+{
+    const QString updateDir = UpdateDirOf(r);
+    const QString zipPath = updateDir + QStringLiteral("update.zip");
+    // Files left from an earlier attempt must never reach the program
+    // folder: only what this signed archive holds does.
+    DeleteUpdateDir(updateDir);
+    if (!TDlgDownloadUpdateZipFile_UI::Execute(owner, r.RemoteZipUrl, zipPath)) {
+        QFile::remove(zipPath);
+        return false;
+    }
+    if (TUpdateSignature::FileSha256(zipPath) != info.Sha256) {
+        DeleteUpdateDir(updateDir);
+        if (manual)
+            TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
+        return false;
+    }
+    const bool unpacked = TxVclZip::UnZipAllFilesToDir(zipPath, updateDir, r.ZipPassword);
+    QFile::remove(zipPath);
+    if (!unpacked || !QFileInfo(updateDir + mainExeName()).isFile()) {
+        TProcedure::MsgBox(owner, QStringLiteral("升级包下载不完整，请稍后再试！"), FailedCaption,
+                           TProcedure::MB_ICONWARNING);
+        DeleteUpdateDir(updateDir);
+        return false;
+    }
+    return handOver(updateDir, owner);
+}
+
+QStringList TxFlashUpdateForMaster2019::UpdaterArguments(const QString& masterExeName, qint64 pid,
+                                                         const QStringList& ownArguments)
+{
+    return QStringList{QStringLiteral("MasterExeName=") + masterExeName, QStringLiteral("MasterPid=%1").arg(pid)} +
+           ownArguments;
+}
+
+bool TxFlashUpdateForMaster2019::handOver(const QString& updateDir, QWidget* owner)
+{
+    // Closing the main window runs the backup on closing and saves the
+    // options before the updater touches any file.
+    if (QWidget* window = owner ? owner->window() : nullptr)
+        window->close();
+    const QString updater = updateDir + mainExeName();
+    QFile::setPermissions(updater, QFile::permissions(updater) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    const QStringList arguments =
+        UpdaterArguments(QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                         QCoreApplication::applicationPid(), QCoreApplication::arguments().mid(1));
+    if (!QProcess::startDetached(updater, arguments, updateDir))
+        return false;
+    QCoreApplication::quit();
+    return true;
+}
+
+bool TxFlashUpdateForMaster2019::DeleteUpdateDir(const QString& updateDir)
+{
+    QDir dir(updateDir);
+    if (dir.exists())
+        dir.removeRecursively();
+    return !QFileInfo::exists(updateDir);
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "shell/VarMan.h"
+
+#include <QMainWindow>
+
+class QMdiArea;
+class QSplitter;
+class QTimer;
+class TDmMainMenu;
+class TFrameStatusBar;
+class TFrameTabs;
+class TFrameTopWeb;
+class TRightTimer;
+struct TWect;
+
+// The program's main window: module windows shown maximised in a
+// multi-document area, a tab strip under the top web pane, a left panel.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // True only when the creation sequence reached its end; when false the
+    // program ends without showing the window.
+    bool IsStartupSuccess = false;
+    // Non-zero when the start failed in a way the shop must act on.
+    int StartFailureExitCode = 0;
+
+    // "Quorvel·微信扫码寄件 V1.0.8  Quorvel网址：https://… "
+    static QString MakeCaption();
+    // The window's size and place before a saved rectangle is applied:
+    // "DefaultSize" when both numbers exceed 400, else tiled over the work
+    // area with 5 pixels around it; centred at 0.5 and 0.4 of the free space.
+    // A size larger than the work area shrinks to it, so that the window
+    // (its title bar above all) stays on the screen.
+    static QRect InitialGeometry(const QString& defaultSize, const QRect& workArea);
+    // The rectangle the window starts with: the saved one exactly when it
+    // can be restored, else the initial one. All in screen coordinates.
+    static QRect StartGeometry(const QString& defaultSize, const TWect& saved, const QRect& workArea);
+    // "MinSize" when both numbers exceed 400.
+    static QSize MinimumSizeOf(const QString& minSize);
+
+    TFrameTabs* FrameTabs() const { return frmTabs; }
+    TFrameTopWeb* FrameTopWeb() const { return frmTopWeb; }
+    TFrameStatusBar* FrameStatusBar() const { return frmStatusBar; }
+    TDmMainMenu* MainMenu() const { return m_mainMenu; }
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    TRightTimer* RightTimer1() const { return m_rightTimer; }
+    QTimer* TimerCheckNewVersion() const { return m_timerCheckNewVersion; }
+    QTimer* TmrDeleteUpdateTempFiles() const { return m_tmrDeleteUpdateTempFiles; }
+
+    // Runs the window until it closes; returns at once when the start fails.
+    // The process's exit code: 1 when the database could not be opened.
+    static int Run();
+
+    // The update code plugs in here; until it does the timers only time.
+    static inline std::function<void()> AutoUpdateCheck;
+    // The update check the user asks for (the top pane's "UpdateNow" link).
+    static inline std::function<void()> ManualUpdate;
+    // One clean-up tick of the update folder with the tick number; true when
+    // the folder is gone.
+    static inline std::function<bool(int tick)> DeleteUpdateDirTick;
+    // The backup code plugs in here (timed backups at 8, 12, 16, 20 o'clock
+    // and the backup on exit).
+    static inline std::function<void(const QDateTime& firedDateTime)> TimedBackup;
+    static inline std::function<void()> ExitBackup;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createSequence();
+    void endProgram();
+    void firstActivation();
+    void saveMainFormSize();
+    void onRightTimer(const QDateTime& fired);
+    void onDeleteUpdateTempFilesTick();
+
+    bool FIsFirstActive = true;
+    TVarMan m_varMan;
+    QWidget* layoutTopWeb = nullptr;
+    QWidget* layoutTabs = nullptr;
+    QWidget* layoutLeft = nullptr;
+    QWidget* pnlBack = nullptr;
+    QSplitter* SplitterLeft = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+    TFrameTabs* frmTabs = nullptr;
+    TFrameTopWeb* frmTopWeb = nullptr;
+    TFrameStatusBar* frmStatusBar = nullptr;
+    TDmMainMenu* m_mainMenu = nullptr;
+    TRightTimer* m_rightTimer = nullptr;
+    QTimer* m_timerCheckNewVersion = nullptr;
+    QTimer* m_tmrDeleteUpdateTempFiles = nullptr;
+    int m_deleteUpdateTicks = 0;
+};
