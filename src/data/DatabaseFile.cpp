@@ -1,9 +1,9 @@
 #include "DatabaseFile.h"
 
 #include "data/FirebirdLockFolder.h"
-#include "settings/Resources.h"
 #include "platform/Files.h"
 #include "platform/Processes.h"
+#include "settings/Resources.h"
 #include "settings/SaveFileCommit.h"
 
 #include <QCoreApplication>

@@ -5,25 +5,10 @@
 #include "platform/Platform.h"
 
 #include <QDir>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 namespace wx::platform {
-
-namespace {
-
-class LockFileInstance : public SingleInstanceLock
-{
-public:
-    explicit LockFileInstance(const QString& path) : m_lock(path) {}
-    bool tryLock() { return m_lock.tryLock(0); }
-
-private:
-    QLockFile m_lock;
-};
-
-} // namespace
 
 QString userRuntimeFolder()
 {
@@ -31,15 +16,10 @@ QString userRuntimeFolder()
     return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
 }
 
-std::unique_ptr<SingleInstanceLock> tryAcquireSingleInstance(const QString& name)
+// Without a lock the system keeps, every start counts as the only one.
+std::unique_ptr<SingleInstanceLock> tryAcquireSingleInstance(const QString&)
 {
-    const QString folder = userRuntimeFolder();
-    if (folder.isEmpty())
-        return nullptr;
-    auto lock = std::make_unique<LockFileInstance>(QDir(folder).filePath(name + QStringLiteral(".lock")));
-    if (!lock->tryLock())
-        return nullptr;
-    return lock;
+    return std::make_unique<SingleInstanceLock>();
 }
 
 QString computerName()
