@@ -8,6 +8,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "platform/Processes.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"
 #include "settings/Clock.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace wx::cli;
@@ -45,7 +45,7 @@ int TBackupCommands::RunBackup(const QStringList& args)
         TDatabaseSnapshot::WhileFrozen = [] {
             std::fputs("frozen\n", stderr);
             std::fflush(stderr);
-            std::raise(SIGSTOP);
+            wx::platform::stopThisProcess();
         };
     }
     QString error;
@@ -85,7 +85,7 @@ int TBackupCommands::RunRestore(const QStringList& args)
         TDatabaseRestore::BeforeRename = [] {
             std::fputs("renaming\n", stderr);
             std::fflush(stderr);
-            std::raise(SIGSTOP);
+            wx::platform::stopThisProcess();
         };
     }
     QString kept;

@@ -10,6 +10,7 @@
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
+#include "platform/Processes.h"
 #include "settings/Clock.h"
 #include "settings/DateTimeRange.h"
 #include "settings/TextUtils.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -135,5 +135,5 @@ void TCommandLine::RequestStop(int signalNumber)
     if (!wx::cli::requestStop(signalNumber))
         return;
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    ::_exit(128 + signalNumber);
+    wx::platform::exitImmediately(128 + signalNumber);
 }

@@ -1,19 +1,19 @@
 #include "DatabaseFile.h"
 
 #include "data/FirebirdLockFolder.h"
+#include "platform/Files.h"
+#include "platform/Processes.h"
 #include "settings/Resources.h"
 #include "settings/SaveFileCommit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -25,11 +25,6 @@ void setError(QString* error, const QString& text)
 
 const QString kPendingMark = QStringLiteral(".creating-");
 const QString kRestoringMark = QStringLiteral(".restoring-");
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
 
 } // namespace
 
@@ -76,34 +71,33 @@ bool TDatabaseFile::CreateFromTemplateIfMissing(const QString& fdbPath, const QS
 
 QString TDatabaseFile::PendingPathFor(const QString& fdbPath)
 {
-    return fdbPath + kPendingMark + QString::number(::getpid());
+    return fdbPath + kPendingMark + QString::number(QCoreApplication::applicationPid());
 }
 
 bool TDatabaseFile::PublishPending(const QString& pendingPath, const QString& fdbPath, QString* error)
 {
-    const QByteArray from = QFile::encodeName(pendingPath);
-    const QByteArray to = QFile::encodeName(fdbPath);
-    // link() never replaces: when another process published first, its
+    // A link never replaces: when another process published first, its
     // database (which may already hold sendings) stays.
-    if (::link(from.constData(), to.constData()) == 0 || errno == EEXIST) {
-        ::unlink(from.constData());
+    int code = wx::platform::linkFile(pendingPath, fdbPath);
+    if (code == 0 || code == EEXIST) {
+        QFile::remove(pendingPath);
         return true;
     }
     // A file system without hard links: rename, still only when free.
-    if (!QFileInfo::exists(fdbPath) && ::rename(from.constData(), to.constData()) == 0)
+    if (!QFileInfo::exists(fdbPath) && (code = wx::platform::replaceFile(pendingPath, fdbPath)) == 0)
         return true;
     if (QFileInfo::exists(fdbPath)) {
-        ::unlink(from.constData());
+        QFile::remove(pendingPath);
         return true;
     }
     setError(error, QStringLiteral("无法创建数据库文件：%1\n%2")
-                        .arg(QDir::toNativeSeparators(fdbPath), QString::fromLocal8Bit(std::strerror(errno))));
+                        .arg(QDir::toNativeSeparators(fdbPath), QString::fromLocal8Bit(std::strerror(code))));
     return false;
 }
 
 QString TDatabaseFile::RestoringPathFor(const QString& fdbPath)
 {
-    return fdbPath + kRestoringMark + QString::number(::getpid());
+    return fdbPath + kRestoringMark + QString::number(QCoreApplication::applicationPid());
 }
 
 void TDatabaseFile::RemoveAbandonedTemporaries(const QString& fdbPath)
@@ -115,7 +109,7 @@ void TDatabaseFile::RemoveAbandonedTemporaries(const QString& fdbPath)
         for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
             bool ok = false;
             const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
-            if (ok && pid != ::getpid() && !processAlive(pid))
+            if (ok && pid != QCoreApplication::applicationPid() && !wx::platform::processExists(pid))
                 QFile::remove(dir.filePath(name));
         }
     }
@@ -123,16 +117,7 @@ void TDatabaseFile::RemoveAbandonedTemporaries(const QString& fdbPath)
 
 void TDatabaseFile::CloseDescriptorsOnExec()
 {
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const int fd = name.toInt(&ok);
-        if (!ok || fd <= 2)
-            continue;
-        const int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC))
-            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    }
+    wx::platform::closeOpenFilesOnExec();
 }
 
 QString TDatabaseFile::PrepareFirebirdEnvironment(const QString& fdbPath, QString* blocked)

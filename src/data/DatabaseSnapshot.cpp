@@ -2,6 +2,7 @@
 
 #include "data/AnyDB.h"
 #include "data/BackupState.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,11 +13,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -86,81 +83,26 @@ private:
     bool m_frozen = false;
 };
 
-// Copies the bytes in the kernel where it can (copy_file_range: as fast as
-// cp, and a reflink on file systems that share blocks), with plain reads
-// and writes where it cannot.
+// The system copies the bytes where it can: as fast as cp, and a reflink on
+// file systems that share blocks.
 bool copyBytes(const QString& from, const QString& to, QString* error)
 {
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        setError(error, QStringLiteral("无法读取数据库文件：%1").arg(systemError(errno)));
+    using Failure = wx::platform::FileCopy::Failure;
+    const wx::platform::FileCopy copy = wx::platform::copyFileBytes(from, to);
+    switch (copy.failure) {
+    case Failure::None:
+        return true;
+    case Failure::OpenSource:
+        setError(error, QStringLiteral("无法读取数据库文件：%1").arg(systemError(copy.error)));
         return false;
-    }
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int code = errno;
-        ::close(in);
-        setError(error, QStringLiteral("无法创建备份文件：%1").arg(systemError(code)));
+    case Failure::CreateTarget:
+        setError(error, QStringLiteral("无法创建备份文件：%1").arg(systemError(copy.error)));
         return false;
+    case Failure::Write:
+        break;
     }
-    struct stat st
-    {
-    };
-    ::fstat(in, &st);
-    const qint64 size = st.st_size;
-    qint64 done = 0;
-    int failure = 0;
-    bool kernelCopy = true;
-    while (done < size && !failure) {
-        if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
-            if (n > 0) {
-                done += n;
-                continue;
-            }
-            if (n == 0) {
-                failure = EIO; // the file shrank under the copy
-                break;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
-                kernelCopy = false;
-                continue;
-            }
-            failure = errno;
-            break;
-        }
-        static thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
-        const ssize_t r = ::pread(in, buffer.data(), static_cast<size_t>(buffer.size()), done);
-        if (r <= 0) {
-            if (r < 0 && errno == EINTR)
-                continue;
-            failure = r < 0 ? errno : EIO;
-            break;
-        }
-        ssize_t written = 0;
-        while (written < r) {
-            const ssize_t w =
-                ::pwrite(out, buffer.constData() + written, static_cast<size_t>(r - written), done + written);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                failure = w < 0 ? errno : ENOSPC;
-                break;
-            }
-            written += w;
-        }
-        done += written;
-    }
-    ::close(in);
-    if (::close(out) != 0 && !failure)
-        failure = errno;
-    if (failure) {
-        setError(error, QStringLiteral("写入备份文件失败：%1").arg(systemError(failure)));
-        return false;
-    }
-    return true;
+    setError(error, QStringLiteral("写入备份文件失败：%1").arg(systemError(copy.error)));
+    return false;
 }
 
 bool countsWithin(const TDatabaseSnapshot::RowCounts& copy, const TDatabaseSnapshot::RowCounts& before,
@@ -356,8 +298,7 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
         setError(error, reason);
         return false;
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(dest.absoluteFilePath()).constData()) != 0) {
-        const int code = errno;
+    if (const int code = wx::platform::replaceFile(part, dest.absoluteFilePath()); code != 0) {
         QFile::remove(part);
         setError(error, QStringLiteral("无法保存备份文件：%1").arg(systemError(code)));
         return false;

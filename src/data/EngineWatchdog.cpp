@@ -1,13 +1,12 @@
 #include "EngineWatchdog.h"
 
 #include "data/FirebirdLockFolder.h"
+#include "platform/Processes.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -71,14 +70,13 @@ void watch()
         if (s.depth == 0 || s.since != since)
             continue;
         const QString message = giveUpMessage(s.folder, s.what);
-        const QByteArray line = "wxexpress: " + message.toUtf8() + '\n';
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.constData(), line.size());
+        wx::platform::writeToStandardError("wxexpress: " + message.toUtf8() + '\n');
         const int exitCode = s.untilExit ? s.exitCode : 75;
         TEngineWatchdog::GiveUp giveUp = s.untilExit ? TEngineWatchdog::GiveUp() : s.giveUp;
         lock.unlock();
         if (giveUp)
             giveUp(message);
-        ::_exit(exitCode);
+        wx::platform::exitImmediately(exitCode);
     }
 }
 

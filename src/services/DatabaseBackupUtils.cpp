@@ -4,6 +4,7 @@
 #include "core/MiniAppConfigList.h"
 #include "data/AnyDB.h"
 #include "data/DatabaseSnapshot.h"
+#include "platform/Disks.h"
 #include "services/ExpiredBakMan.h"
 #include "settings/Clock.h"
 #include "settings/Options.h"
@@ -11,7 +12,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -133,32 +133,8 @@ QString TDatabaseBackupUtils::ForcedDiskCaption(const QString& disk)
 QStringList TDatabaseBackupUtils::DriveChoices()
 {
     QStringList choices;
-#ifdef Q_OS_WIN
-    for (char letter = 'C'; letter <= 'N'; ++letter)
-        choices << QStringLiteral("%1:").arg(QLatin1Char(letter));
-#else
-    AddDiskIfNew(choices, QDir::homePath());
-    QStringList removable;
-    QStringList others;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady() || volume.isReadOnly())
-            continue;
-        const QString root = volume.rootPath();
-        const QByteArray type = volume.fileSystemType();
-        // The system's own mounts hold no place for backups.
-        if (type == "tmpfs" || type == "devtmpfs" || type == "overlay" || type == "squashfs" ||
-            root.startsWith(QLatin1String("/proc")) || root.startsWith(QLatin1String("/sys")) ||
-            root.startsWith(QLatin1String("/dev")) || root == QLatin1String("/boot") ||
-            root.startsWith(QLatin1String("/boot/")) || root.startsWith(QLatin1String("/snap/")))
-            continue;
-        if (root.startsWith(QLatin1String("/media/")) || root.startsWith(QLatin1String("/run/media/")))
-            AddDiskIfNew(removable, root);
-        else if (QFileInfo(root).isWritable())
-            AddDiskIfNew(others, root);
-    }
-    for (const QString& root : removable + others)
-        AddDiskIfNew(choices, root);
-#endif
+    for (const QString& disk : wx::platform::backupDiskChoices())
+        AddDiskIfNew(choices, disk);
     return choices;
 }
 

@@ -3,6 +3,7 @@
 #include "data/BackupState.h"
 #include "data/DatabaseFile.h"
 #include "data/DatabaseSnapshot.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -20,9 +20,9 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-QString systemError()
+QString systemError(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 } // namespace
@@ -93,17 +93,18 @@ TDatabaseRestore::Outcome TDatabaseRestore::Replace(const QString& backupPath, c
         kept = KeptPathFor(fdbPath, now);
         for (int n = 2; QFileInfo::exists(kept); ++n)
             kept = KeptPathFor(fdbPath, now) + QStringLiteral("-%1").arg(n);
-        if (::link(QFile::encodeName(fdbPath).constData(), QFile::encodeName(kept).constData()) != 0 &&
-            !QFile::copy(fdbPath, kept)) {
+        // A failed copy leaves its reason in errno.
+        if (wx::platform::linkFile(fdbPath, kept) != 0 && !QFile::copy(fdbPath, kept)) {
+            const int code = errno;
             QFile::remove(temporary);
-            setError(error, QStringLiteral("无法保留原数据库文件：%1").arg(systemError()));
+            setError(error, QStringLiteral("无法保留原数据库文件：%1").arg(systemError(code)));
             return Outcome::Failed;
         }
     }
     if (BeforeRename)
         BeforeRename();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fdbPath).constData()) != 0) {
-        const QString why = systemError();
+    if (const int code = wx::platform::replaceFile(temporary, fdbPath); code != 0) {
+        const QString why = systemError(code);
         QFile::remove(temporary);
         if (!kept.isEmpty())
             QFile::remove(kept);

@@ -3,6 +3,7 @@
 #include "IniTextEncoding.h"
 #include "MemIniFile.h"
 #include "SaveFileCommit.h"
+#include "platform/Conventions.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,15 +14,6 @@
 #include <limits>
 
 namespace {
-
-QString platformLineEnd()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\r\n");
-#else
-    return QStringLiteral("\n");
-#endif
-}
 
 std::optional<QByteArray> readBytes(const QString& fileName)
 {
@@ -68,7 +60,7 @@ public:
         else if (text.contains(QLatin1Char('\r')))
             m_lineEnd = QStringLiteral("\r");
         else
-            m_lineEnd = platformLineEnd();
+            m_lineEnd = wx::platform::textLineEnd();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         if (text.isEmpty())

@@ -2,8 +2,8 @@
 
 #include "Clock.h"
 #include "DayCount.h"
+#include "platform/Disks.h"
 
-#include <QDir>
 #include <limits>
 
 namespace {
@@ -83,11 +83,7 @@ void TOptions_DatabaseBackup::AccessIni(TIniFile& ini, TReadOrWrite rw)
 
 QString TOptions_DatabaseBackup::DefaultForcedBackupDisk()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("D:");
-#else
-    return QDir::homePath();
-#endif
+    return wx::platform::defaultBackupDisk();
 }
 
 void TOptions_WebService::AccessIni(TIniFile& ini, TReadOrWrite rw)

@@ -1,11 +1,11 @@
 #include "SystemErrorText.h"
 
+#include "platform/SystemErrors.h"
+
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
-#include <locale.h>
+#include <utility>
 
 namespace {
 
@@ -44,13 +44,6 @@ constexpr std::pair<int, const char*> kErrnoReasons[] = {
     {ENOMEM, "内存不足"},               {EINVAL, "参数无效"},
 };
 
-// The C library's English text of an errno code, whatever the locale.
-QString englishOfErrno(int code)
-{
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return QString::fromLocal8Bit(c ? ::strerror_l(code, c) : std::strerror(code));
-}
-
 // Puts the Chinese reason before each place the English one stands.
 QString withReason(QString text, const QString& english, const QString& chinese)
 {
@@ -84,13 +77,13 @@ QString Explained(const QString& text)
     for (const Reason& reason : kEngineReasons)
         result = withReason(result, QString::fromUtf8(reason.english), QString::fromUtf8(reason.chinese));
     for (const auto& [code, chinese] : kErrnoReasons)
-        result = withReason(result, englishOfErrno(code), QString::fromUtf8(chinese));
+        result = withReason(result, wx::platform::englishErrorText(code), QString::fromUtf8(chinese));
     return result;
 }
 
 QString OfErrno(int code)
 {
-    return Explained(englishOfErrno(code));
+    return Explained(wx::platform::englishErrorText(code));
 }
 
 } // namespace TSystemErrorText

@@ -11,6 +11,9 @@
 #include "shell/LinkFile.h"
 #include "core/MiniAppConfigList.h"
 #include "shell/ShellOpen.h"
+#include "platform/Conventions.h"
+#include "platform/Disks.h"
+#include "platform/WebBrowser.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/MakerWebService.h"
 #include "settings/Options.h"
@@ -47,6 +50,31 @@ const Product kProducts[] = {
 };
 const Product kProductAfterBreak{"menuProduct5", "Quorvel小程序合集", "Home/Product?name=miniapps"};
 
+// What a user keeps when the computer's system is reinstalled.
+QStringList reinstallAdvice(const QString& place, const QString& forcedDisk, const QString& programFolder)
+{
+    QStringList lines;
+    if (wx::platform::systemHasOwnDrive()) {
+        lines << QStringLiteral("重装电脑系统时，请只装C盘，其它盘不要去动。")
+              << QStringLiteral("Quorvel软件是绿色软件，Quorvel软件默认安装在%1，重装C盘系统盘，对Quorvel没有影响。")
+                     .arg(place)
+              << QStringLiteral("如果你把Quorvel软件装在了C盘，请先将Quorvel软件移到%1或者E盘，再重装电脑系统。")
+                     .arg(place)
+              << QStringLiteral("Quorvel默认安装位置为 %1")
+                     .arg(TDatabaseBackupUtils::JoinPath(forcedDisk, QStringLiteral("Quorvel软件\\")))
+              << QStringLiteral("点击【确定】之后，系统自动打开Quorvel软件文件夹。");
+        return lines;
+    }
+    lines << QStringLiteral("重装电脑系统时，请保留存放Quorvel软件文件夹和%1的磁盘分区，不要格式化。").arg(place)
+          << QStringLiteral("Quorvel软件是绿色软件，软件文件夹保留下来，重装系统对Quorvel没有影响。")
+          << QStringLiteral(
+                 "软件关闭时，系统会在%1创建一个数据库备份；重装系统前，请把软件文件夹和备份文件夹复制到移动硬盘。")
+                 .arg(place)
+          << QStringLiteral("Quorvel软件文件夹为 %1").arg(QDir::toNativeSeparators(programFolder))
+          << QStringLiteral("点击【确定】之后，系统自动打开Quorvel软件文件夹。");
+    return lines;
+}
+
 } // namespace
 
 TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_menuBar(form->menuBar())
@@ -65,11 +93,7 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
             [this] { Action_OpenWorkFolder(); });
 
     QMenu* tools = addMenu(QStringLiteral("menuToolsFolder"), QStringLiteral("工具箱"));
-#ifdef Q_OS_WIN
-    const QString toolPrefix = QStringLiteral("Windows ");
-#else
-    const QString toolPrefix;
-#endif
+    const QString toolPrefix = wx::platform::systemToolsPrefix();
     addToolItem(tools, QStringLiteral("menuWindowsCalc"), toolPrefix + QStringLiteral("计算器"),
                 CalculatorCandidates());
     addToolItem(tools, QStringLiteral("menuWindowsNotepad"), toolPrefix + QStringLiteral("记事本"), EditorCandidates());
@@ -140,15 +164,10 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
     addItem(menuAboutFolder, QStringLiteral("menuOpenDefaultWebBrowser"),
             QStringLiteral("官方网站") + maker.CompanyWebsite + QStringLiteral("（默认浏览器）"),
             [&maker] { TxShell::OpenUrl(maker.CompanyWebsite); });
-    // Internet Explorer exists only on Windows.
     QAction* ie = addItem(menuAboutFolder, QStringLiteral("menuOpenIE"),
                           QStringLiteral("官方网站") + maker.CompanyWebsite + QStringLiteral("（IE浏览器）"),
                           [&maker] { TxShell::StartDetached(QStringLiteral("iexplore"), {maker.CompanyWebsite}); });
-#ifdef Q_OS_WIN
-    ie->setVisible(true);
-#else
-    ie->setVisible(false);
-#endif
+    ie->setVisible(wx::platform::hasInternetExplorer());
     addSeparator(menuAboutFolder, QStringLiteral("N13"));
     addItem(menuAboutFolder, QStringLiteral("menuContactWebsite"),
             QStringLiteral("联系Quorvel - 网站：%1").arg(maker.CompanyWebsite),
@@ -379,31 +398,13 @@ void TDmMainMenu::ShowHelp(int number)
 QString TDmMainMenu::HelpText(int number, const QString& forcedDisk, const QString& programFolder)
 {
     const QString place = TDatabaseBackupUtils::ForcedDiskCaption(forcedDisk);
-    QStringList lines;
     if (number == 1) {
-#ifdef Q_OS_WIN
-        lines << QStringLiteral("重装电脑系统时，请只装C盘，其它盘不要去动。")
-              << QStringLiteral("Quorvel软件是绿色软件，Quorvel软件默认安装在%1，重装C盘系统盘，对Quorvel没有影响。")
-                     .arg(place)
-              << QStringLiteral("如果你把Quorvel软件装在了C盘，请先将Quorvel软件移到%1或者E盘，再重装电脑系统。")
-                     .arg(place)
-              << QStringLiteral("Quorvel默认安装位置为 %1")
-                     .arg(TDatabaseBackupUtils::JoinPath(forcedDisk, QStringLiteral("Quorvel软件\\")))
-              << QStringLiteral("点击【确定】之后，系统自动打开Quorvel软件文件夹。");
-#else
-        lines << QStringLiteral("重装电脑系统时，请保留存放Quorvel软件文件夹和%1的磁盘分区，不要格式化。").arg(place)
-              << QStringLiteral("Quorvel软件是绿色软件，软件文件夹保留下来，重装系统对Quorvel没有影响。")
-              << QStringLiteral(
-                     "软件关闭时，系统会在%1创建一个数据库备份；重装系统前，请把软件文件夹和备份文件夹复制到移动硬盘。")
-                     .arg(place)
-              << QStringLiteral("Quorvel软件文件夹为 %1").arg(QDir::toNativeSeparators(programFolder))
-              << QStringLiteral("点击【确定】之后，系统自动打开Quorvel软件文件夹。");
-#endif
         QStringList spaced;
-        for (const QString& line : lines)
+        for (const QString& line : reinstallAdvice(place, forcedDisk, programFolder))
             spaced << line << QString();
         return spaced.join(QStringLiteral("\r\n"));
     }
+    QStringList lines;
     lines << QStringLiteral("Quorvel软件为绿色软件，换电脑时，请将整个Quorvel文件夹复制到新电脑上。") << QString()
           << QStringLiteral("点击【确定】之后，系统自动打开Quorvel软件文件夹。");
     return lines.join(QStringLiteral("\r\n"));

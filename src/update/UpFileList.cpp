@@ -1,12 +1,11 @@
 #include "UpFileList.h"
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 TUpFileList TUpFileList::Collect(const QString& masterDir, const QString& masterExeName, const QString& updateDir)
 {
@@ -83,7 +82,7 @@ bool TUpFileList::CopyAtomically(const QString& source, const QString& target, i
     ok = ok && out.flush() && out.error() == QFileDevice::NoError && out.size() == in.size();
     out.close();
     ok = ok && QFile::setPermissions(temporary, QFileDevice::Permissions(permissions));
-    ok = ok && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+    ok = ok && wx::platform::replaceFile(temporary, target) == 0;
     if (!ok)
         QFile::remove(temporary);
     return ok;

@@ -1,11 +1,12 @@
 #include "xVclZip.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <memory>
@@ -155,13 +156,10 @@ bool TxVclZip::ZipFiles(const QString& zipFilePath, const QList<QPair<QString, Q
             zip_discard(za);
             return false;
         }
-        struct stat st
-        {
-        };
-        const mode_t mode = ::stat(QFile::encodeName(filePath).constData(), &st) == 0 ? st.st_mode : 0100644;
+        const quint32 mode = wx::platform::unixFileMode(filePath).value_or(0100644);
         if (zip_file_set_encryption(za, static_cast<zip_uint64_t>(index), method, secret.constData()) != 0 ||
             zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(mode) << 16) != 0) {
+                                             zip_uint32_t{mode} << 16) != 0) {
             zip_discard(za);
             return false;
         }

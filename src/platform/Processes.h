@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// This process and the others on the computer.
+namespace wx::platform {
+
+// True while a process of this id exists: also one of another user, and one
+// that has ended but was not reaped yet by its parent.
+bool processExists(qint64 pid);
+// True while a thread of this id exists in any process.
+bool threadExists(int threadId);
+
+// A process that maps a file of a folder or holds one open.
+struct FolderUser
+{
+    qint64 pid = 0;
+    // The start of its command line, arguments separated by spaces.
+    QString commandLine;
+};
+// The processes other than this one that use files under `folder` (given as
+// the system resolves it, without links in it).
+QList<FolderUser> otherProcessesUsingFolder(const QString& folder);
+// True when this process uses files under `folder`.
+bool thisProcessUsesFolder(const QString& folder);
+
+// Marks every open file of the process but standard input, output and
+// error to be closed when a program is started: a library that opened its
+// files without that mark leaves them with no later child.
+void closeOpenFilesOnExec();
+
+// Writes the bytes to standard error at once, unbuffered and without any
+// lock another thread might hold.
+void writeToStandardError(const QByteArray& bytes);
+// Ends the process at once with the exit code: no exit handler and no
+// destructor runs, whatever other threads are doing.
+[[noreturn]] void exitImmediately(int exitCode);
+// Stops the process as a job-control stop does, until something continues
+// or kills it (for tests that catch the program at a given step).
+void stopThisProcess();
+
+} // namespace wx::platform

@@ -1,0 +1,158 @@
+#include "platform/Files.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wx::platform {
+
+namespace {
+
+int syncByName(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+int linkFile(const QString& existing, const QString& newName)
+{
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0 ? 0 : errno;
+}
+
+int replaceFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+}
+
+int syncFile(const QString& path)
+{
+    return syncByName(path, 0);
+}
+
+int syncFolder(const QString& path)
+{
+    return syncByName(path, O_DIRECTORY);
+}
+
+FileCopy copyFileBytes(const QString& from, const QString& to)
+{
+    FileCopy result;
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        result.failure = FileCopy::Failure::OpenSource;
+        result.error = errno;
+        return result;
+    }
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        result.failure = FileCopy::Failure::CreateTarget;
+        result.error = errno;
+        ::close(in);
+        return result;
+    }
+    struct stat st
+    {
+    };
+    ::fstat(in, &st);
+    const qint64 size = st.st_size;
+    qint64 done = 0;
+    int failure = 0;
+    bool kernelCopy = true;
+    while (done < size && !failure) {
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n == 0) {
+                failure = EIO; // the file shrank under the copy
+                break;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+                kernelCopy = false;
+                result.plainCopy = true;
+                continue;
+            }
+            failure = errno;
+            break;
+        }
+        static thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
+        const ssize_t r = ::pread(in, buffer.data(), static_cast<size_t>(buffer.size()), done);
+        if (r <= 0) {
+            if (r < 0 && errno == EINTR)
+                continue;
+            failure = r < 0 ? errno : EIO;
+            break;
+        }
+        ssize_t written = 0;
+        while (written < r) {
+            const ssize_t w =
+                ::pwrite(out, buffer.constData() + written, static_cast<size_t>(r - written), done + written);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                failure = w < 0 ? errno : ENOSPC;
+                break;
+            }
+            written += w;
+        }
+        done += written;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    if (failure) {
+        result.failure = FileCopy::Failure::Write;
+        result.error = failure;
+    }
+    return result;
+}
+
+std::optional<FileIdentity> fileIdentity(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
+std::optional<quint32> unixFileMode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return static_cast<quint32>(st.st_mode);
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info = {};
+    return ::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+qint64 currentUserId()
+{
+    return static_cast<qint64>(::getuid());
+}
+
+} // namespace wx::platform

@@ -1,0 +1,114 @@
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace wx::platform {
+
+namespace {
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+int lastErrorOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+} // namespace
+
+int linkFile(const QString&, const QString&)
+{
+    return ENOSYS;
+}
+
+int replaceFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ? 0 : errno;
+}
+
+int syncFile(const QString&)
+{
+    return ENOSYS;
+}
+
+int syncFolder(const QString&)
+{
+    return ENOSYS;
+}
+
+FileCopy copyFileBytes(const QString& from, const QString& to)
+{
+    FileCopy result;
+    result.plainCopy = true;
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(QFile::encodeName(from).constData(), "rb"));
+    if (!in) {
+        result.failure = FileCopy::Failure::OpenSource;
+        result.error = lastErrorOr(ENOENT);
+        return result;
+    }
+    errno = 0;
+    std::FILE* out = std::fopen(QFile::encodeName(to).constData(), "wb");
+    if (!out) {
+        result.failure = FileCopy::Failure::CreateTarget;
+        result.error = lastErrorOr(EACCES);
+        return result;
+    }
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    int failure = 0;
+    for (;;) {
+        errno = 0;
+        const size_t got = std::fread(buffer.data(), 1, static_cast<size_t>(buffer.size()), in.get());
+        if (got > 0 && std::fwrite(buffer.constData(), 1, got, out) != got) {
+            failure = lastErrorOr(ENOSPC);
+            break;
+        }
+        if (got < static_cast<size_t>(buffer.size())) {
+            if (std::ferror(in.get()))
+                failure = lastErrorOr(EIO);
+            break;
+        }
+    }
+    errno = 0;
+    if (std::fclose(out) != 0 && !failure)
+        failure = lastErrorOr(EIO);
+    if (failure) {
+        result.failure = FileCopy::Failure::Write;
+        result.error = failure;
+    }
+    return result;
+}
+
+std::optional<FileIdentity> fileIdentity(const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<quint32> unixFileMode(const QString&)
+{
+    return std::nullopt;
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QFileInfo info(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return info.isDir() && !info.isSymLink() && (info.permissions() & others) == 0;
+}
+
+qint64 currentUserId()
+{
+    return 0;
+}
+
+} // namespace wx::platform
