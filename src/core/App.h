@@ -16,12 +16,9 @@ public:
 
     TApp();
 
-    // The program folder with a trailing separator: the folder given with
-    // --home; else the executable's folder when the program is used as a
-    // portable one there (DefaultIsPortable); else the user's data folder.
+    // The program folder (TProgramFolder, which owns it) with a trailing
+    // separator.
     static QString ExeDirWithSlant();
-    // True when the executable's folder holds a file "portable", a database
-    // or an Options.ini: the program folder is then the executable's folder.
     static bool IsPortableFolder(const QString& exeDir);
     static void SetHomeDir(const QString& dir);
     static QString OptionsIniFilePath();

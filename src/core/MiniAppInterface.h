@@ -2,6 +2,8 @@
 
 #include "core/ClassRegistry.h"
 
+#include <QString>
+
 #include <memory>
 
 // The hosted mini-app's hooks into the shell's start-up.
@@ -18,6 +20,9 @@ public:
     virtual void Sub_CreateLeftFrame() {}
     // False refuses the start.
     virtual bool Sub_Login() { return true; }
+    // The table a backup must hold to be restored as this mini-app's
+    // database; empty: any database.
+    virtual QString RequiredTableForRestore() const { return {}; }
 };
 
 // The fallback when the mini-app registers no hook class.

@@ -40,6 +40,8 @@ bool TDatabaseRestore::HoldsTable(const QString& fdbPath, const QString& table, 
         setError(error, QStringLiteral("不是可用的数据库文件：%1").arg(reason));
         return false;
     }
+    if (table.isEmpty())
+        return true;
     for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
         if (it.key().compare(table, Qt::CaseInsensitive) == 0)
             return true;

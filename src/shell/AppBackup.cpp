@@ -7,7 +7,7 @@
 #include "shell/MainFormInstance.h"
 #include "shell/MdiHost.h"
 #include "data/AnyDB.h"
-#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "core/MiniAppInterface.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"
 #include "settings/Clock.h"
@@ -24,6 +24,14 @@
 #include <algorithm>
 
 namespace {
+
+// The mini-app's own table, which a backup of its database must hold.
+QString requiredTable()
+{
+    if (TAppGlobals::MiniAppHook)
+        return TAppGlobals::MiniAppHook->RequiredTableForRestore();
+    return TMiniAppInterfaceFactory::CreateOneInstance()->RequiredTableForRestore();
+}
 
 QWidget* mainWindow()
 {
@@ -141,7 +149,7 @@ bool TAppBackup::RestoreNow(const QString& backupPath, QString* keptPath, QStrin
     // The connection stays open until the file is replaced: a command could
     // otherwise open the old file in between and store a sending there.
     const auto outcome =
-        TDatabaseRestore::Replace(backupPath, fdbPath, T005WxExpressTrack::TableName(), TClock::Now(), keptPath, error);
+        TDatabaseRestore::Replace(backupPath, fdbPath, requiredTable(), TClock::Now(), keptPath, error);
     database->DB().CloseConnection();
     const bool reopened = database->OpenDatabase(true, TAppGlobals::MiniAppHook) == TAppDatabase::OpenResult::Ok;
     if (!reopened && outcome == TDatabaseRestore::Outcome::Restored && error)

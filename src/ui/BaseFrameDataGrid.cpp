@@ -1,6 +1,6 @@
 #include "BaseFrameDataGrid.h"
 
-#include "core/App.h"
+#include "settings/ProgramFolder.h"
 #include "data/AnyDB.h"
 #include "data/AnyDBHelpers.h"
 #include "data/DataSetTranslator.h"
@@ -129,7 +129,7 @@ void TBaseFrameDataGrid::AfterConstruction()
     if (key.isEmpty() && window() != this)
         key = TGridLayoutMemory::GetGridKey(QString::fromLatin1(window()->metaObject()->className()),
                                             QString::fromLatin1(metaObject()->className()));
-    m_layout = std::make_unique<TGridLayoutMemory>(TApp::OptionsIniFilePath(), key);
+    m_layout = std::make_unique<TGridLayoutMemory>(TProgramFolder::OptionsFilePath(), key);
     TGridColumns columns = GridColumns();
     m_layout->RestoreLayout(columns);
     ApplyGridColumns(columns);

@@ -1,6 +1,7 @@
 #include "MiniAppInterface_005_WxExpress.h"
 
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
 
 bool TMiniAppInterface_005_WxExpress::AlterDatabaseStruct()
@@ -9,4 +10,9 @@ bool TMiniAppInterface_005_WxExpress::AlterDatabaseStruct()
     if (!db)
         return false;
     return T005WxExpressTrackSchema::Complete(db->Connection());
+}
+
+QString TMiniAppInterface_005_WxExpress::RequiredTableForRestore() const
+{
+    return T005WxExpressTrack::TableName();
 }

@@ -9,4 +9,5 @@ class TMiniAppInterface_005_WxExpress : public TMiniAppInterface
 public:
     bool AlterDatabaseStruct() override;
     bool Sub_Login() override { return true; }
+    QString RequiredTableForRestore() const override;
 };
