@@ -16,7 +16,7 @@ inline bool openTrackDatabase(TTempDatabase& temp, TAnyDB_QtSql_Firebird& db)
         return false;
     }
     db.SetConnectionParams_Local_UTF8(temp.FdbPath());
-    if (!db.OpenConnection(false))
+    if (!db.OpenConnection())
         return false;
     TAnyDB::SetGlobal(&db);
     TWxExpressModule::Initialise();

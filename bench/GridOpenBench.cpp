@@ -150,7 +150,7 @@ void BM_OpenTrackList(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    fixture->db.OpenConnection(false);
+    fixture->db.OpenConnection();
     ListView list;
     int pagesAfterOpen = 0;
     for (auto _ : state) {
@@ -193,7 +193,7 @@ void BM_IsqlReadsSameRows(benchmark::State& state)
         isqlTotals.seconds += static_cast<double>(timer.nsecsElapsed()) / 1e9;
         ++isqlTotals.runs;
     }
-    fixture->db.OpenConnection(false);
+    fixture->db.OpenConnection();
 }
 
 // Dragging the scroll bar from the top to the bottom of the list: the pages
@@ -204,7 +204,7 @@ void BM_ScrollWholeList(benchmark::State& state)
         state.SkipWithError("no database");
         return;
     }
-    fixture->db.OpenConnection(false);
+    fixture->db.OpenConnection();
     ListView list;
     int maxCachedRows = 0;
     long peakGrowthKiB = 0;

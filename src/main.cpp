@@ -150,9 +150,6 @@ int main(int argc, char* argv[])
     TWxExpressModule::Initialise();
     TWxExpressWindows::Register();
     TWebWindows::Register();
-    TAnyDB::SetMessageSink([](const QString& text, const QString& caption, int flag) {
-        TProcedure::MsgBox(QApplication::activeWindow(), text, caption, flag);
-    });
     TAppBackup::Install();
     // The menu's popular mini-apps come from the web list, fetched once.
     TDmMainMenu::PopularItems = [] { return TPopularMiniAppsLoader::Global()->Items(); };

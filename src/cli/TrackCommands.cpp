@@ -86,7 +86,7 @@ std::unique_ptr<TAppDatabase> TTrackCommands::OpenDatabase(const TCommandOptions
     for (;;) {
         throwIfStopRequested();
         auto database = std::make_unique<TAppDatabase>();
-        const TAppDatabase::OpenResult result = database->OpenDatabase(false);
+        const TAppDatabase::OpenResult result = database->OpenDatabase();
         if (result == TAppDatabase::OpenResult::Ok)
             return database;
         if (result != TAppDatabase::OpenResult::Busy) {

@@ -102,10 +102,10 @@ bool TAppDatabase::PrepareEngine(QString* blocked)
     return true;
 }
 
-bool TAppDatabase::connect(const QString& path, bool showError)
+bool TAppDatabase::connect(const QString& path)
 {
     m_db->SetConnectionParams_Local_UTF8(path);
-    const bool open = m_db->OpenConnection(showError);
+    const bool open = m_db->OpenConnection();
     if (!open) {
         m_error = m_db->LastConnectionErrorText();
         m_busy = IsHeldByAnotherProcess(m_error);
@@ -121,8 +121,7 @@ bool TAppDatabase::connect(const QString& path, bool showError)
     return true;
 }
 
-TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, bool showError,
-                                                  TMiniAppInterface* hook)
+TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, TMiniAppInterface* hook)
 {
     m_server = location.DisplayText();
     if (const QString problem = TDatabaseLocation::ServerProblem(location.Server); !problem.isEmpty()) {
@@ -130,7 +129,7 @@ TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& locat
         return OpenResult::NotConnected;
     }
     m_db->SetConnectionParams(location.ServerParams());
-    if (!m_db->OpenConnection(showError)) {
+    if (!m_db->OpenConnection()) {
         m_error = m_db->LastConnectionErrorText();
         return OpenResult::NotConnected;
     }
@@ -142,7 +141,7 @@ TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& locat
     // Every desk completes the schema at its start; the steps are idempotent.
     if (hook->AlterDatabaseStruct()) {
         m_db->CloseConnection();
-        if (!m_db->OpenConnection(showError)) {
+        if (!m_db->OpenConnection()) {
             m_error = m_db->LastConnectionErrorText();
             return OpenResult::NotConnected;
         }
@@ -150,7 +149,7 @@ TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& locat
     return OpenResult::Ok;
 }
 
-TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInterface* hook)
+TAppDatabase::OpenResult TAppDatabase::OpenDatabase(TMiniAppInterface* hook)
 {
     m_path = currentFdbPath();
     m_server.clear();
@@ -159,7 +158,7 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInte
         m_busy = false;
         if (!enginePrepared() && !PrepareEngine(&m_error))
             return OpenResult::Busy;
-        return openServer(location, showError, hook);
+        return openServer(location, hook);
     }
     m_busy = false;
     m_error.clear();
@@ -185,7 +184,7 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInte
         openPath = pending;
     }
 
-    if (!connect(openPath, showError))
+    if (!connect(openPath))
         return m_busy ? OpenResult::Busy : OpenResult::NotConnected;
     std::unique_ptr<TMiniAppInterface> ownHook;
     if (!hook) {
@@ -199,22 +198,22 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabase(bool showError, TMiniAppInte
         pending.clear();
         if (!published)
             return OpenResult::NoDatabaseFile;
-        return connect(m_path, showError) ? OpenResult::Ok : (m_busy ? OpenResult::Busy : OpenResult::NotConnected);
+        return connect(m_path) ? OpenResult::Ok : (m_busy ? OpenResult::Busy : OpenResult::NotConnected);
     }
     if (changed) {
         m_db->CloseConnection();
-        if (!connect(m_path, false))
+        if (!connect(m_path))
             return m_busy ? OpenResult::Busy : OpenResult::NotConnected;
     }
     return OpenResult::Ok;
 }
 
-TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(bool showError, TMiniAppInterface* hook, int busyWaitMs)
+TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs)
 {
     QDeadlineTimer deadline(busyWaitMs);
     for (;;) {
         const bool last = deadline.hasExpired();
-        const OpenResult result = OpenDatabase(showError && last, hook);
+        const OpenResult result = OpenDatabase(hook);
         if (result != OpenResult::Busy || last)
             return result;
         QThread::msleep(100);

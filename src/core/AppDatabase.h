@@ -30,16 +30,15 @@ public:
     // could not be cleared; the engine must not be used then.
     static bool PrepareEngine(QString* blocked = nullptr);
 
-    // Ok, or why the database cannot be used, with ErrorText() set. With
-    // showError the database layer shows its own box for a failed connection.
-    // The hook is the mini-app's hook object; none makes one for this call.
+    // Ok, or why the database cannot be used, with ErrorText() set (the
+    // caller shows it where it belongs). The hook is the mini-app's hook object; none makes one for this call.
     // A new database gets its schema under its pending name and is published
     // only when complete. Busy: another process holds the database file.
-    OpenResult OpenDatabase(bool showError, TMiniAppInterface* hook = nullptr);
+    OpenResult OpenDatabase(TMiniAppInterface* hook = nullptr);
     // The same, trying again while another process holds the database (a
     // command holds it for a moment), up to busyWaitMs.
-    OpenResult OpenDatabaseWaiting(bool showError, TMiniAppInterface* hook, int busyWaitMs);
-    bool Open(bool showError) { return OpenDatabase(showError) == OpenResult::Ok; }
+    OpenResult OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs);
+    bool Open() { return OpenDatabase() == OpenResult::Ok; }
     QString ErrorText() const { return m_error; }
     QString FdbFilePath() const { return m_path; }
     // A Firebird server (TDatabaseLocation) instead of the embedded file:
@@ -57,8 +56,8 @@ public:
     static bool IsHeldByAnotherProcess(const QString& engineError);
 
 private:
-    bool connect(const QString& path, bool showError);
-    OpenResult openServer(const TDatabaseLocation& location, bool showError, TMiniAppInterface* hook);
+    bool connect(const QString& path);
+    OpenResult openServer(const TDatabaseLocation& location, TMiniAppInterface* hook);
 
     std::unique_ptr<TAnyDB_QtSql_Firebird> m_db;
     QString m_path;

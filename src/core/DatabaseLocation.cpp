@@ -113,7 +113,7 @@ bool TDatabaseLocation::TestServer(const TDatabaseLocation& location, QString* e
     }
     TAnyDB_QtSql_Firebird probe;
     probe.SetConnectionParams(location.ServerParams());
-    if (!probe.OpenConnection(false)) {
+    if (!probe.OpenConnection()) {
         if (error)
             *error = probe.LastConnectionErrorText();
         return false;

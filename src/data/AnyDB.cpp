@@ -17,12 +17,6 @@ TAnyDB*& globalDB()
     return db;
 }
 
-TAnyDB::MessageSink& messageSink()
-{
-    static TAnyDB::MessageSink sink;
-    return sink;
-}
-
 const QString kCrLf = QStringLiteral("\r\n");
 
 } // namespace
@@ -43,17 +37,6 @@ TAnyDB* TAnyDB::Global()
 void TAnyDB::SetGlobal(TAnyDB* db)
 {
     globalDB() = db;
-}
-
-void TAnyDB::SetMessageSink(MessageSink sink)
-{
-    messageSink() = std::move(sink);
-}
-
-void TAnyDB::ShowMessage(const QString& text, const QString& caption, int flag)
-{
-    if (messageSink())
-        messageSink()(text, caption, flag);
 }
 
 // --- statement buffer
@@ -183,7 +166,7 @@ bool TAnyDB::ExistUpdateSQL() const
     return SqlText().startsWith(QLatin1String("update"), Qt::CaseInsensitive);
 }
 
-bool TAnyDB::CheckSQL_UpdateDeleteExistWhere(bool showErrorBox)
+bool TAnyDB::CheckSQL_UpdateDeleteExistWhere(QString* reason) const
 {
     // The statement as the engine reads it: a leading blank or comment does
     // not hide an UPDATE or DELETE, and a "where" in a comment or a literal
@@ -193,11 +176,8 @@ bool TAnyDB::CheckSQL_UpdateDeleteExistWhere(bool showErrorBox)
     const bool isDelete = words.First() == QLatin1String("delete");
     if ((!isUpdate && !isDelete) || words.Has(QStringLiteral("where")))
         return true;
-    if (showErrorBox) {
-        ShowMessage(isUpdate ? QStringLiteral("Update语句中Where条件不能为空")
-                             : QStringLiteral("Delete语句中Where条件不能为空"),
-                    QString(), 16);
-    }
+    if (reason)
+        *reason = isUpdate ? QStringLiteral("Update语句中Where条件不能为空") : QStringLiteral("Delete语句中Where条件不能为空");
     return false;
 }
 
@@ -495,7 +475,7 @@ bool TAnyDB::DoDeleteAllRecords(const QString& tableName)
 
 // --- connection
 
-bool TAnyDB::OpenConnection(bool)
+bool TAnyDB::OpenConnection()
 {
     return false;
 }
@@ -503,7 +483,7 @@ bool TAnyDB::OpenConnection(bool)
 bool TAnyDB::ReopenConnection()
 {
     CloseConnection();
-    return OpenConnection(false);
+    return OpenConnection();
 }
 
 bool TAnyDB::EndTrans(bool isCommit)

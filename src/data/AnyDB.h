@@ -66,7 +66,8 @@ public:
     bool ExistDeleteSQL() const;
     bool ExistInsertSQL() const;
     bool ExistUpdateSQL() const;
-    bool CheckSQL_UpdateDeleteExistWhere(bool showErrorBox);
+    // False for an UPDATE or DELETE without a WHERE, with the reason.
+    bool CheckSQL_UpdateDeleteExistWhere(QString* reason = nullptr) const;
 
     // --- parameters
     TAnyFieldParam* AddParam(TAnyParamDirection direction, const QString& fieldName, const QString& paramName,
@@ -189,11 +190,13 @@ public:
 
     // --- connection
     virtual bool IsConnected() const { return false; }
-    virtual bool OpenConnection(bool showError);
+    // False with the reason in LastConnectionErrorText(); the caller decides
+    // whether and where to show it.
+    virtual bool OpenConnection();
     virtual bool CloseConnection() { return false; }
     bool ReopenConnection();
     virtual QSqlDatabase Connection() const { return {}; }
-    // The message of the last failed OpenConnection, also when it was not shown.
+    // The message of the last failed OpenConnection.
     QString LastConnectionErrorText() const { return m_lastConnectionError; }
 
     // Each says whether it succeeded; a failure's reason is in
@@ -206,10 +209,6 @@ public:
     bool CommitAndRollbackTrans() { return CommitTrans(); }
     bool EndTrans(bool isCommit);
 
-    // Where the data layer's message boxes go (the shell installs the system
-    // message box; flags are the message-box codes of TProcedure::MsgBox).
-    using MessageSink = std::function<void(const QString& text, const QString& caption, int flag)>;
-    static void SetMessageSink(MessageSink sink);
 
 protected:
     virtual int ExecSqlText(bool clearAfter);
@@ -222,7 +221,6 @@ protected:
     // The database's text for the last RunScalar that failed.
     QString m_lastScalarError;
 
-    static void ShowMessage(const QString& text, const QString& caption, int flag);
     void resetCounters();
     void appendWhereIfMissing();
     void clearAfter(bool clear);
@@ -256,7 +254,7 @@ public:
     ~TAnyDB_QtSql() override;
 
     bool IsConnected() const override;
-    bool OpenConnection(bool showError) override;
+    bool OpenConnection() override;
     bool CloseConnection() override;
     bool ReOpenDatabase();
     QSqlDatabase Connection() const override;

@@ -140,7 +140,7 @@ QString TAnyDB_QtSql::ConnectionErrorAdvice(const QString&) const
     return {};
 }
 
-bool TAnyDB_QtSql::OpenConnection(bool showError)
+bool TAnyDB_QtSql::OpenConnection()
 {
     m_lastConnectionError.clear();
     if (!IsConnected() && QSqlDatabase::contains(m_connectionName)) {
@@ -160,10 +160,7 @@ bool TAnyDB_QtSql::OpenConnection(bool showError)
     }
     if (!IsConnected() && m_lastConnectionError.isEmpty())
         m_lastConnectionError = QStringLiteral("数据库连接失败！");
-    const bool connected = IsConnected();
-    if (!connected && showError)
-        ShowMessage(m_lastConnectionError, QStringLiteral("数据库连接失败"), 16);
-    return connected;
+    return IsConnected();
 }
 
 bool TAnyDB_QtSql::CloseConnection()
@@ -243,7 +240,7 @@ bool TAnyDB_QtSql::prepareAndBind(QSqlQuery& query)
 int TAnyDB_QtSql::ExecSqlText(bool clearAfter)
 {
     resetCounters();
-    if (!CheckSQL_UpdateDeleteExistWhere(true))
+    if (!CheckSQL_UpdateDeleteExistWhere(&LastExceptionMessage))
         return -1;
     int rows = -1;
     QSqlDatabase db = Connection();

@@ -201,7 +201,7 @@ std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::OpenAndCountRows(
 {
     TAnyDB_QtSql_Firebird copy;
     copy.SetConnectionParams_Local_UTF8(fdbPath);
-    if (!copy.OpenConnection(false)) {
+    if (!copy.OpenConnection()) {
         setError(error, copy.LastConnectionErrorText().simplified());
         return std::nullopt;
     }

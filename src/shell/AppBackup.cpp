@@ -151,7 +151,7 @@ bool TAppBackup::RestoreNow(const QString& backupPath, QString* keptPath, QStrin
     const auto outcome =
         TDatabaseRestore::Replace(backupPath, fdbPath, requiredTable(), TClock::Now(), keptPath, error);
     database->DB().CloseConnection();
-    const bool reopened = database->OpenDatabase(true, TAppGlobals::MiniAppHook) == TAppDatabase::OpenResult::Ok;
+    const bool reopened = database->OpenDatabase(TAppGlobals::MiniAppHook) == TAppDatabase::OpenResult::Ok;
     if (!reopened && outcome == TDatabaseRestore::Outcome::Restored && error)
         *error = database->ErrorText();
     for (const QString& form : openForms)

@@ -178,7 +178,7 @@ void TMainForm::createSequence()
         // A command holds the database only for a moment.
         // The box comes from here, whatever failed and however soon: the
         // shop must see why the window does not open and what to do.
-        const auto result = TAppGlobals::Database->OpenDatabaseWaiting(false, TAppGlobals::MiniAppHook, 5000);
+        const auto result = TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000);
         if (result != TAppDatabase::OpenResult::Ok) {
             const QString backups =
                 TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());

@@ -50,7 +50,7 @@ TEST(AnyDBBuffer, WhereAndStatementKinds)
         TAnyDB db;
         db.SetSqlText(c.sql);
         EXPECT_EQ(db.ExistWhereSQL(), c.where);
-        EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(false), c.check);
+        EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(), c.check);
     }
 }
 
@@ -92,7 +92,7 @@ TEST(AnyDBBuffer, GuardReadsTheStatementAsTheEngineDoes)
         SCOPED_TRACE(c.sql);
         TAnyDB db;
         db.SetSqlText(c.sql);
-        EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(false), c.allowed);
+        EXPECT_EQ(db.CheckSQL_UpdateDeleteExistWhere(), c.allowed);
     }
 }
 
@@ -155,13 +155,11 @@ protected:
     {
         ASSERT_TRUE(temp.IsReady()) << temp.ErrorText().toStdString();
         db.SetConnectionParams_Local_UTF8(temp.FdbPath());
-        ASSERT_TRUE(db.OpenConnection(false)) << db.LastConnectionErrorText().toStdString();
+        ASSERT_TRUE(db.OpenConnection()) << db.LastConnectionErrorText().toStdString();
         ASSERT_TRUE(exec("create table t_999_Probe (ProbeID \"_INTEGER\" not null, Num \"_INTEGER\", "
                          "Amount \"_NUM_15_2\", Ratio \"_DOUBLE\", CreationDateTime \"_TIMESTAMP\", "
                          "Name \"_VARCHAR_30\", NoteMemo \"_TEXT_1024\", Data \"_BIN_1024\", Flag \"_BOOL\")"));
-        TAnyDB::SetMessageSink([this](const QString& text, const QString&, int) { messages << text; });
     }
-    void TearDown() override { TAnyDB::SetMessageSink({}); }
 
     bool exec(const QString& sql)
     {
@@ -178,7 +176,6 @@ protected:
 
     TTempDatabase temp;
     TAnyDB_QtSql_Firebird db;
-    QStringList messages;
 };
 
 } // namespace
@@ -224,14 +221,13 @@ TEST_F(AnyDBOnFile, UpdateAndDeleteWithoutWhereAreRefused)
     db.SetSqlText("update t_999_Probe set Num=5");
     EXPECT_FALSE(db.DoUpdate());
     EXPECT_EQ(db.LastUpdateRowCount, -1);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.last(), QStringLiteral("Update语句中Where条件不能为空"));
+    EXPECT_EQ(db.LastExceptionMessage, QStringLiteral("Update语句中Where条件不能为空"));
     EXPECT_EQ(db.SqlText(), "update t_999_Probe set Num=5\r\n") << "the refused statement stays";
     EXPECT_EQ(db.DoSelect_ScalarInt("select Num from t_999_Probe"), 1);
 
     db.SetSqlText("delete from t_999_Probe");
     EXPECT_FALSE(db.DoDelete());
-    EXPECT_EQ(messages.last(), QStringLiteral("Delete语句中Where条件不能为空"));
+    EXPECT_EQ(db.LastExceptionMessage, QStringLiteral("Delete语句中Where条件不能为空"));
     db.ClearSqlTextAndParams();
     EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
 
@@ -240,7 +236,7 @@ TEST_F(AnyDBOnFile, UpdateAndDeleteWithoutWhereAreRefused)
                             "update t_999_Probe set Num=7 -- where ProbeID=1"}) {
         SCOPED_TRACE(sql);
         EXPECT_FALSE(db.DoExecNonQuery(sql));
-        EXPECT_TRUE(messages.last().endsWith(QStringLiteral("Where条件不能为空")));
+        EXPECT_TRUE(db.LastExceptionMessage.endsWith(QStringLiteral("Where条件不能为空")));
         db.ClearSqlTextAndParams();
         EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 1);
         EXPECT_EQ(db.DoSelect_ScalarInt("select Num from t_999_Probe"), 1);
@@ -482,18 +478,12 @@ TEST(AnyDBConnection, FailureMessageNamesTheDatabase)
     TAnyDB_QtSql_Firebird db;
     const QString missing = temp.Dir() + "/none/mini005.fdb";
     db.SetConnectionParams_Local_UTF8(missing);
-    QString shown;
-    TAnyDB::SetMessageSink([&](const QString& text, const QString& caption, int flag) {
-        shown = caption + "|" + QString::number(flag) + "|" + text;
-    });
-    EXPECT_FALSE(db.OpenConnection(true));
-    TAnyDB::SetMessageSink({});
+    EXPECT_FALSE(db.OpenConnection());
     const QStringList lines = db.LastConnectionErrorText().split("\r\n");
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines.at(0), QStringLiteral("数据库连接失败！"));
     EXPECT_EQ(lines.at(1), QString(49, '-'));
     EXPECT_EQ(lines.at(2), missing);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("数据库连接失败|16|")));
 
     EXPECT_EQ(db.ConnectionParams().UserName, "SYSDBA");
     EXPECT_EQ(db.ConnectionParams().lc_ctype, "UTF8");

@@ -415,7 +415,7 @@ protected:
     {
         ASSERT_TRUE(m_temp.IsReady()) << m_temp.ErrorText().toStdString();
         m_db.SetConnectionParams_Local_UTF8(m_temp.FdbPath());
-        ASSERT_TRUE(m_db.OpenConnection(false)) << m_db.LastConnectionErrorText().toStdString();
+        ASSERT_TRUE(m_db.OpenConnection()) << m_db.LastConnectionErrorText().toStdString();
         TAnyDB::SetGlobal(&m_db);
         // No COMPANYID column; TABLENAME and NOTE columns that no entity member takes.
         ASSERT_TRUE(exec("create table T_ENTITY_TEST (TRACKID \"_INTEGER\" not null, WAYBILLNO \"_VARCHAR_30\","

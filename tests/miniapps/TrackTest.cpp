@@ -199,7 +199,7 @@ TEST_F(TrackDatabase, OpeningAddsTheIndexesTheReadsUse)
         statements << c.statement;
     ASSERT_TRUE(db.CloseConnection());
     const QStringList plans = plansOf(temp.FdbPath(), statements);
-    ASSERT_TRUE(db.OpenConnection(false));
+    ASSERT_TRUE(db.OpenConnection());
     ASSERT_EQ(plans.size(), std::size(cases)) << plans.join('\n').toStdString();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].read);

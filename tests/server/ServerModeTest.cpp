@@ -151,7 +151,7 @@ protected:
     // Opens the server's database as the window does.
     void open(TAppDatabase& database)
     {
-        ASSERT_EQ(database.OpenDatabase(false), TAppDatabase::OpenResult::Ok) << database.ErrorText().toStdString();
+        ASSERT_EQ(database.OpenDatabase(), TAppDatabase::OpenResult::Ok) << database.ErrorText().toStdString();
         ASSERT_TRUE(database.IsServer());
     }
 

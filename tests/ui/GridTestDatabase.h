@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(temp.IsReady()) << temp.ErrorText().toStdString();
         TApp::SetHomeDir(temp.Dir());
         db.SetConnectionParams_Local_UTF8(temp.FdbPath());
-        ASSERT_TRUE(db.OpenConnection(false)) << db.LastConnectionErrorText().toStdString();
+        ASSERT_TRUE(db.OpenConnection()) << db.LastConnectionErrorText().toStdString();
         TAnyDB::SetGlobal(&db);
         ASSERT_TRUE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct());
         db.ReopenConnection();

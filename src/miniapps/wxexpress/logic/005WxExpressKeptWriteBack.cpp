@@ -40,7 +40,7 @@ T005WxExpressKeptStore::Result T005WxExpressKeptWriteBack::run()
     T005WxExpressPendingTracks file(m_filePath);
     TAnyDB_QtSql_Firebird db;
     db.SetConnectionParams(m_database);
-    if (!db.OpenConnection(false)) {
+    if (!db.OpenConnection()) {
         // Nothing is written, but an unreadable file is moved aside and told
         // of all the same.
         QString ignored;
