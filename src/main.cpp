@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/DatabaseLocation.h"
 #include "app/AppBackup.h"
+#include "app/AppDatabase.h"
 #include "app/DmMainMenu.h"
 #include "app/AppStartupCode.h"
 #include "app/AppTermination.h"
@@ -164,6 +165,8 @@ int main(int argc, char* argv[])
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppTermination::Start();
     TAppStartupCode::Sub_Run();
+    TAppDatabase::RemoveUnfinished();
+    TAppTermination::Finished();
     TEngineWatchdog::ArmUntilExit(0);
     return 0;
 }

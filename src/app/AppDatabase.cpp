@@ -1,6 +1,7 @@
 #include "AppDatabase.h"
 
 #include "app/App.h"
+#include "app/AppTermination.h"
 #include "app/DatabaseLocation.h"
 #include "app/MiniAppConfigList.h"
 #include "app/MiniAppInterface.h"
@@ -9,6 +10,7 @@
 #include "data/EngineWatchdog.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -111,6 +113,15 @@ bool TAppDatabase::connect(const QString& path, bool showError)
     return open;
 }
 
+void TAppDatabase::RemoveUnfinished()
+{
+    QString& pending = pendingFor(currentFdbPath());
+    if (pending.isEmpty())
+        return;
+    QFile::remove(pending);
+    pending.clear();
+}
+
 TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, bool showError,
                                                   TMiniAppInterface* hook)
 {
@@ -205,7 +216,8 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(bool showError, TMini
     for (;;) {
         const bool last = deadline.hasExpired();
         const OpenResult result = OpenDatabase(showError && last, hook);
-        if (result != OpenResult::Busy || last)
+        // A request to end the program ends the wait too.
+        if (result != OpenResult::Busy || last || TAppTermination::Requested())
             return result;
         QThread::msleep(100);
     }

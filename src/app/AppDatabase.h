@@ -29,6 +29,9 @@ public:
     // engine's watchdog is started. False with *blocked when a dead holder
     // could not be cleared; the engine must not be used then.
     static bool PrepareEngine(QString* blocked = nullptr);
+    // The database file this process began from the template and never
+    // completed (a start that stopped before it opened its database): removed.
+    static void RemoveUnfinished();
 
     // Ok, or why the database cannot be used, with ErrorText() set. With
     // showError the database layer shows its own box for a failed connection.
@@ -37,7 +40,8 @@ public:
     // only when complete. Busy: another process holds the database file.
     OpenResult OpenDatabase(bool showError, TMiniAppInterface* hook = nullptr);
     // The same, trying again while another process holds the database (a
-    // command holds it for a moment), up to busyWaitMs.
+    // command holds it for a moment), up to busyWaitMs or until the program
+    // is asked to end.
     OpenResult OpenDatabaseWaiting(bool showError, TMiniAppInterface* hook, int busyWaitMs);
     bool Open(bool showError) { return OpenDatabase(showError) == OpenResult::Ok; }
     QString ErrorText() const { return m_error; }
