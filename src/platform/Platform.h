@@ -59,10 +59,11 @@ void blockTerminationSignals();
 // Starts the thread that takes those signals; onSignal runs on it with the
 // signal's number for each one.
 void startTerminationWatcher(std::function<void(int)> onSignal);
-// A count that grows whenever the thread that runs main() runs (its time on
-// a processor and its switches on and off one) and stays the same while that
-// thread is blocked: a thread stuck in a call that never returns leaves it
-// unchanged. Read from any thread; 0 when the system does not tell.
+// A count that grows whenever the thread that runs main() runs or waits for
+// a processor to run on (its times on and waiting for one, its switches on
+// and off one) and stays the same while that thread is blocked: a thread
+// stuck in a call that never returns leaves it unchanged. Read from any
+// thread; 0 when the system does not tell.
 quint64 mainThreadActivity();
 
 // Where the desktop offers its own file dialogs through xdg-desktop-portal,
