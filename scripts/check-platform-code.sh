@@ -7,13 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Files that keep their system code for now, each with the reason.
-exceptions=(
-    # Being reworked elsewhere; its signal handling moves to the platform
-    # once that is done.
-    src/shell/AppTermination.cpp
-    src/shell/AppTermination.h
-)
+# Files that keep their system code, each with the reason (none now).
+exceptions=()
 
 headers='unistd|fcntl|signal|pthread|dirent|dlfcn|poll|pwd|grp|termios|spawn|syslog|sched|semaphore|mntent|utime|windows'
 pattern="Q_OS_[A-Z]|#[[:space:]]*include[[:space:]]*<(($headers)\.h|sys/|linux/|csignal>)|/proc\b"

@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "core/AppDatabase.h"
 #include "core/DatabaseLocation.h"
 #include "shell/AppBackup.h"
 #include "shell/DmMainMenu.h"
@@ -158,6 +159,8 @@ int main(int argc, char* argv[])
     TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
     TAppTermination::Start();
     const int code = TAppStartupCode::Sub_Run();
+    TAppDatabase::RemoveUnfinished();
+    TAppTermination::Finished();
     TEngineWatchdog::ArmUntilExit(code);
     return code;
 }

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -121,6 +122,15 @@ bool TAppDatabase::connect(const QString& path)
     return true;
 }
 
+void TAppDatabase::RemoveUnfinished()
+{
+    QString& pending = pendingFor(currentFdbPath());
+    if (pending.isEmpty())
+        return;
+    QFile::remove(pending);
+    pending.clear();
+}
+
 TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& location, TMiniAppInterface* hook)
 {
     m_server = location.DisplayText();
@@ -208,13 +218,15 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabase(TMiniAppInterface* hook)
     return OpenResult::Ok;
 }
 
-TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs)
+TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs,
+                                                         const std::function<bool()>& stopRequested)
 {
     QDeadlineTimer deadline(busyWaitMs);
     for (;;) {
         const bool last = deadline.hasExpired();
         const OpenResult result = OpenDatabase(hook);
-        if (result != OpenResult::Busy || last)
+        // A request to end the program ends the wait too.
+        if (result != OpenResult::Busy || last || (stopRequested && stopRequested()))
             return result;
         QThread::msleep(100);
     }

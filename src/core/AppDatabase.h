@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TAnyDB_QtSql_Firebird;
@@ -29,6 +30,9 @@ public:
     // engine's watchdog is started. False with *blocked when a dead holder
     // could not be cleared; the engine must not be used then.
     static bool PrepareEngine(QString* blocked = nullptr);
+    // The database file this process began from the template and never
+    // completed (a start that stopped before it opened its database): removed.
+    static void RemoveUnfinished();
 
     // Ok, or why the database cannot be used, with ErrorText() set (the
     // caller shows it where it belongs). The hook is the mini-app's hook object; none makes one for this call.
@@ -36,8 +40,10 @@ public:
     // only when complete. Busy: another process holds the database file.
     OpenResult OpenDatabase(TMiniAppInterface* hook = nullptr);
     // The same, trying again while another process holds the database (a
-    // command holds it for a moment), up to busyWaitMs.
-    OpenResult OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs);
+    // command holds it for a moment), up to busyWaitMs or until
+    // stopRequested says that the program is asked to end.
+    OpenResult OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs,
+                                   const std::function<bool()>& stopRequested = {});
     bool Open() { return OpenDatabase() == OpenResult::Ok; }
     QString ErrorText() const { return m_error; }
     QString FdbFilePath() const { return m_path; }

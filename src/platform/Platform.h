@@ -37,6 +37,16 @@ QString computerName();
 // user knows what to install; empty when the embedded database can work.
 QStringList missingDatabaseClientParts();
 
+// Shuts the embedded database engine down as the client library does when a
+// process ends normally (fb_shutdown): its attachments end and it closes the
+// database and lock files properly. For a process about to end without its
+// exit code; callable from any thread. The engine gives up after timeoutMs,
+// but a thread that holds it in a call that never returns can hold this call
+// too: a caller that must go on waits for it on another thread. True when no
+// client library is loaded (there is no engine to end) or the engine shut
+// down.
+bool shutDownDatabaseEngine(int timeoutMs);
+
 // The suffix of executable files ("" here, ".exe" on Windows).
 QString executableSuffix();
 
@@ -46,9 +56,18 @@ QString executableSuffix();
 // installs (the database engine puts its own in place when it starts) can
 // act in the program's place. Call first thing in main().
 void blockTerminationSignals();
+// The number of the signal a request to end stands for when it came another
+// way (SIGTERM here): the exit code of an emergency exit is 128 + it.
+int terminationRequestSignal();
 // Starts the thread that takes those signals; onSignal runs on it with the
 // signal's number for each one.
 void startTerminationWatcher(std::function<void(int)> onSignal);
+// A count that grows whenever the thread that runs main() runs or waits for
+// a processor to run on (its times on and waiting for one, its switches on
+// and off one) and stays the same while that thread is blocked: a thread
+// stuck in a call that never returns leaves it unchanged. Read from any
+// thread; 0 when the system does not tell.
+quint64 mainThreadActivity();
 
 // Where the desktop offers its own file dialogs through xdg-desktop-portal,
 // Qt's portal platform theme shows them (the look of the windows stays the

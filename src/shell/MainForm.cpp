@@ -1,7 +1,5 @@
 #include "MainForm.h"
 
-#include <cstdio>
-
 #include "shell/InstanceWakeUp.h"
 #include "core/App.h"
 #include "shell/AppTermination.h"
@@ -105,17 +103,12 @@ void TMainForm::createSequence()
     TAppGlobals::Options->LoadFromIni(TApp::OptionsIniFilePath());
     // A settings file that cannot be written (full disk, read-only folder)
     // keeps its old contents; the user hears of it once, not for every key.
-    // While the system ends the program (a logout) nobody is there to
-    // answer a box: the message goes to the error output instead.
+    // While the system ends the program (a logout) the box is not shown: its
+    // text goes to the error output.
     TIniFile::SetWriteFailureSink([](const QString& fileName, const QString& reason) {
         const QString text = QStringLiteral("无法保存设置文件：%1\r\n原因：%2\r\n\r\n原来的设置文件保持不变，"
                                             "这次运行中的设置更改没有保存。")
                                  .arg(QDir::toNativeSeparators(fileName), reason);
-        if (TAppTermination::Requested()) {
-            std::fprintf(stderr, "wxexpress: %s\n",
-                         qPrintable(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "))));
-            return;
-        }
         TProcedure::MsgBox(nullptr, text, QStringLiteral("保存设置失败"), TProcedure::MB_ICONWARNING);
     });
 
@@ -172,13 +165,21 @@ void TMainForm::createSequence()
     setMenuBar(new QMenuBar(this));
     m_mainMenu = new TDmMainMenu(this);
 
+    // A request to end stops the start-up at its next step.
+    if (TAppTermination::Requested())
+        return endProgram();
+
     // 6. The database: made from the template when missing, opened, and
     // brought up to date by the mini-app.
     if (config && config->UseFdb) {
-        // A command holds the database only for a moment.
-        // The box comes from here, whatever failed and however soon: the
-        // shop must see why the window does not open and what to do.
-        const auto result = TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000);
+        // A command holds the database only for a moment. The box comes from
+        // here, whatever failed and however soon: the shop must see why the
+        // window does not open and what to do. A start asked to end stops
+        // waiting and ends quietly.
+        const auto result = TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000,
+                                                                       &TAppTermination::Requested);
+        if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
+            return endProgram();
         if (result != TAppDatabase::OpenResult::Ok) {
             const QString backups =
                 TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
@@ -190,7 +191,7 @@ void TMainForm::createSequence()
     }
 
     // 7. The maker record.
-    if (!TCopyright::Global().Verify())
+    if (TAppTermination::Requested() || !TCopyright::Global().Verify())
         return endProgram();
 
     // The top web pane.
@@ -228,7 +229,7 @@ void TMainForm::createSequence()
 
     // 11. The mini-app's hooks.
     TAppGlobals::MiniAppHook->InitGlobalData();
-    if (!TAppGlobals::MiniAppHook->Sub_Login())
+    if (TAppTermination::Requested() || !TAppGlobals::MiniAppHook->Sub_Login())
         return endProgram();
 
     // 12. The embedded browser's emulation level (a registry value on
@@ -399,12 +400,15 @@ int TMainForm::Run()
     TMainForm form;
     if (!form.IsStartupSuccess || TAppTermination::Requested())
         return form.StartFailureExitCode;
-    TAppTermination::SetMainWindowCloser([&form] { form.close(); });
     form.show();
     // Files the engine opened since the attach stay out of programs the
     // window starts (a browser) too.
     TDatabaseFile::CloseDescriptorsOnExec();
     QApplication::exec();
-    TAppTermination::SetMainWindowCloser({});
+    // A request to end ends every event loop, this one and those of the
+    // boxes and waits above it: the window closes here, below all of them,
+    // as if the user closed it (unless the user already had).
+    if (TAppTermination::Requested() && form.isVisible())
+        form.close();
     return 0;
 }

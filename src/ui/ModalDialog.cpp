@@ -1,6 +1,7 @@
 #include "ModalDialog.h"
 
 #include "ui/KeyBuffer.h"
+#include "ui/UnattendedBoxes.h"
 
 #include <QDialog>
 
@@ -36,6 +37,10 @@ int TxModalDialog::run(QDialog& dialog, bool takesInput)
 {
     ModalState& s = state();
     s.lastTitle = dialog.windowTitle();
+    if (s.answers.empty() && TUnattendedBoxes::IsActive()) {
+        dialog.setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
     if (s.answers.empty()) {
         // Keys typed before the dialog is ready go to it, not to the window
         // behind it; keys typed during a wait go to the dialog after it.

@@ -15,7 +15,8 @@ public:
     using Handler = std::function<int(QDialog&)>;
 
     // Shows the dialog modally and returns its result, or takes the first
-    // answer given in advance.
+    // answer given in advance. While boxes go unattended (TUnattendedBoxes)
+    // a dialog without such an answer is not shown and is rejected.
     static int Exec(QDialog& dialog);
     // A dialog that only shows a wait: keys typed meanwhile are kept for the
     // dialog that follows it.

@@ -3,8 +3,11 @@
 #include "settings/SystemErrorText.h"
 #include "ui/HintPanel.h"
 #include "ui/KeyBuffer.h"
+#include "ui/UnattendedBoxes.h"
 
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
@@ -55,6 +58,14 @@ int TProcedure::MsgBox(QWidget* owner, const QString& text, const QString& capti
         const int answer = *s.nextAnswer;
         s.nextAnswer.reset();
         return answer;
+    }
+    if (TUnattendedBoxes::IsActive()) {
+        // Nobody would read it: it goes to the error output, on one line.
+        const QString line = (caption.isEmpty() ? QString() : caption + QStringLiteral("：")) +
+                             QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        std::fprintf(stderr, "wxexpress: %s\n", line.toUtf8().constData());
+        std::fflush(stderr);
+        return TUnattendedBoxes::EscapeAnswer(flag);
     }
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     if (yesNoCancel)

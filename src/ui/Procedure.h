@@ -30,7 +30,9 @@ public:
         IDNO = 7,
     };
 
-    // Every "#13#10" of the text becomes a line break.
+    // Every "#13#10" of the text becomes a line break. While boxes go
+    // unattended (TUnattendedBoxes) none is shown: the text goes to the error
+    // output and the answer is the one Esc gives.
     static int MsgBox(QWidget* owner, const QString& text, const QString& caption, int flag);
 
     // Tests answer the next message box in advance: it is not shown, its

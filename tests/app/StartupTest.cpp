@@ -279,15 +279,17 @@ TEST(AppStartupCode, TerminationRequestClosesTheWindowNormally)
 {
     QTemporaryDir home;
     RunningProgram program(home.path());
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(QDir(home.path()).filePath("mini005.fdb")); }));
-    // The request is repeated: one that comes while the window is still being
-    // made is not seen by it.
-    QThread::msleep(1500);
-    for (int i = 0; i < 20 && program.process.state() != QProcess::NotRunning; ++i) {
-        program.process.terminate();
-        program.process.waitForFinished(1000);
-    }
-    ASSERT_EQ(program.process.state(), QProcess::NotRunning) << "the program ends on SIGTERM";
+    // Once the window is up (it answers a wake-up): a request during the
+    // start-up stops the start instead, and a window that never showed
+    // writes no options.
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(program.runtime));
+    const QString lockName = TAppStartupCode::MakeInstanceLockName(home.path(), "005_WxExpress");
+    const bool up = waitFor([&] { return TInstanceWakeUp::AskRunningToShow(lockName, 1000); });
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    ASSERT_TRUE(up) << "the window never came up";
+    program.process.terminate();
+    ASSERT_TRUE(program.process.waitForFinished(10000)) << "the program ends on SIGTERM";
     EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     QFile options(QDir(home.path()).filePath("Options.ini"));
     ASSERT_TRUE(options.open(QIODevice::ReadOnly)) << "the options were written as at a normal close";

@@ -122,8 +122,9 @@ TEST_F(StatusBar, InANarrowWindowTheLinkGivesWayAndNoTextsOverlap)
             for (QLabel* label : panel->findChildren<QLabel*>())
                 EXPECT_LE(label->geometry().right(), panel->width()) << i;
         }
-        if (c.linkShown)
+        if (c.linkShown) {
             EXPECT_LE(website->geometry().right(), middle->geometry().left());
+        }
     }
 }
 

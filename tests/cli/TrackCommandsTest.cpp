@@ -323,10 +323,11 @@ TEST_F(TrackCommands, AddOnAFullDiskFailsAndEveryAcknowledgedTrackStays)
     // own, so that the next adds need a page the disk cannot give.
     const QString fdb = QDir(home).filePath("mini005.fdb");
     qint64 limit = -1;
-    if (disk.IsMounted())
+    if (disk.IsMounted()) {
         ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
-    else
+    } else {
         limit = QFileInfo(fdb).size();
+    }
     {
         std::optional<TFileSizeLimit> inProcessLimit;
         if (limit >= 0)

@@ -215,10 +215,11 @@ TEST(WorkbookExport, AWorkbookCutShortAnywhereFailsTheCheck)
         rows = -1;
         error.clear();
         EXPECT_EQ(TXlsxReader::CheckWhole(path, &rows, &error), c.whole) << error.toStdString();
-        if (c.whole)
+        if (c.whole) {
             EXPECT_EQ(rows, c.rows);
-        else
+        } else {
             EXPECT_FALSE(error.isEmpty());
+        }
     }
 }
 

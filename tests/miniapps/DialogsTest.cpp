@@ -335,10 +335,11 @@ TEST_F(TrackDialogs, ModifyStoresReceiverAndRemarkAsTypedOrRefusesThemInTheEdit)
                 return modify.ModalResult();
             });
             ASSERT_TRUE(TDlgWxExpressTrackModify_UI::Show(nullptr, id));
-            if (c.storedLength <= field.columnLength)
+            if (c.storedLength <= field.columnLength) {
                 EXPECT_EQ(kept, typed);
-            else
+            } else {
                 EXPECT_TRUE(typed.startsWith(kept) && kept != typed);
+            }
             T005WxExpressTrack stored;
             ASSERT_TRUE(stored.Load_ByID(id));
             EXPECT_EQ(stored.*field.member, wx::toCrLf(kept)) << "stored as the edit holds it, nothing cut";

@@ -1,17 +1,19 @@
+#include "ProgramProcesses.h"
 #include "data/DatabaseFile.h"
 #include "data/FirebirdLockFolder.h"
 #include "support/TempDatabase.h"
+#include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,107 +29,8 @@
 
 namespace {
 
-struct Result
+class Robustness : public ProgramProcesses
 {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Every program started here finds its lock folders under a runtime folder
-// of this test and never inherits the test's own FIREBIRD_LOCK.
-class Robustness : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TTempDatabase::PrepareEnvironment();
-        ASSERT_TRUE(dir.isValid());
-        runtime = dir.filePath("runtime");
-        ASSERT_TRUE(QDir().mkpath(runtime));
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("FIREBIRD_LOCK");
-        environment.insert("XDG_RUNTIME_DIR", runtime);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-
-    void TearDown() override
-    {
-        for (QProcess* process : started) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-            delete process;
-        }
-    }
-
-    QString home(const QString& name) const
-    {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
-
-    QProcess* start(const QStringList& args, const QString& homeDir)
-    {
-        auto* process = new QProcess;
-        started.append(process);
-        process->setProcessEnvironment(environment);
-        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << homeDir);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
-    }
-
-    static Result finish(QProcess* process, int seconds = 60)
-    {
-        Result r;
-        r.finished = process->waitForFinished(seconds * 1000);
-        r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        r.out = process->readAllStandardOutput();
-        r.err = process->readAllStandardError();
-        return r;
-    }
-
-    Result run(const QStringList& args, const QString& homeDir, int seconds = 60)
-    {
-        return finish(start(args, homeDir), seconds);
-    }
-
-    Result add(const QString& homeDir, const QString& waybill, const QStringList& extra = {})
-    {
-        return run(QStringList{"add", "--company", "1", "--waybill", waybill} + extra, homeDir);
-    }
-
-    // The lock folder the program uses for the database of a program folder.
-    QString lockFolderOf(const QString& homeDir)
-    {
-        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        const QString folder = TFirebirdLockFolder::FolderForDatabase(QDir(homeDir).filePath("mini005.fdb"));
-        qputenv("XDG_RUNTIME_DIR", saved);
-        return folder;
-    }
-
-    // Starts the window and waits until it holds its database.
-    QProcess* startWindow(const QString& homeDir)
-    {
-        QProcess* window = start({}, homeDir);
-        for (int i = 0; i < 60; ++i) {
-            const Result probe = add(homeDir, "SF-PROBE", {"--wait", "0"});
-            if (probe.exitCode == 75)
-                return window;
-            QThread::msleep(500);
-        }
-        ADD_FAILURE() << "the window never held its database";
-        return window;
-    }
-
-    QTemporaryDir dir;
-    QString runtime;
-    QProcessEnvironment environment;
-    QList<QProcess*> started;
 };
 
 // What a process killed inside the engine leaves behind: the mutex at the
@@ -353,10 +256,26 @@ TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
 
 // A start while the window closes waits for that process to end, then opens
 // the window itself: waking the closing window brought it back for a moment
-// and then both were gone. The closing is held by its backup: a backup disk
-// that is not plugged in stops it with a box until a second signal.
+// and then both were gone. The closing is held by its backup: the user closed
+// the window (Alt+F4 on an X server of the test's own), and a backup disk that
+// is not plugged in stops the closing with a box that waits for the user,
+// until the system ends the program (SIGTERM, as at a logout).
 TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
 {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const TXvfbServer x("1280x800x24", true);
+    if (!x.IsReady() || !x.HasWindowManager())
+        GTEST_SKIP() << "Xvfb or its window manager could not start";
+    environment.insert("DISPLAY", x.Display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    const auto xdo = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(environment);
+        p.start("xdotool", args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
     const QString folder = home("closing");
     const QString userHome = home("user"); // the forced backup disk
     const QString unplugged = dir.filePath("unplugged");
@@ -374,18 +293,16 @@ TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
     // The database is held during the start-up already; a signal then ends
     // the start-up, not a window. The window is up once a wake-up is answered.
     const auto windowAnswers = [this] {
-        const QStringList sockets = QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files);
-        if (sockets.isEmpty())
-            return false;
-        QLocalSocket socket;
-        socket.connectToServer(QDir(runtime).filePath(sockets.first()));
-        return socket.waitForConnected(2000) && socket.write("show\n") > 0 && socket.waitForReadyRead(2000) &&
-               socket.readAll().startsWith("ok");
+        const QStringList sockets = wakeUpSockets();
+        return !sockets.isEmpty() && answersWakeUp(sockets.first());
     };
     for (int i = 0; i < 60 && !windowAnswers(); ++i)
         QThread::msleep(500);
     ASSERT_TRUE(windowAnswers()) << "the first window never came up";
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    const QString firstWindow = xdo({"search", "--onlyvisible", "--name", "Quorvel"}).section('\n', 0, 0);
+    ASSERT_FALSE(firstWindow.isEmpty());
+    xdo({"windowactivate", "--sync", firstWindow});
+    xdo({"key", "alt+F4"});
 
     // The closing window says so beside its wake-up socket.
     const auto closingNoted = [this] {
@@ -409,8 +326,8 @@ TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
 
     // The box goes, the closing ends; the second opens with the database.
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    const Result firstEnded = finish(first, 30);
-    ASSERT_TRUE(firstEnded.finished);
+    const Result firstEnded = finish(first, 10);
+    ASSERT_TRUE(firstEnded.finished) << "the box the closing showed stayed up";
     EXPECT_EQ(firstEnded.exitCode, 0) << firstEnded.err.toStdString();
     bool secondHolds = false;
     for (int i = 0; i < 60 && !secondHolds; ++i) {

@@ -2,6 +2,7 @@
 #include "support/XvfbServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 // The real program on an X server with a window manager, driven by xdotool as
 // a keyboard-wedge scanner types: a capital is Shift down, the key, Shift up,
@@ -211,7 +214,8 @@ TEST_F(ScannerKeys, ScansAfterAClickOnTheListOrTheTreeReachTheirCourierWhole)
         scan(s.number, s.delayMs);
         const QString fillIn = waitForWindow(QStringLiteral("微信填单 "));
         ASSERT_FALSE(fillIn.isEmpty()) << "the scan opened nothing";
-        EXPECT_TRUE(xdo({"getwindowname", fillIn}).startsWith(s.caption)) << xdo({"getwindowname", fillIn}).toStdString();
+        EXPECT_TRUE(xdo({"getwindowname", fillIn}).startsWith(s.caption))
+            << xdo({"getwindowname", fillIn}).toStdString();
         confirmFillIn("Wang" + s.number.right(2));
         ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 "))) << "the fill-in did not close";
         expected << s.number + '\t' + s.company;
@@ -294,4 +298,33 @@ TEST_F(ScannerKeys, AfterADiscardQuestionTheKeysGoOnToTheMainWindow)
     ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
     closeWindow();
     EXPECT_EQ(stored(), QStringList({"9876543210\t德邦快递", "SF3000000000002\t顺丰快递"}));
+}
+
+// The system ends the program (a logout, Ctrl+C in the terminal it was started
+// from) while the fill-in and its discard question are up: both go as with
+// Esc, nothing is stored, and the window ends through its normal path (exit
+// code 0, the engine shut down) within a few seconds.
+TEST_F(ScannerKeys, ASignalWhileTheDiscardQuestionIsUpEndsTheWindowNormally)
+{
+    command({"add", "--company", "2", "--waybill", "9876543210", "--receiver", "Li"});
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        startWindow();
+        xdo({"key", "F2"});
+        ASSERT_FALSE(waitForWindow(QStringLiteral("顺丰微信填单")).isEmpty());
+        scan("SF3000000000001", 10);
+        xdo({"key", "Escape"});
+        ASSERT_FALSE(waitForWindow(QStringLiteral("关闭")).isEmpty()) << "the discard question";
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(10000)) << "the boxes kept the window up";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        QStringList lockFiles;
+        for (QDirIterator it(dir.filePath("lock"), {"fb_lock_*"}, QDir::Files | QDir::System,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            lockFiles << it.next();
+        EXPECT_TRUE(lockFiles.isEmpty()) << "the engine did not shut down: " << lockFiles.join(' ').toStdString();
+        EXPECT_EQ(stored(), QStringList({"9876543210\t德邦快递"}));
+    }
 }

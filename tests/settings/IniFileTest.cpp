@@ -340,10 +340,11 @@ TEST_F(IniFileTest, FullDiskKeepsTheOldFileAndIsReportedOnce)
     const QByteArray before = "; keep\n[S]\nA=1\n";
     writeBytes(file, before);
     std::optional<TFileSizeLimit> limit;
-    if (disk.IsMounted())
+    if (disk.IsMounted()) {
         ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
-    else
+    } else {
         limit.emplace(before.size() + 16);
+    }
 
     QStringList reports;
     TIniFile::SetWriteFailureSink(

@@ -136,10 +136,11 @@ TEST(TableExport, AFullDiskFailsTheExportAndKeepsTheOldFile)
         old.write("old");
     }
     std::optional<TFileSizeLimit> limit;
-    if (disk.IsMounted())
+    if (disk.IsMounted()) {
         ASSERT_TRUE(disk.Fill()) << "free: " << disk.FreeBytes();
-    else
+    } else {
         limit.emplace(1024);
+    }
 
     struct Outcome
     {
@@ -163,10 +164,11 @@ TEST(TableExport, AFullDiskFailsTheExportAndKeepsTheOldFile)
         SCOPED_TRACE(outcome.name.toStdString());
         EXPECT_FALSE(outcome.written);
         EXPECT_TRUE(outcome.error.contains(outcome.name)) << outcome.error.toStdString();
-        if (outcome.name.startsWith("old"))
+        if (outcome.name.startsWith("old")) {
             EXPECT_EQ(readAll(disk.FilePath(outcome.name)), "old") << "the old file stays as it was";
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(disk.FilePath(outcome.name))) << "no partial file";
+        }
     }
     QStringList left = QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden);
     left.removeAll("filler.bin");

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,21 @@ QStringList missingDatabaseClientParts()
         return {QStringLiteral("%1（Firebird嵌入式引擎，软件包 firebird3.0-server-core）")
                     .arg(QLatin1String(kEnginePlugin))};
     return {};
+}
+
+bool shutDownDatabaseEngine(int timeoutMs)
+{
+    // Only a library the process has loaded already: loading it now would
+    // start an engine just to end it. The reference taken here is never
+    // given back; the process is about to end.
+    void* client = ::dlopen(kClientLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (!client)
+        return true;
+    const auto shutdown = reinterpret_cast<decltype(&fb_shutdown)>(::dlsym(client, "fb_shutdown"));
+    // Safe while another thread is inside the engine: the client library
+    // itself, when it handles SIGINT and SIGTERM, makes this call from a
+    // thread of its own at whatever moment the signal comes.
+    return shutdown && shutdown(static_cast<unsigned int>(timeoutMs), fb_shutrsn_signal) == 0;
 }
 
 QString executableSuffix()

@@ -32,6 +32,12 @@ QStringList missingDatabaseClientParts()
     return {QStringLiteral("Firebird嵌入式引擎（此系统上不受支持）")};
 }
 
+// No client library is known here, so there is no engine to end.
+bool shutDownDatabaseEngine(int)
+{
+    return true;
+}
+
 QString executableSuffix()
 {
     return {};

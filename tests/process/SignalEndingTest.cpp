@@ -1,0 +1,247 @@
+#include "ProgramProcesses.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <sys/stat.h>
+
+// The window told to end by SIGTERM, SIGINT or SIGHUP at different moments.
+// Each time it ends within a few seconds through its normal path: exit code
+// 0, not the 128 + the signal's number of the emergency exit; the engine shut
+// down (its lock files are gone from the database's lock folder, as after a
+// user's close); and the database opens again.
+namespace {
+
+constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+
+// Well below the emergency exit's 15 seconds.
+constexpr int kEndSeconds = 10;
+
+const char* nameOf(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "?";
+    }
+}
+
+const QByteArray kEmergencyLine = QStringLiteral("现在强制结束").toUtf8();
+
+class SignalEnding : public ProgramProcesses
+{
+protected:
+    // Whether the program blocks the three signals already: from then on a
+    // signal is the program's to take, not the system's default end.
+    static bool takesSignals(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("SigBlk:"))
+                continue;
+            const quint64 blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            quint64 wanted = 0;
+            for (const int signalNumber : kSignals)
+                wanted |= quint64(1) << (signalNumber - 1);
+            return (blocked & wanted) == wanted;
+        }
+        return false;
+    }
+
+    // A start of the window, returned once the signals are its own.
+    QProcess* startTakingSignals(const QString& folder)
+    {
+        QProcess* program = start({}, folder);
+        QElapsedTimer waited;
+        waited.start();
+        while (!takesSignals(program->processId()) && program->state() == QProcess::Running && waited.elapsed() < 30000)
+            QThread::usleep(200);
+        EXPECT_TRUE(takesSignals(program->processId())) << "the program never took the signals";
+        return program;
+    }
+
+    static void send(QProcess* program, int signalNumber)
+    {
+        ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), signalNumber), 0);
+    }
+
+    // The files of an engine's lock folder that only a running engine keeps;
+    // none once it has shut down.
+    static QStringList engineLockFilesIn(const QString& lockFolder)
+    {
+        return QDir(lockFolder).entryList({"fb_lock_*", "fb12_monitor_*"}, QDir::Files | QDir::System);
+    }
+
+    // Those of the lock folder of a program folder's database.
+    QStringList engineLockFiles(const QString& folder) { return engineLockFilesIn(lockFolderOf(folder)); }
+
+    // The checks of a normal end. `opens`: the folder's database, if there
+    // is one, is a good one, and opens again afterwards. `exitCode`: 1 for a
+    // start that had already failed.
+    void expectNormalEnd(const Result& ended, const QString& folder, bool opens = true, int exitCode = 0)
+    {
+        ASSERT_TRUE(ended.finished) << "still running " << kEndSeconds << " s after the signal";
+        EXPECT_EQ(ended.exitCode, exitCode) << "-1: ended by the signal itself; 128 + n: the emergency exit. "
+                                     << ended.err.toStdString();
+        EXPECT_FALSE(ended.err.contains(kEmergencyLine)) << ended.err.toStdString();
+        const QStringList lockFiles = engineLockFiles(folder);
+        EXPECT_TRUE(lockFiles.isEmpty()) << "the engine did not shut down: " << lockFiles.join(' ').toStdString();
+        if (!opens)
+            return;
+        const QStringList halfMade = QDir(folder).entryList({"mini005.fdb.*"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(halfMade.isEmpty()) << "a database left half made: " << halfMade.join(' ').toStdString();
+        const Result after = add(folder, "SF-AFTER");
+        EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    }
+
+    // Program folders whose closing backup cannot be written: the backup
+    // folder holds a file where the backups' folder would go.
+    QString folderWithUnwritableBackup(const QString& name)
+    {
+        const QString folder = home(name);
+        const QString disk = home(name + "-disk");
+        QFile blocker(QDir(disk).filePath(QStringLiteral("我的数据库备份")));
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        QFile options(QDir(folder).filePath("Options.ini"));
+        EXPECT_TRUE(options.open(QIODevice::WriteOnly));
+        options.write(
+            QStringLiteral("[DatabaseBackup]\nExitingBackupUsed=1\nExitingBackupDisk1=%1\n").arg(disk).toUtf8());
+        return folder;
+    }
+};
+
+} // namespace
+
+TEST_F(SignalEnding, AnIdleWindowEndsNormally)
+{
+    QList<QProcess*> windows;
+    for (const int signalNumber : kSignals) {
+        const QString folder = home(QStringLiteral("idle-%1").arg(signalNumber));
+        ASSERT_EQ(add(folder, "SF1").exitCode, 0);
+        windows << startWindowUp(folder);
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i)
+        send(windows.at(i), kSignals.at(i));
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(nameOf(kSignals.at(i)));
+        const QString folder = home(QStringLiteral("idle-%1").arg(kSignals.at(i)));
+        expectNormalEnd(finish(windows.at(i), kEndSeconds), folder);
+        EXPECT_TRUE(run({"list", "--period", "all"}, folder).out.contains("SF1"));
+    }
+}
+
+// The start-up stops at its next step: as soon as the program takes the
+// signals (no window, no database yet), and once the engine works on the
+// first start's new database (its lock file appears).
+TEST_F(SignalEnding, AStartUpStopsNormally)
+{
+    const QString engineFolders = QDir(runtime).filePath("wxexpress-firebird");
+    for (const int signalNumber : kSignals) {
+        SCOPED_TRACE(nameOf(signalNumber));
+        const QString early = home(QStringLiteral("early-%1").arg(signalNumber));
+        QProcess* program = startTakingSignals(early);
+        send(program, signalNumber);
+        expectNormalEnd(finish(program, kEndSeconds), early);
+
+        const QString making = home(QStringLiteral("making-%1").arg(signalNumber));
+        const QStringList before = QDir(engineFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const auto engineWorks = [&] {
+            for (const QString& folder : QDir(engineFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (!before.contains(folder) && !engineLockFilesIn(QDir(engineFolders).filePath(folder)).isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        program = startTakingSignals(making);
+        QElapsedTimer waited;
+        waited.start();
+        while (!engineWorks() && program->state() == QProcess::Running && waited.elapsed() < 30000)
+            QThread::msleep(2);
+        ASSERT_TRUE(engineWorks()) << "the engine never started";
+        send(program, signalNumber);
+        expectNormalEnd(finish(program, kEndSeconds), making);
+    }
+}
+
+// A database file that is not one stops the start-up with an error box; the
+// start failed (exit 1) whoever closes the box.
+TEST_F(SignalEnding, AStartUpErrorBoxGoesAway)
+{
+    QList<QProcess*> programs;
+    for (const int signalNumber : kSignals) {
+        QFile fdb(QDir(home(QStringLiteral("broken-%1").arg(signalNumber))).filePath("mini005.fdb"));
+        ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
+        fdb.write(QByteArray(65536, 'x'));
+        fdb.close();
+        programs << start({}, QFileInfo(fdb).absolutePath());
+    }
+    QThread::msleep(3000);
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        ASSERT_EQ(programs.at(i)->state(), QProcess::Running) << "the error box is up";
+        send(programs.at(i), kSignals.at(i));
+    }
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        SCOPED_TRACE(nameOf(kSignals.at(i)));
+        expectNormalEnd(finish(programs.at(i), kEndSeconds), home(QStringLiteral("broken-%1").arg(kSignals.at(i))),
+                        false, 1);
+    }
+}
+
+// The closing backup fails after the signal: its box is not shown (nobody is
+// there to answer it), its text goes to the error output, and the closing
+// goes on. A second signal during the closing changes nothing.
+TEST_F(SignalEnding, AFailingClosingBackupShowsNoBox)
+{
+    for (const int times : {1, 2}) {
+        QList<QProcess*> windows;
+        QStringList folders;
+        for (const int signalNumber : kSignals) {
+            folders << folderWithUnwritableBackup(QStringLiteral("backup-%1-%2").arg(signalNumber).arg(times));
+            ASSERT_EQ(add(folders.last(), "SF1").exitCode, 0);
+            windows << startWindowUp(folders.last());
+        }
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            for (int n = 0; n < times; ++n)
+                send(windows.at(i), kSignals.at(i));
+        }
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            SCOPED_TRACE(std::string(nameOf(kSignals.at(i))) + " x" + std::to_string(times));
+            const Result ended = finish(windows.at(i), kEndSeconds);
+            expectNormalEnd(ended, folders.at(i));
+            EXPECT_TRUE(ended.err.contains(QStringLiteral("数据备份失败：数据库备份失败！").toUtf8()))
+                << ended.err.toStdString();
+            EXPECT_EQ(ended.err.count(QStringLiteral("数据备份失败").toUtf8()), 1) << "one closing, one backup";
+        }
+    }
+}
+
+// The emergency exit stays for a main thread that never comes back: here it
+// waits for ever to read its settings file, a pipe nobody writes.
+TEST_F(SignalEnding, AMainThreadThatNeverReturnsEndsAfterAWhile)
+{
+    const QString folder = home("stuck");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(folder).filePath("Options.ini")).constData(), 0600), 0);
+    QProcess* program = startTakingSignals(folder);
+    QThread::msleep(1000);
+    ASSERT_EQ(program->state(), QProcess::Running);
+    send(program, SIGHUP);
+    const Result ended = finish(program, 60);
+    ASSERT_TRUE(ended.finished) << "a stuck program never ends";
+    EXPECT_EQ(ended.exitCode, 128 + SIGHUP) << ended.err.toStdString();
+    EXPECT_TRUE(ended.err.contains(kEmergencyLine)) << ended.err.toStdString();
+}
