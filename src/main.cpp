@@ -1,15 +1,13 @@
 #include "core/App.h"
 #include "core/AppDatabase.h"
 #include "core/DatabaseLocation.h"
-#include "shell/AppBackup.h"
-#include "shell/DmMainMenu.h"
+#include "shell/AppServices.h"
 #include "shell/AppStartupCode.h"
 #include "shell/AppTermination.h"
 #include "shell/MainForm.h"
 #include "shell/StartMeasure.h"
 #include "cli/CommandHelp.h"
 #include "shell/DlgReplaceMaster.h"
-#include "shell/Update_UI.h"
 #include "cli/CommandLine.h"
 #include "cli/ReportCommands.h"
 #include "cli/CommandOutput.h"
@@ -22,7 +20,6 @@
 #include "shell/WebWindows.h"
 #include "platform/Platform.h"
 #include "settings/Resources.h"
-#include "services/PopularMiniAppsLoader.h"
 #include "ui/Procedure.h"
 #include "ui/QtTranslations.h"
 
@@ -151,12 +148,9 @@ int main(int argc, char* argv[])
     TWxExpressModule::Initialise();
     TWxExpressWindows::Register();
     TWebWindows::Register();
-    TAppBackup::Install();
-    // The menu's popular mini-apps come from the web list, fetched once.
-    TDmMainMenu::PopularItems = [] { return TPopularMiniAppsLoader::Global()->Items(); };
-    TUpdate_UI::Install();
+    TAppServices services;
     TAppStartupCode::SetReplaceMasterRunner(&TxFlashUpdateForMain::Show_DlgReplaceMaste);
-    TAppStartupCode::SetMainWindowRunner(&TMainForm::Run);
+    TAppStartupCode::SetMainWindowRunner([&services] { return TMainForm::Run(&services); });
     TAppTermination::Start();
     const int code = TAppStartupCode::Sub_Run();
     TAppDatabase::RemoveUnfinished();

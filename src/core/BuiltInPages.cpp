@@ -1,7 +1,9 @@
 #include "BuiltInPages.h"
 
 #include "core/App.h"
+#include "core/AppGlobals.h"
 #include "core/MiniAppConfigList.h"
+#include "core/MiniAppInterface.h"
 #include "settings/Resources.h"
 
 #include <QDir>
@@ -33,7 +35,7 @@ QString TBuiltInPages::Render(const QString& resourceName, const QHash<QString, 
 QString TBuiltInPages::TopBanner()
 {
     QHash<QString, QString> values = commonValues();
-    values.insert(QStringLiteral("TodayCount"), QString::number(TodaySendingCount ? TodaySendingCount() : 0));
+    values.insert(QStringLiteral("TodayCount"), QString::number(TAppGlobals::MiniAppHook ? TAppGlobals::MiniAppHook->TodaySendingCount() : 0));
     return Render(TopResource, values);
 }
 

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// The hosted mini-app's hooks into the shell's start-up.
+// The hosted mini-app's hooks into the shell: its start-up, its restore
+// check, the count the banner shows.
 class TMiniAppInterface
 {
 public:
@@ -23,6 +24,9 @@ public:
     // The table a backup must hold to be restored as this mini-app's
     // database; empty: any database.
     virtual QString RequiredTableForRestore() const { return {}; }
+    // The number of today's sendings, for the top pane's banner (the shell
+    // does not know the mini-app's tables); 0 without a database.
+    virtual int TodaySendingCount() { return 0; }
 };
 
 // The fallback when the mini-app registers no hook class.

@@ -231,7 +231,7 @@ bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
     return result;
 }
 
-bool TDatabaseBackupUtils::TryBackup_OnExit()
+bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts)
 {
     const QDateTime now = TClock::Now();
     bool all = true;
@@ -240,8 +240,8 @@ bool TDatabaseBackupUtils::TryBackup_OnExit()
         if (BackupToDisk(disk, dest))
             continue;
         all = false;
-        if (ExitFailureBox)
-            ExitFailureBox(ExitFailureText(dest));
+        if (failureTexts)
+            *failureTexts << ExitFailureText(dest);
     }
     return all;
 }

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class TOptions_DatabaseBackup;
 
 // Copies of the database into dated folders on backup drives: at the timed
@@ -73,9 +71,10 @@ public:
     // silent. The result of the last copy (false when none was made).
     static bool TryBackup_OnTimer(const QDateTime& ARightDateTime);
     // The closing backup to the forced folder and, when switched on, to the
-    // closing drives. A failed copy shows the failure box (ExitFailureBox)
-    // once for its drive and the next drive is tried. True when all copied.
-    static bool TryBackup_OnExit();
+    // closing drives. A failed copy adds the text of its failure box
+    // (ExitFailureText) to *failureTexts and the next drive is tried; the
+    // caller shows them. True when all copied.
+    static bool TryBackup_OnExit(QStringList* failureTexts = nullptr);
     // One copy of a backup on demand.
     struct Copy
     {
@@ -100,9 +99,6 @@ public:
 
     // "数据库备份失败！ … 目标文件： …" with CR LF line ends.
     static QString ExitFailureText(const QString& destPath);
-    // Shows the failure box of a closing backup; the window installs the
-    // message box (title "数据备份失败"), tests a recorder.
-    static inline std::function<void(const QString& text)> ExitFailureBox;
     // Where the reason of the last failed copy goes (none: dropped).
     static QString LastError();
 };

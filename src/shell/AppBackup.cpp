@@ -3,8 +3,6 @@
 #include "core/AppDatabase.h"
 #include "core/AppGlobals.h"
 #include "core/DatabaseLocation.h"
-#include "shell/MainForm.h"
-#include "shell/MainFormInstance.h"
 #include "shell/MdiHost.h"
 #include "data/AnyDB.h"
 #include "core/MiniAppInterface.h"
@@ -33,32 +31,7 @@ QString requiredTable()
     return TMiniAppInterfaceFactory::CreateOneInstance()->RequiredTableForRestore();
 }
 
-QWidget* mainWindow()
-{
-    const TMainFormInstance* instance = TMainFormInstance::Global();
-    return instance ? instance->Form : nullptr;
-}
-
 } // namespace
-
-void TAppBackup::Install()
-{
-    // A database on a server is backed up on the server (gbak); a desk has
-    // no file of it to copy.
-    TMainForm::TimedBackup = [](const QDateTime& fired) {
-        if (!TDatabaseLocation::Current().IsServer())
-            TDatabaseBackupUtils::TryBackup_OnTimer(fired);
-    };
-    TMainForm::ExitBackup = [] {
-        if (TDatabaseLocation::Current().IsServer())
-            return;
-        TDatabaseBackupUtils::TryBackup_OnExit();
-        TDatabaseBackupUtils::TryDeleteExpiredBakFiles();
-    };
-    TDatabaseBackupUtils::ExitFailureBox = [](const QString& text) {
-        TProcedure::MsgBox(mainWindow(), text, QStringLiteral("数据备份失败"), TProcedure::MB_ICONERROR);
-    };
-}
 
 bool TAppBackup::BackupNow(QWidget* owner)
 {

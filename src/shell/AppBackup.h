@@ -4,15 +4,11 @@
 
 class QWidget;
 
-// The window's side of the backups: fills the main window's timed and
-// closing backup seams, shows the closing failure box, and restores a
-// backup into the running window.
+// The window's side of the backups on demand: "立即备份" and the restore of
+// a backup into the running window.
 class TAppBackup
 {
 public:
-    // Once, before the main window runs.
-    static void Install();
-
     // "立即备份": a checked copy into every backup folder the menu lists,
     // under a wait cursor; a box names the copies made and the reasons of
     // those that failed. A server database is backed up on the server: the

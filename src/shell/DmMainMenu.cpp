@@ -1,6 +1,7 @@
 #include "DmMainMenu.h"
 
-#include "shell/MainForm.h"
+#include "shell/MiniAppCommands.h"
+#include "shell/ShellServices.h"
 
 #include "core/App.h"
 #include "shell/AppBackup.h"
@@ -77,7 +78,8 @@ QStringList reinstallAdvice(const QString& place, const QString& forcedDisk, con
 
 } // namespace
 
-TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_menuBar(form->menuBar())
+TDmMainMenu::TDmMainMenu(QMainWindow* form, TShellServices* services)
+    : QObject(form), m_form(form), m_services(services), m_menuBar(form->menuBar())
 {
     setObjectName(QStringLiteral("DmMainMenu"));
     const TCopyright& maker = TCopyright::Global();
@@ -108,17 +110,13 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
     import->setObjectName(QStringLiteral("menuImportData"));
     import->menuAction()->setObjectName(QStringLiteral("menuImportData"));
     addItem(import, QStringLiteral("menuImportTracks"), QStringLiteral("导入寄件记录、待寄收件人（xlsx、csv）..."),
-            [this] {
-                if (ImportData)
-                    ImportData(m_form);
-            })
-        ->setVisible(static_cast<bool>(ImportData));
-    addItem(import, QStringLiteral("menuReceiverQueue"), QStringLiteral("待寄收件人..."), [this] {
-        if (ShowReceiverQueue)
-            ShowReceiverQueue(m_form);
-    })->setVisible(static_cast<bool>(ShowReceiverQueue));
+            [this] { TMiniAppCommands::Run(TMiniAppCommands::ImportData, m_form); })
+        ->setVisible(TMiniAppCommands::IsRegistered(TMiniAppCommands::ImportData));
+    addItem(import, QStringLiteral("menuReceiverQueue"), QStringLiteral("待寄收件人..."),
+            [this] { TMiniAppCommands::Run(TMiniAppCommands::ShowReceiverQueue, m_form); })
+        ->setVisible(TMiniAppCommands::IsRegistered(TMiniAppCommands::ShowReceiverQueue));
     // Shown only with a visible sub-item that is no separator.
-    import->menuAction()->setVisible(static_cast<bool>(ImportData));
+    import->menuAction()->setVisible(TMiniAppCommands::IsRegistered(TMiniAppCommands::ImportData));
     addSeparator(menuDatabaseFolder, QStringLiteral("N8"));
     addItem(menuDatabaseFolder, QStringLiteral("menuDataHelp001"), QStringLiteral("重装电脑怎么办？"),
             [this] { ShowHelp(1); });
@@ -186,15 +184,10 @@ TDmMainMenu::TDmMainMenu(QMainWindow* form) : QObject(form), m_form(form), m_men
     addItem(menuAboutFolder, QStringLiteral("menuAbout"), QStringLiteral("关于软件"),
             [this] { TDlgAbout_UI::Show(m_form); });
 
-    // The update items work once the update code has plugged in; each
-    // opening of their menus looks again.
-    const auto updateEnabled = [update1, update2] {
-        update1->setEnabled(static_cast<bool>(TMainForm::ManualUpdate));
-        update2->setEnabled(static_cast<bool>(TMainForm::ManualUpdate));
-    };
-    updateEnabled();
-    connect(system, &QMenu::aboutToShow, this, updateEnabled);
-    connect(menuAboutFolder, &QMenu::aboutToShow, this, updateEnabled);
+    // The update items work only where the window has the update code.
+    const bool canUpdate = m_services && m_services->CanUpdate();
+    update1->setEnabled(canUpdate);
+    update2->setEnabled(canUpdate);
 }
 
 void TDmMainMenu::Action_BackupNow()
@@ -305,9 +298,9 @@ void TDmMainMenu::BuildMenuItems_PopularMiniApps()
     QAction* mod = FindItem(QStringLiteral("menuPopularMiniApp_Mod"));
     QAction* end = FindItem(QStringLiteral("menuPopularMiniApp_End"));
     removeBetween(menuPopularSoftwareFolder, mod, end);
-    if (!PopularItems)
+    if (!m_services)
         return;
-    const QList<QPair<QString, QString>> items = PopularItems();
+    const QList<QPair<QString, QString>> items = m_services->PopularMiniApps();
     // The list comes from the web without making the menu wait: until it
     // has come, each opening asks again, so the next one shows it.
     IsFirstClickOtherSoftwareMenu = items.isEmpty();
@@ -354,8 +347,8 @@ void TDmMainMenu::Action_DataBackupSetting()
 
 void TDmMainMenu::Action_UpdateManual()
 {
-    if (TMainForm::ManualUpdate)
-        TMainForm::ManualUpdate();
+    if (m_services)
+        m_services->UpdateNow(m_form);
 }
 
 void TDmMainMenu::CreateDesktopShortcut()

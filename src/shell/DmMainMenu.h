@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +10,7 @@ class QAction;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
+class TShellServices;
 
 // The main window's menu bar and the shell's housekeeping commands: update,
 // desktop shortcut, program folder, desktop tools, database help, backup
@@ -22,18 +21,12 @@ class TDmMainMenu : public QObject
     Q_OBJECT
 
 public:
-    // Builds the menus into the window's menu bar.
-    explicit TDmMainMenu(QMainWindow* form);
-
-    // The popular mini-apps: each entry's Chinese name and ID name
-    // ("005_WxExpress"), in list order. The web code fills it; while empty,
-    // or when it gives nothing, the menu keeps its fixed items.
-    static inline std::function<QList<QPair<QString, QString>>()> PopularItems;
-    // Imports earlier sendings or receivers waiting to be sent; the mini-app
-    // sets it. While unset, "导入数据" has no item and stays hidden.
-    static inline std::function<void(QWidget* owner)> ImportData;
-    // Shows the receivers an import left waiting for a waybill number.
-    static inline std::function<void(QWidget* owner)> ShowReceiverQueue;
+    // Builds the menus into the window's menu bar. The services give the
+    // update and the popular mini-apps; without them (or while they give no
+    // list) the menu keeps its fixed items and the update items are
+    // disabled. "导入数据" shows when the mini-app registered its import
+    // (TMiniAppCommands).
+    explicit TDmMainMenu(QMainWindow* form, TShellServices* services = nullptr);
 
     QMenuBar* MainMenu1() const { return m_menuBar; }
     QMenu* menuDatabaseFolder = nullptr;
@@ -45,8 +38,8 @@ public:
     // Rebuilds the items between menuOpenBackupFolder_Mod and _End: one
     // "打开备份文件夹 <root>" per backup drive of the options.
     void BuildMenuItems_BackupDirs();
-    // Fills the items between menuPopularMiniApp_Mod and _End from
-    // PopularItems.
+    // Fills the items between menuPopularMiniApp_Mod and _End from the
+    // services' popular mini-apps.
     void BuildMenuItems_PopularMiniApps();
     // The item of that object name in any of the menus; none when missing.
     QAction* FindItem(const QString& objectName) const;
@@ -86,5 +79,6 @@ private:
     void addToolItem(QMenu* menu, const QString& objectName, const QString& caption, const QStringList& candidates);
     void removeBetween(QMenu* menu, QAction* from, QAction* to);
     QMainWindow* m_form;
+    TShellServices* m_services;
     QMenuBar* m_menuBar;
 };

@@ -1,7 +1,7 @@
 #include "FrameTopWeb.h"
 
 #include "core/BuiltInPages.h"
-#include "shell/MainForm.h"
+#include "core/ShellInterface.h"
 #include "core/MiniAppConfigList.h"
 #include "services/HardwareCode.h"
 #include "services/MakerWebService.h"
@@ -17,11 +17,6 @@
 TFrameTopWeb::TFrameTopWeb(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmTopWeb"));
-    // Today's count follows every sending stored or deleted.
-    TBuiltInPages::SendingsChanged = [this] {
-        if (wbTop && wbTop->IsShowingBuiltIn())
-            wbTop->ShowBuiltIn();
-    };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -78,8 +73,8 @@ TWebPane::TNavigation TFrameTopWeb::navigation(const QUrl& url) const
         // Deferred: the update may show dialogs, which must not run inside
         // the pane's own link handling.
         QTimer::singleShot(0, this, [] {
-            if (TMainForm::ManualUpdate)
-                TMainForm::ManualUpdate();
+            if (TShellInterface* shell = TShellInterface::Current())
+                shell->UpdateNow();
         });
         return TWebPane::TNavigation::Handled;
     case TTopLink::Inside:
@@ -115,9 +110,13 @@ void TFrameTopWeb::Sub_Navigate_Top()
     wbTop->Navigate(QUrl(TopUrl(m_clientRoot)));
 }
 
-TFrameTopWeb::~TFrameTopWeb()
+TFrameTopWeb::~TFrameTopWeb() = default;
+
+void TFrameTopWeb::ShowSendingCount()
 {
-    TBuiltInPages::SendingsChanged = nullptr;
+    // Only the built-in banner shows the count.
+    if (wbTop && wbTop->IsShowingBuiltIn())
+        wbTop->ShowBuiltIn();
 }
 
 void TFrameTopWeb::onDocumentComplete(const QUrl& url, bool ok)

@@ -32,6 +32,9 @@ public:
     // Builds the banner's address and sends the pane there (the built-in
     // banner only, when the client service is turned off).
     void Sub_Navigate_Top();
+    // Today's count follows every sending stored or deleted: the built-in
+    // banner renders again (a page of the service stays as it is).
+    void ShowSendingCount();
     // The banner's address for a client service base.
     static QString TopUrl(const QString& clientRoot);
 

@@ -18,6 +18,7 @@
 #include "core/MiniAppInterface.h"
 #include "core/MiniAppUtils.h"
 #include "shell/RightTimer.h"
+#include "shell/ShellServices.h"
 #include "shell/WebBrowserVersion.h"
 #include "data/Sys.h"
 #include "platform/Platform.h"
@@ -54,13 +55,15 @@ QRect workArea(const QWidget* w)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+TMainForm::TMainForm(TShellServices* services, QWidget* parent) : QMainWindow(parent), m_services(services)
 {
     createSequence();
+    MakeCurrent();
 }
 
 TMainForm::~TMainForm()
 {
+    StopBeingCurrent();
     {
         // What the closing writes (the grids' layouts, the window's place,
         // the run count) reaches the options file in one replacement.
@@ -163,7 +166,7 @@ void TMainForm::createSequence()
 
     // 5. The menu bar; its items are installed by the menu module.
     setMenuBar(new QMenuBar(this));
-    m_mainMenu = new TDmMainMenu(this);
+    m_mainMenu = new TDmMainMenu(this, m_services);
 
     // A request to end stops the start-up at its next step.
     if (TAppTermination::Requested())
@@ -259,8 +262,8 @@ void TMainForm::createSequence()
     m_timerCheckNewVersion->setInterval(2000);
     connect(m_timerCheckNewVersion, &QTimer::timeout, this, [this] {
         m_timerCheckNewVersion->stop();
-        if (AutoUpdateCheck)
-            AutoUpdateCheck();
+        if (m_services)
+            m_services->CheckForUpdate(this);
     });
     m_tmrDeleteUpdateTempFiles = new QTimer(this);
     m_tmrDeleteUpdateTempFiles->setObjectName(QStringLiteral("tmrDeleteUpdateTempFiles"));
@@ -364,8 +367,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
     if (TInstanceWakeUp* wakeUp = TInstanceWakeUp::Current())
         wakeUp->AnnounceClosing();
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
-    if (IsStartupSuccess && config && config->UseFdb && ExitBackup)
-        ExitBackup();
+    if (IsStartupSuccess && config && config->UseFdb && m_services)
+        m_services->ClosingBackup(this);
     if (IsStartupSuccess)
         saveMainFormSize();
     QMainWindow::closeEvent(event);
@@ -382,22 +385,36 @@ void TMainForm::onRightTimer(const QDateTime& fired)
 {
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
     const int hour = fired.time().hour();
-    if (config && config->UseFdb && (hour == 8 || hour == 12 || hour == 16 || hour == 20) && TimedBackup)
-        TimedBackup(fired);
+    if (config && config->UseFdb && (hour == 8 || hour == 12 || hour == 16 || hour == 20) && m_services)
+        m_services->TimedBackup(fired);
 }
 
 void TMainForm::onDeleteUpdateTempFilesTick()
 {
     ++m_deleteUpdateTicks;
-    const bool gone = DeleteUpdateDirTick ? DeleteUpdateDirTick(m_deleteUpdateTicks)
-                                          : !QDir(TApp::ExeDirWithSlant() + QStringLiteral("_TempUpdate")).exists();
+    const bool gone = m_services ? m_services->RemoveUpdateFolder()
+                                 : !QDir(TApp::ExeDirWithSlant() + QStringLiteral("_TempUpdate")).exists();
     if (gone || m_deleteUpdateTicks >= 11)
         m_tmrDeleteUpdateTempFiles->stop();
 }
 
-int TMainForm::Run()
+void TMainForm::SendingsChanged()
 {
-    TMainForm form;
+    if (frmTopWeb)
+        frmTopWeb->ShowSendingCount();
+}
+
+bool TMainForm::UpdateNow()
+{
+    if (!m_services || !m_services->CanUpdate())
+        return false;
+    m_services->UpdateNow(this);
+    return true;
+}
+
+int TMainForm::Run(TShellServices* services)
+{
+    TMainForm form(services);
     if (!form.IsStartupSuccess || TAppTermination::Requested())
         return form.StartFailureExitCode;
     form.show();

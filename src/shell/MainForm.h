@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ShellInterface.h"
 #include "shell/VarMan.h"
 
 #include <QMainWindow>
@@ -12,16 +13,19 @@ class TFrameStatusBar;
 class TFrameTabs;
 class TFrameTopWeb;
 class TRightTimer;
+class TShellServices;
 struct TWect;
 
 // The program's main window: module windows shown maximised in a
 // multi-document area, a tab strip under the top web pane, a left panel.
-class TMainForm : public QMainWindow
+// The services do its timed work (update, backups); without them the
+// timers only time.
+class TMainForm : public QMainWindow, public TShellInterface
 {
     Q_OBJECT
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    explicit TMainForm(TShellServices* services = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // True only when the creation sequence reached its end; when false the
@@ -55,19 +59,11 @@ public:
 
     // Runs the window until it closes; returns at once when the start fails.
     // The process's exit code: 1 when the database could not be opened.
-    static int Run();
+    static int Run(TShellServices* services);
 
-    // The update code plugs in here; until it does the timers only time.
-    static inline std::function<void()> AutoUpdateCheck;
-    // The update check the user asks for (the top pane's "UpdateNow" link).
-    static inline std::function<void()> ManualUpdate;
-    // One clean-up tick of the update folder with the tick number; true when
-    // the folder is gone.
-    static inline std::function<bool(int tick)> DeleteUpdateDirTick;
-    // The backup code plugs in here (timed backups at 8, 12, 16, 20 o'clock
-    // and the backup on exit).
-    static inline std::function<void(const QDateTime& firedDateTime)> TimedBackup;
-    static inline std::function<void()> ExitBackup;
+    // TShellInterface
+    void SendingsChanged() override;
+    bool UpdateNow() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +78,7 @@ private:
     void onRightTimer(const QDateTime& fired);
     void onDeleteUpdateTempFilesTick();
 
+    TShellServices* m_services;
     bool FIsFirstActive = true;
     TVarMan m_varMan;
     QWidget* layoutTopWeb = nullptr;

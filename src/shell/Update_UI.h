@@ -2,10 +2,7 @@
 
 #include "update/UpdateParamRecord.h"
 
-// The update as the main window starts it: the parameters of this program
-// and its settings, and the three seams of the main window (the check 2
-// seconds after the first activation, the menu's and the top pane's check,
-// the clean-up of the update folder).
+// The update's parameters for this program and its settings.
 class TUpdate_UI
 {
 public:
@@ -13,8 +10,4 @@ public:
     // FileStoreUrl (else the maker's), the archive password of [Update]
     // ArchivePassword, the maker's public key, the executable's folder.
     static TUpdateParamRecord MakeParams();
-    static bool Update_Auto();
-    static bool Update_Manual();
-    // Fills the main window's seams.
-    static void Install();
 };

@@ -6,6 +6,7 @@
 #include "shell/DlgDatabaseBackupSetting.h"
 #include "shell/FrameStatusBar.h"
 #include "shell/MainForm.h"
+#include "support/ShellStandIns.h"
 #include "shell/RightTimer.h"
 #include "core/MiniAppConfigList.h"
 #include "data/AnyDB.h"
@@ -49,14 +50,9 @@ protected:
     {
         TApp::SetHomeDir(home.path());
         ASSERT_NE(TMiniAppConfigList::LoadGlobalAndSelectCurrent(), nullptr);
-        TAppBackup::Install();
-        TDatabaseBackupUtils::ExitFailureBox = [this](const QString& text) { boxes << text; };
     }
     void TearDown() override
     {
-        TMainForm::TimedBackup = {};
-        TMainForm::ExitBackup = {};
-        TDatabaseBackupUtils::ExitFailureBox = {};
         TxModalDialog::ClearAnswers();
         TClock::Reset();
         TApp::SetHomeDir({});
@@ -92,7 +88,7 @@ protected:
 
     QTemporaryDir home;
     QTemporaryDir forced;
-    QStringList boxes;
+    TBackupServices services;
 };
 
 } // namespace
@@ -106,7 +102,7 @@ TEST_F(BackupWindow, ClosingTheWindowBacksUpToTheForcedFolderAndExpiresOldDays)
         ASSERT_TRUE(QDir().mkpath(QDir(root).filePath(QStringLiteral("2020年01月%1日").arg(day, 2, 10, QChar('0')))));
     TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(18, 30, 15)));
     {
-        TMainForm form;
+        TMainForm form(&services);
         ASSERT_TRUE(form.IsStartupSuccess);
         TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
         showUntilActive(form);
@@ -116,7 +112,6 @@ TEST_F(BackupWindow, ClosingTheWindowBacksUpToTheForcedFolderAndExpiresOldDays)
     const QString file =
         QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/18时30分15秒 退出时备份.bak");
     EXPECT_EQ(filesBelow(forced.path()), QStringList{file});
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
     const auto counts = TDatabaseSnapshot::OpenAndCountRows(QDir(forced.path()).filePath(file));
     ASSERT_TRUE(counts);
     EXPECT_EQ(counts->value("T_005_WXEXPRESS_TRACK"), 1);
@@ -128,10 +123,27 @@ TEST_F(BackupWindow, ClosingTheWindowBacksUpToTheForcedFolderAndExpiresOldDays)
     EXPECT_EQ(days.size(), 10);
 }
 
+TEST_F(BackupWindow, AFailedClosingBackupSaysSoInABoxOverTheWindow)
+{
+    // A backup folder below a plain file cannot be made.
+    QFile plain(home.filePath("plain-file"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    TMainForm form(&services);
+    ASSERT_TRUE(form.IsStartupSuccess);
+    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = home.filePath("plain-file/drive");
+    showUntilActive(form);
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    form.close();
+    EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("数据备份失败"));
+    EXPECT_TRUE(TProcedure::LastText().startsWith(QStringLiteral("数据库备份失败！"))) << TProcedure::LastText().toStdString();
+    EXPECT_TRUE(TProcedure::LastText().contains("plain-file"));
+}
+
 TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
 {
     QTemporaryDir timed;
-    TMainForm form;
+    TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
     TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
     TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
@@ -145,7 +157,6 @@ TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
                                  day + QStringLiteral("12时00分00秒 定时备份.bak"),
                                  day + QStringLiteral("20时00分00秒 定时备份.bak")}));
     EXPECT_TRUE(filesBelow(forced.path()).isEmpty());
-    TMainForm::ExitBackup = {};
 }
 
 TEST_F(BackupWindow, BackupNowCopiesIntoEveryListedFolderAndReportsPathsAndReasons)
@@ -153,7 +164,7 @@ TEST_F(BackupWindow, BackupNowCopiesIntoEveryListedFolderAndReportsPathsAndReaso
     QTemporaryDir timed;
     const QString missing = QDir(home.path()).filePath(QStringLiteral("拔掉的U盘"));
     TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 5, 9)));
-    TMainForm form;
+    TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
     TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
     TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
@@ -201,12 +212,11 @@ TEST_F(BackupWindow, BackupNowCopiesIntoEveryListedFolderAndReportsPathsAndReaso
                                                     "10时06分00秒 手动备份.bak")))
                   .toStdString());
     EXPECT_EQ(filesBelow(forced.path()), QStringList{file});
-    TMainForm::ExitBackup = {};
 }
 
 TEST_F(BackupWindow, RestoreInTheWindowBringsTheDeletedTracksBack)
 {
-    TMainForm form;
+    TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
     TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
     showUntilActive(form);
@@ -241,7 +251,6 @@ TEST_F(BackupWindow, RestoreInTheWindowBringsTheDeletedTracksBack)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(TAppGlobals::Database->DB().DoSelect_ScalarInt("select count(*) from T_005_WXEXPRESS_TRACK"), 2);
     EXPECT_TRUE(TFrameStatusBar::Global() && TFrameStatusBar::Global()->MiddleText().contains("mini005.fdb"));
-    TMainForm::ExitBackup = {};
 }
 
 TEST_F(BackupWindow, SettingsDialogShowsAndStoresTheSettings)
@@ -285,7 +294,7 @@ TEST_F(BackupWindow, SettingsDialogShowsAndStoresTheSettings)
     EXPECT_EQ(settings.ForcedBackupDisk, "/srv/backups");
 
     // Through the _UI companion OK writes the options file.
-    TMainForm form;
+    TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
     TxModalDialog::SetNextHandler([](QDialog& shown) {
         auto& d = static_cast<TDlgDatabaseBackupSetting&>(shown);
@@ -301,5 +310,4 @@ TEST_F(BackupWindow, SettingsDialogShowsAndStoresTheSettings)
     EXPECT_EQ(ini.ReadString("DatabaseBackup", "TimerBackupUsed"), "1");
     EXPECT_EQ(ini.ReadString("DatabaseBackup", "TimerBackupDisk2"), "/media/usb2");
     EXPECT_FALSE(ini.ValueExists("DatabaseBackup", "ForcedBackupDisk")) << "the default is not written";
-    TMainForm::ExitBackup = {};
 }

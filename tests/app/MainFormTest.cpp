@@ -7,6 +7,8 @@
 #include "core/App.h"
 #include "shell/MainForm.h"
 #include "shell/MdiHost.h"
+#include "shell/RightTimer.h"
+#include "support/ShellStandIns.h"
 #include "core/MiniAppConfigList.h"
 #include "data/FdConnectionUtils.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -228,6 +231,35 @@ TEST_F(MainFormRun, ModuleWindowsAreFreedFirstAndTheClosingWritesTheFileOnce)
     EXPECT_EQ(ini.ReadString("Main-005", "LaunchCount"), "2");
     EXPECT_EQ(replacements.Count() - replacedBeforeClosing, 1)
         << "the grid's layout, the window's place and the run count reach the file in one replacement";
+}
+
+TEST_F(MainFormRun, TheWindowAsksItsServicesAtTheirMomentsAndIsTheCurrentShellWhileItExists)
+{
+    TRecordingServices services;
+    EXPECT_EQ(TShellInterface::Current(), nullptr);
+    {
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        TMainForm form(&services);
+        ASSERT_TRUE(form.IsStartupSuccess);
+        EXPECT_EQ(TShellInterface::Current(), &form);
+        form.show();
+        // The update check comes once, 2 seconds after the first activation.
+        QTRY_COMPARE_WITH_TIMEOUT(services.UpdateChecks, 1, 20000);
+        for (int hour : {7, 8, 16, 17})
+            Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(hour, 0)));
+        EXPECT_EQ(services.TimedBackups, QList<QDateTime>({QDateTime(QDate(2024, 5, 6), QTime(8, 0)),
+                                                          QDateTime(QDate(2024, 5, 6), QTime(16, 0))}));
+        EXPECT_TRUE(form.UpdateNow());
+        EXPECT_EQ(services.UpdatesAsked, 1);
+        services.Updatable = false;
+        EXPECT_FALSE(form.UpdateNow()) << "no update code, nothing asked";
+        EXPECT_EQ(services.UpdatesAsked, 1);
+        EXPECT_EQ(services.ClosingBackups, 0);
+        form.close();
+        EXPECT_EQ(services.ClosingBackups, 1);
+    }
+    EXPECT_EQ(TShellInterface::Current(), nullptr);
+    EXPECT_EQ(services.UpdateChecks, 1);
 }
 
 TEST_F(MainFormRun, ReadOnlyProgramFolderEndsTheStart)

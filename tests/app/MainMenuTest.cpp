@@ -1,6 +1,7 @@
 #include "core/AppGlobals.h"
 #include "shell/DmMainMenu.h"
-#include "shell/MainForm.h"
+#include "shell/MiniAppCommands.h"
+#include "support/ShellStandIns.h"
 #include "shell/LinkFile.h"
 #include "core/MiniAppConfigList.h"
 #include "services/DatabaseBackupUtils.h"
@@ -49,15 +50,8 @@ protected:
     {
         options.DatabaseBackup->ForcedBackupDisk = forced.path();
         TAppGlobals::Options = &options;
-        TMainForm::ManualUpdate = {};
-        TDmMainMenu::PopularItems = {};
     }
-    void TearDown() override
-    {
-        TAppGlobals::Options = nullptr;
-        TMainForm::ManualUpdate = {};
-        TDmMainMenu::PopularItems = {};
-    }
+    void TearDown() override { TAppGlobals::Options = nullptr; }
 
     // The object names of a menu's visible items, separators as "-".
     static QStringList visibleItems(QMenu* menu)
@@ -169,8 +163,8 @@ TEST_F(MainMenu, ImportDataShowsWithItsItemAndRunsTheImport)
 {
     QWidget* owner = nullptr;
     QWidget* queueOwner = nullptr;
-    TDmMainMenu::ImportData = [&owner](QWidget* w) { owner = w; };
-    TDmMainMenu::ShowReceiverQueue = [&queueOwner](QWidget* w) { queueOwner = w; };
+    TMiniAppCommands::Register(TMiniAppCommands::ImportData, [&owner](QWidget* w) { owner = w; });
+    TMiniAppCommands::Register(TMiniAppCommands::ShowReceiverQueue, [&queueOwner](QWidget* w) { queueOwner = w; });
     TDmMainMenu menu(&window);
     QAction* import = menu.FindItem("menuImportData");
     ASSERT_NE(import, nullptr);
@@ -185,8 +179,8 @@ TEST_F(MainMenu, ImportDataShowsWithItsItemAndRunsTheImport)
     EXPECT_EQ(queue->text(), QStringLiteral("待寄收件人..."));
     EXPECT_TRUE(queue->isVisible());
     queue->trigger();
-    TDmMainMenu::ImportData = nullptr;
-    TDmMainMenu::ShowReceiverQueue = nullptr;
+    TMiniAppCommands::Register(TMiniAppCommands::ImportData, {});
+    TMiniAppCommands::Register(TMiniAppCommands::ShowReceiverQueue, {});
     EXPECT_EQ(owner, &window);
     EXPECT_EQ(queueOwner, &window);
 }
@@ -225,17 +219,14 @@ TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
 
 TEST_F(MainMenu, PopularMiniAppsAreReadOnceAndNamedAfterTheirIDs)
 {
-    int reads = 0;
-    TDmMainMenu::PopularItems = [&reads] {
-        ++reads;
-        return QList<QPair<QString, QString>>{{QStringLiteral("微信扫码寄件"), QStringLiteral("005_WxExpress")},
-                                              {QStringLiteral("记账"), QStringLiteral("007_Account")}};
-    };
-    TDmMainMenu menu(&window);
+    TRecordingServices services;
+    services.Popular = {{QStringLiteral("微信扫码寄件"), QStringLiteral("005_WxExpress")},
+                        {QStringLiteral("记账"), QStringLiteral("007_Account")}};
+    TDmMainMenu menu(&window, &services);
     EXPECT_TRUE(menu.IsFirstClickOtherSoftwareMenu);
     Q_EMIT menu.menuPopularSoftwareFolder->aboutToShow();
     Q_EMIT menu.menuPopularSoftwareFolder->aboutToShow();
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(services.PopularReads, 1);
     EXPECT_FALSE(menu.IsFirstClickOtherSoftwareMenu);
     QAction* first = menu.FindItem("menuPopularMiniApp__005_WxExpress");
     ASSERT_NE(first, nullptr);
@@ -244,25 +235,32 @@ TEST_F(MainMenu, PopularMiniAppsAreReadOnceAndNamedAfterTheirIDs)
     const QList<QAction*> actions = menu.menuPopularSoftwareFolder->actions();
     EXPECT_EQ(actions.indexOf(first), actions.indexOf(menu.FindItem("menuPopularMiniApp_Mod")) + 1);
 
-    // Without the web code the fixed items stay alone.
-    TDmMainMenu::PopularItems = {};
+    // Without the services the fixed items stay alone.
     QMainWindow other;
     TDmMainMenu bare(&other);
     Q_EMIT bare.menuPopularSoftwareFolder->aboutToShow();
     EXPECT_EQ(visibleItems(bare.menuPopularSoftwareFolder).size(), 9);
 }
 
-TEST_F(MainMenu, UpdateItemsWorkOnlyOnceTheUpdateCodeIsThere)
+TEST_F(MainMenu, UpdateItemsWorkOnlyWhereTheUpdateCodeIsThere)
 {
-    TDmMainMenu menu(&window);
-    EXPECT_FALSE(menu.FindItem("menuUpdateSoftware1")->isEnabled());
-    EXPECT_FALSE(menu.FindItem("menuUpdateSoftware2")->isEnabled());
-    int runs = 0;
-    TMainForm::ManualUpdate = [&runs] { ++runs; };
-    Q_EMIT menu.menuAboutFolder->aboutToShow();
+    TDmMainMenu bare(&window);
+    EXPECT_FALSE(bare.FindItem("menuUpdateSoftware1")->isEnabled());
+    EXPECT_FALSE(bare.FindItem("menuUpdateSoftware2")->isEnabled());
+
+    TRecordingServices withoutUpdate;
+    withoutUpdate.Updatable = false;
+    QMainWindow other;
+    EXPECT_FALSE(TDmMainMenu(&other, &withoutUpdate).FindItem("menuUpdateSoftware1")->isEnabled());
+
+    TRecordingServices services;
+    QMainWindow third;
+    TDmMainMenu menu(&third, &services);
+    EXPECT_TRUE(menu.FindItem("menuUpdateSoftware1")->isEnabled());
     EXPECT_TRUE(menu.FindItem("menuUpdateSoftware2")->isEnabled());
     menu.FindItem("menuUpdateSoftware2")->trigger();
-    EXPECT_EQ(runs, 1);
+    menu.FindItem("menuUpdateSoftware1")->trigger();
+    EXPECT_EQ(services.UpdatesAsked, 2);
 }
 
 TEST_F(MainMenu, ToolItemsAreDisabledWhenNoToolIsInstalled)

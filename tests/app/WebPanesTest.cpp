@@ -1,5 +1,6 @@
 #include "core/AppGlobals.h"
 #include "core/BuiltInPages.h"
+#include "core/MiniAppInterface.h"
 #include "core/Copyright.h"
 #include "shell/FormAbout.h"
 #include "shell/FormHome.h"
@@ -14,6 +15,7 @@
 #include "services/WebSite.h"
 #include "settings/Options.h"
 #include "support/LocalHttpServer.h"
+#include "support/ShellStandIns.h"
 #include "ui/Procedure.h"
 
 #include <QClipboard>
@@ -45,13 +47,8 @@ protected:
         ASSERT_TRUE(server.IsListening());
         ASSERT_NE(TMiniAppConfigList::Current(), nullptr);
         TAppGlobals::Options = &options;
-        TMainForm::ManualUpdate = [this] { ++manualUpdates; };
     }
-    void TearDown() override
-    {
-        TMainForm::ManualUpdate = {};
-        TAppGlobals::Options = nullptr;
-    }
+    void TearDown() override { TAppGlobals::Options = nullptr; }
 
     void setClientRoot(const QString& root) { options.WebService->ClientRootUrl = root; }
 
@@ -69,7 +66,7 @@ protected:
 
     TLocalHttpServer server;
     TOptions options{5};
-    int manualUpdates = 0;
+    TRecordingShell shell;
     QList<QUrl> opened;
 };
 
@@ -157,7 +154,7 @@ TEST_F(WebPanes, TheTopPaneLoadsTheServicesBannerOnceTheWindowShows)
 
     // "UpdateNow" never loads a page; it asks the update code.
     Q_EMIT frame->wbTop->anchorClicked(QUrl("/client/MiniApps/UpdateNow"));
-    QTRY_COMPARE_WITH_TIMEOUT(manualUpdates, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(shell.UpdatesAsked, 1, 5000);
     // A foreign link and a redirect to another host open outside.
     Q_EMIT frame->wbTop->anchorClicked(QUrl("https://www.example.org/news"));
     Q_EMIT frame->wbTop->anchorClicked(QUrl("/client/MiniApps/jump"));
@@ -168,13 +165,18 @@ TEST_F(WebPanes, TheTopPaneLoadsTheServicesBannerOnceTheWindowShows)
     EXPECT_EQ(server.Requests().count(QStringLiteral("/x")), 0) << "the other host was not asked";
     EXPECT_EQ(server.Requests().filter(QStringLiteral("UpdateNow")).size(), 0);
     EXPECT_TRUE(frame->wbTop->toPlainText().contains(QStringLiteral("服务的横幅"))) << "the pane keeps its page";
-    EXPECT_EQ(manualUpdates, 1);
+    EXPECT_EQ(shell.UpdatesAsked, 1);
 }
 
 TEST_F(WebPanes, WithoutTheServiceTheTopPaneKeepsTheBuiltInBanner)
 {
     server.SetAnswer("/client/MiniApps/Top", TLocalHttpServer::Answer::Silent());
-    TBuiltInPages::TodaySendingCount = [] { return 17; };
+    struct Counting : TMiniAppInterface
+    {
+        int TodaySendingCount() override { return 17; }
+    } counting;
+    TMiniAppInterface* const savedHook = TAppGlobals::MiniAppHook;
+    TAppGlobals::MiniAppHook = &counting;
     struct Case
     {
         const char* name;
@@ -207,7 +209,7 @@ TEST_F(WebPanes, WithoutTheServiceTheTopPaneKeepsTheBuiltInBanner)
         EXPECT_TRUE(text.contains(QStringLiteral("使用帮助")));
         EXPECT_TRUE(opened.isEmpty());
     }
-    TBuiltInPages::TodaySendingCount = {};
+    TAppGlobals::MiniAppHook = savedHook;
     EXPECT_EQ(server.Requests().filter(QStringLiteral("/client/MiniApps/Top")).size(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "TrackDatabaseFixture.h"
 #include "core/AppGlobals.h"
 #include "core/MiniAppConfigList.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
 #include "miniapps/wxexpress/windows/WxExpressHelpPane.h"
 #include "settings/Options.h"
 #include "ui/WebPane.h"
@@ -22,8 +23,8 @@ TEST_F(HelpPane, TheCountOfADaysSendings)
     storeTrack(2, QStringLiteral("DPK100000000002"), QStringLiteral("乙"), QDateTime(day, QTime(23, 59, 59)));
     storeTrack(1, QStringLiteral("SF1000000000003"), QStringLiteral("丙"), QDateTime(day.addDays(1), QTime(0, 0)));
     storeTrack(1, QStringLiteral("SF1000000000004"), QStringLiteral("丁"), QDateTime(day.addDays(-1), QTime(12, 0)));
-    EXPECT_EQ(TWxExpressHelpPane::CountOfDay(db, day), 2);
-    EXPECT_EQ(TWxExpressHelpPane::CountOfDay(db, day.addDays(2)), 0);
+    EXPECT_EQ(TMiniAppInterface_005_WxExpress::CountOfDay(db, day), 2);
+    EXPECT_EQ(TMiniAppInterface_005_WxExpress::CountOfDay(db, day.addDays(2)), 0);
 }
 
 TEST(HelpPaneOffline, TheBuiltInHelpWhenTheServiceIsTurnedOff)

@@ -2,9 +2,12 @@
 #include "shell/FrameTopWeb.h"
 #include "shell/MainForm.h"
 #include "core/MiniAppConfigList.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
+#include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
 #include "miniapps/wxexpress/windows/WxExpressWindows.h"
 #include "support/LocalHttpServer.h"
+#include "settings/Clock.h"
 #include "support/TempDatabase.h"
 #include "ui/WebPane.h"
 
@@ -82,5 +85,17 @@ TEST_F(WebPanesInTheWindow, WithTheServiceTurnedOffBothPanesShowTheBuiltInPages)
     EXPECT_TRUE(form.FrameTopWeb()->wbTop->IsShowingBuiltIn());
     EXPECT_TRUE(form.FrameTopWeb()->wbTop->toPlainText().contains(QStringLiteral("今天已寄件 0 单")));
     EXPECT_TRUE(server.Requests().isEmpty());
+
+    // A sending stored and the list loaded again: the banner counts it.
+    T005WxExpressTrack track;
+    track.CompanyID = 1;
+    track.WayBillNo = QStringLiteral("SF1234567890123");
+    track.CreationDateTime = TClock::Now();
+    ASSERT_TRUE(track.DB_Insert());
+    auto* grid = form.findChild<TFrameWxExpressTrackGrid*>();
+    ASSERT_NE(grid, nullptr);
+    grid->LoadRecords_All();
+    QTRY_VERIFY_WITH_TIMEOUT(form.FrameTopWeb()->wbTop->toPlainText().contains(QStringLiteral("今天已寄件 1 单")),
+                             10000);
     form.close();
 }

@@ -36,11 +36,9 @@ protected:
         options.DatabaseBackup->ForcedBackupDisk = forced.path();
         TAppGlobals::Options = &options;
         TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(18, 30, 15)));
-        TDatabaseBackupUtils::ExitFailureBox = [this](const QString& text) { boxes << text; };
     }
     void TearDown() override
     {
-        TDatabaseBackupUtils::ExitFailureBox = {};
         TAppGlobals::Options = nullptr;
         TTrackDatabaseTest::TearDown();
     }
@@ -82,14 +80,14 @@ protected:
 TEST_F(BackupCopy, DefaultSettingsMakeOneClosingBackupInTheForcedFolder)
 {
     addTracks(3);
-    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit()) << TDatabaseBackupUtils::LastError().toStdString();
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes)) << TDatabaseBackupUtils::LastError().toStdString();
     EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
     EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 3);
     EXPECT_TRUE(boxes.isEmpty());
 
     // A second closing in the same second replaces the file.
     addTracks(1);
-    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit());
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes));
     EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
     EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 4);
 
@@ -110,7 +108,7 @@ TEST_F(BackupCopy, ClosingAndTimedBackupsGoToTheirDrivesOnce)
     options.DatabaseBackup->TimerBackupDisk1 = timerDrive.path();
     addTracks(2);
 
-    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit());
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes));
     EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
     EXPECT_EQ(filesBelow(exitDrive.path()), QStringList{exitName});
 
@@ -204,7 +202,7 @@ TEST_F(BackupCopy, AFailedClosingCopyLeavesNoFileAndShowsTheBoxOncePerDrive)
     options.DatabaseBackup->ExitingBackupDisk1 = QDir(other.path()).filePath("plain-file/drive");
     options.DatabaseBackup->ExitingBackupDisk2 = forced.path();
 
-    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit());
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes));
     limit.reset();
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_EQ(boxes.at(0), TDatabaseBackupUtils::ExitFailureText(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
@@ -227,7 +225,7 @@ TEST_F(BackupCopy, ADriveThatIsNotThereFailsInsteadOfBeingMade)
     options.DatabaseBackup->TimerBackupUsed = true;
     options.DatabaseBackup->TimerBackupDisk1 = unplugged;
 
-    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit());
+    EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains("usb-disk"));
     EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(16, 0))));

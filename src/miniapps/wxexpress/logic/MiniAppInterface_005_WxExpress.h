@@ -2,6 +2,10 @@
 
 #include "core/MiniAppInterface.h"
 
+#include <QDate>
+
+class TAnyDB;
+
 // This build's hooks: the track table is created, or completed, when the
 // database lacks it or parts of it.
 class TMiniAppInterface_005_WxExpress : public TMiniAppInterface
@@ -10,4 +14,8 @@ public:
     bool AlterDatabaseStruct() override;
     bool Sub_Login() override { return true; }
     QString RequiredTableForRestore() const override;
+    // The sendings made today in the open database.
+    int TodaySendingCount() override;
+    // The number of sendings made on the day.
+    static int CountOfDay(TAnyDB& db, const QDate& day);
 };

@@ -1,6 +1,6 @@
 #include "FrameWxExpressTrackGrid.h"
 
-#include "core/BuiltInPages.h"
+#include "core/ShellInterface.h"
 #include "shell/FrameStatusBar.h"
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
@@ -105,8 +105,8 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
     // load, refresh, search and deletion.
     connect(DataSource1, &TDataGridModel::Reloaded, this, [this] {
         TFrameStatusBar::SetListedCount(RecordCount());
-        if (TBuiltInPages::SendingsChanged)
-            TBuiltInPages::SendingsChanged();
+        if (TShellInterface* shell = TShellInterface::Current())
+            shell->SendingsChanged();
     });
     // Sendings of other desks on the same server show up in the list.
     TWxExpressOtherDesks::Follow(this);

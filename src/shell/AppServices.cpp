@@ -1,0 +1,49 @@
+#include "AppServices.h"
+
+#include "core/DatabaseLocation.h"
+#include "services/DatabaseBackupUtils.h"
+#include "services/PopularMiniAppsLoader.h"
+#include "shell/FlashUpdateForMaster2019.h"
+#include "shell/Update_UI.h"
+#include "ui/Procedure.h"
+
+#include <QDateTime>
+
+void TAppServices::CheckForUpdate(QWidget* owner)
+{
+    TxFlashUpdateForMaster2019::Update_Auto(TUpdate_UI::MakeParams(), owner);
+}
+
+void TAppServices::UpdateNow(QWidget* owner)
+{
+    TxFlashUpdateForMaster2019::Update_Manual(TUpdate_UI::MakeParams(), owner);
+}
+
+bool TAppServices::RemoveUpdateFolder()
+{
+    return TxFlashUpdateForMaster2019::DeleteUpdateDir(
+        TxFlashUpdateForMaster2019::UpdateDirOf(TUpdate_UI::MakeParams()));
+}
+
+void TAppServices::TimedBackup(const QDateTime& fired)
+{
+    // A desk has no file of a server's database to copy.
+    if (!TDatabaseLocation::Current().IsServer())
+        TDatabaseBackupUtils::TryBackup_OnTimer(fired);
+}
+
+void TAppServices::ClosingBackup(QWidget* owner)
+{
+    if (TDatabaseLocation::Current().IsServer())
+        return;
+    QStringList failures;
+    TDatabaseBackupUtils::TryBackup_OnExit(&failures);
+    for (const QString& text : failures)
+        TProcedure::MsgBox(owner, text, QStringLiteral("数据备份失败"), TProcedure::MB_ICONERROR);
+    TDatabaseBackupUtils::TryDeleteExpiredBakFiles();
+}
+
+QList<QPair<QString, QString>> TAppServices::PopularMiniApps()
+{
+    return TPopularMiniAppsLoader::Global()->Items();
+}
