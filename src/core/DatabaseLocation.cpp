@@ -94,11 +94,6 @@ void TDatabaseLocation::SetServerOverride(const QString& server)
         serverOverride() = server.trimmed();
 }
 
-bool TDatabaseLocation::HasServerOverride()
-{
-    return serverOverride().has_value();
-}
-
 QString TDatabaseLocation::ServerBackupNotice(const QString& server)
 {
     return QStringLiteral("数据库在服务器上（%1），请在服务器上用 gbak 备份和恢复").arg(server);

@@ -45,7 +45,6 @@ public:
     static TDatabaseLocation Current();
     // "--server" of the command line; empty removes the override.
     static void SetServerOverride(const QString& server);
-    static bool HasServerOverride();
     // Why backup and restore are not done by a desk of a server.
     static QString ServerBackupNotice(const QString& server);
     // Opens a connection of its own to the server and reads the database's

@@ -80,7 +80,6 @@ public:
     void AddWhereParam(const QString& fieldName, const QString& paramName, const QVariant& value);
     bool DeleteParam(const QString& paramName);
     int InParamsCount() const;
-    void SetInParamsValues(const QString& name, const QVariant& value) { AddInParam(name, value); }
 
     // One parameter per entity member the expression selects; the names
     // added, joined with ",".
@@ -154,7 +153,6 @@ public:
     QList<int> DoSelect_IntegerList(const QString& sql, const QString& keyParamName, const QVariant& keyParamValue);
     int DoSelect_IntegerList(const QString& sql, QList<int>& list);
     // (ID, text) pairs from the first two columns, for ID combo boxes.
-    QList<QPair<int, QString>> DoSelect_IDTextList(const QString& sql);
     void DoSelect_Strings_FrequentlyUsed(QStringList& strings, const QString& fieldName, const QString& tableName,
                                          int resultCount);
 

@@ -262,14 +262,6 @@ int TAnyDB::DoSelect_IntegerList(const QString& sql, QList<int>& list)
     return static_cast<int>(list.size());
 }
 
-QList<QPair<int, QString>> TAnyDB::DoSelect_IDTextList(const QString& sql)
-{
-    QList<QPair<int, QString>> list;
-    auto ds = DoSelect_DataSet(sql);
-    forEachRow(*ds, [&](const QSqlRecord& r) { list.append({wx::db::variantToInt(r.value(0)), toText(r.value(1))}); });
-    return list;
-}
-
 void TAnyDB::DoSelect_Strings_FrequentlyUsed(QStringList& strings, const QString& fieldName, const QString& tableName,
                                              int resultCount)
 {

@@ -15,11 +15,6 @@ QString TFirebirdConnectionParams::DefaultPassword()
     return defaultPassword();
 }
 
-void TFirebirdConnectionParams::SetDefaultPassword(const QString& password)
-{
-    defaultPassword() = password;
-}
-
 void TFirebirdConnectionParams::Clear()
 {
     *this = TFirebirdConnectionParams();

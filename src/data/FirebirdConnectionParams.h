@@ -15,7 +15,6 @@ struct TFirebirdConnectionParams
 
     // The password the program has always used; the embedded engine ignores it.
     static QString DefaultPassword();
-    static void SetDefaultPassword(const QString& password);
 
     void Clear();
     void FromLocal(const QString& fdbFilePath, const QString& charSet, const QString& userName,

@@ -31,17 +31,6 @@ void TzIniOptionSection::AccessInteger_NoDelete(TIniFile& ini, TReadOrWrite rw, 
         ini.WriteInteger(section, key, field);
 }
 
-void TzIniOptionSection::AccessInteger(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key,
-                                       int& field, int defaultValue)
-{
-    if (rw == rwRead)
-        field = ini.ReadInteger(section, key, defaultValue);
-    else if (field == defaultValue)
-        ini.DeleteKey(section, key);
-    else
-        ini.WriteInteger(section, key, field);
-}
-
 void TzIniOptionSection::AccessDateTime(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key,
                                         QDateTime& field)
 {

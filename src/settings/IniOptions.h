@@ -41,10 +41,6 @@ public:
     // Read: the key as integer, or the default. Write: always.
     static void AccessInteger_NoDelete(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key,
                                        int& field, int defaultValue);
-    // Read: the key as integer, or the default.
-    // Write: the key is deleted when the field equals the default.
-    static void AccessInteger(TIniFile& ini, TReadOrWrite rw, const QString& section, const QString& key, int& field,
-                              int defaultValue);
     // The file holds a day count (day 0 = 30 December 1899). Read: a missing
     // key or one that is no day count keeps the field's current value.
     // Write: always.

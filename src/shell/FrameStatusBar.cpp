@@ -116,14 +116,6 @@ QWidget* TFrameStatusBar::addPanel(int index, int width)
     return panel;
 }
 
-void TFrameStatusBar::SetMainPanelIndex(int index)
-{
-    if (index == FMainPanelIndex)
-        return;
-    FMainPanelIndex = index;
-    relayout();
-}
-
 void TFrameStatusBar::relayout()
 {
     // Every panel keeps its width but the main one, which takes the rest.

@@ -26,7 +26,6 @@ public:
 
     // The panel that takes the remaining width (1, the middle one, at start).
     int MainPanelIndex() const { return FMainPanelIndex; }
-    void SetMainPanelIndex(int index);
     int PanelCount() const { return static_cast<int>(m_panels.size()); }
     QWidget* Panel(int index) const { return m_panels.value(index); }
 

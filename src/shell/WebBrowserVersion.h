@@ -16,12 +16,6 @@ public:
     // first, and the value is still written under the name given.
     static bool SetWebBrowserVersion_11(const QString& exeFileName);
     static bool SetWebBrowserVersion_7(const QString& exeFileName) { return SetWebBrowserVersion(exeFileName, 7000); }
-    static bool SetWebBrowserVersion_8(const QString& exeFileName) { return SetWebBrowserVersion(exeFileName, 8000); }
-    static bool SetWebBrowserVersion_10(const QString& exeFileName) { return SetWebBrowserVersion(exeFileName, 10000); }
-    static bool SetWebBrowserVersion_11_001(const QString& exeFileName)
-    {
-        return SetWebBrowserVersion(exeFileName, 11001);
-    }
     // Removes the value from the machine-wide key.
     static bool ClearWebBrowserVersion(const QString& exeFileName);
 

@@ -111,16 +111,6 @@ void THintPanel::SetText(const QString& text)
     m_label->repaint();
 }
 
-QFont THintPanel::Font() const
-{
-    return m_label->font();
-}
-
-void THintPanel::SetFont(const QFont& font)
-{
-    m_label->setFont(font);
-}
-
 int THintPanel::TimerInterval() const
 {
     return m_timer->interval();

@@ -29,8 +29,6 @@ public:
     void SetText(const QString& text);
     // The width that shows the text on one line beside the icon.
     int NeededWidth() const;
-    QFont Font() const;
-    void SetFont(const QFont& font);
 
     // Greater than 0: the panel closes that many milliseconds from now.
     // 0: it stays until it is closed.

@@ -124,7 +124,3 @@ void TScanDetector::Reset()
     m_last = 0;
 }
 
-bool TScanDetector::IsScanning(unsigned long timestampMs) const
-{
-    return !m_buffer.isEmpty() && withinGap(timestampMs);
-}

@@ -55,8 +55,6 @@ public:
     // A key or click that is no part of a scan: starts over.
     void Reset();
 
-    // True while characters have come at scanner speed up to `timestampMs`.
-    bool IsScanning(unsigned long timestampMs) const;
     int MaxGapMs() const { return m_maxGapMs; }
 
 private:

@@ -32,7 +32,6 @@ public:
     // LastSaveError().
     int Sub_Save();
     QString LastSaveError() const { return m_lastSaveError; }
-    bool KeptForServer() const { return m_keptForServer; }
 
     // The number as typed, normalised.
     QString WaybillNo() const;

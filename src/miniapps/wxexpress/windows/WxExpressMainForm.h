@@ -52,5 +52,4 @@ private:
     QAction* m_shownPeriod = nullptr;
 
     void BuildFrames();
-    QAction* addPeriod(const char* name, const QString& caption, bool visible);
 };
