@@ -1,6 +1,7 @@
 #include "core/App.h"
 #include "core/AppDatabase.h"
 #include "core/DatabaseLocation.h"
+#include "core/StallMeter.h"
 #include "shell/AppServices.h"
 #include "shell/AppStartupCode.h"
 #include "shell/AppTermination.h"
@@ -127,6 +128,7 @@ int main(int argc, char* argv[])
     wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
     TStartMeasure::InstallIfRequested();
+    TStallMeter::InstallIfRequested();
     // The program's icon on every window, and the launcher the desktop
     // matches the windows to.
     // Installed, the theme's icon, so that the window and the menu's launcher

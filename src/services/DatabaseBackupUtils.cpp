@@ -18,9 +18,10 @@
 
 namespace {
 
+// Per thread: a timed backup runs beside the window's own copies.
 QString& lastError()
 {
-    static QString text;
+    thread_local QString text;
     return text;
 }
 
@@ -182,12 +183,13 @@ QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& optio
     return disks;
 }
 
-bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error, TDatabaseSnapshot::Timing* timing)
+bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error, TDatabaseSnapshot::Timing* timing,
+                                      TAnyDB_QtSql_Firebird* connection)
 {
     QString reason;
     bool ok = false;
     try {
-        auto* db = dynamic_cast<TAnyDB_QtSql_Firebird*>(TAnyDB::Global());
+        auto* db = connection ? connection : dynamic_cast<TAnyDB_QtSql_Firebird*>(TAnyDB::Global());
         if (!db) {
             reason = QStringLiteral("数据库没有打开");
         } else if (!QDir().mkpath(QFileInfo(ADestFilePath).absolutePath())) {
@@ -206,7 +208,8 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
     return ok;
 }
 
-bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error)
+bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error,
+                                        TAnyDB_QtSql_Firebird* db)
 {
     // A drive that is not there (a removable disk not plugged in, its mount
     // point an empty name) fails: the copy must not land on the system disk
@@ -217,17 +220,25 @@ bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADe
             *error = lastError();
         return false;
     }
-    return BackupFile(ADestFilePath, error);
+    return BackupFile(ADestFilePath, error, nullptr, db);
+}
+
+QList<QPair<QString, QString>> TDatabaseBackupUtils::TimedCopies(const QDateTime& ARightDateTime)
+{
+    const TOptions_DatabaseBackup& options = currentOptions();
+    QList<QPair<QString, QString>> copies;
+    if (!options.TimerBackupUsed)
+        return copies;
+    for (const QString& disk : TimerDisks(options))
+        copies.append({disk, GetCurrentAppBackupFullPath(disk, ARightDateTime, TimerBackupDesc)});
+    return copies;
 }
 
 bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
 {
-    const TOptions_DatabaseBackup& options = currentOptions();
-    if (!options.TimerBackupUsed)
-        return false;
     bool result = false;
-    for (const QString& disk : TimerDisks(options))
-        result = BackupToDisk(disk, GetCurrentAppBackupFullPath(disk, ARightDateTime, TimerBackupDesc));
+    for (const auto& [disk, path] : TimedCopies(ARightDateTime))
+        result = BackupToDisk(disk, path);
     return result;
 }
 

@@ -3,9 +3,12 @@
 #include "data/DatabaseSnapshot.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+class TAnyDB_QtSql_Firebird;
 class TOptions_DatabaseBackup;
 
 // Copies of the database into dated folders on backup drives: at the timed
@@ -62,11 +65,17 @@ public:
     // A checked copy of the process-wide database at that path (its folders
     // made); false with the reason in *error. *timing: how long the copy and
     // the check took.
+    // The copy is made through db, a connection to the database; without it
+    // through the program's database.
     static bool BackupFile(const QString& ADestFilePath, QString* error = nullptr,
-                           TDatabaseSnapshot::Timing* timing = nullptr);
+                           TDatabaseSnapshot::Timing* timing = nullptr, TAnyDB_QtSql_Firebird* db = nullptr);
     // BackupFile below a drive that must exist: only the backup folders
     // below it are made.
-    static bool BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error = nullptr);
+    static bool BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error = nullptr,
+                             TAnyDB_QtSql_Firebird* db = nullptr);
+    // The copies of the hour that fired: each timed drive with the copy's
+    // path; none while timed backups are off.
+    static QList<QPair<QString, QString>> TimedCopies(const QDateTime& ARightDateTime);
     // The timed backup to the timed drives, named after the hour that fired;
     // silent. The result of the last copy (false when none was made).
     static bool TryBackup_OnTimer(const QDateTime& ARightDateTime);

@@ -6,6 +6,7 @@
 #include "shell/MdiHost.h"
 #include "data/AnyDB.h"
 #include "core/MiniAppInterface.h"
+#include "services/BackgroundBackup.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"
 #include "settings/Clock.h"
@@ -42,6 +43,8 @@ bool TAppBackup::BackupNow(QWidget* owner)
         return false;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // A timed backup still copying has the file frozen: it ends first.
+    TBackgroundBackup::WaitForAll();
     const QList<TDatabaseBackupUtils::Copy> copies = TDatabaseBackupUtils::TryBackup_Now(TClock::Now());
     QGuiApplication::restoreOverrideCursor();
     const bool all = !copies.isEmpty() && std::all_of(copies.begin(), copies.end(),
@@ -109,6 +112,8 @@ bool TAppBackup::RestoreNow(const QString& backupPath, QString* keptPath, QStrin
         return false;
     }
     const QString fdbPath = database->FdbFilePath();
+    // A timed backup still copying holds a connection to the file.
+    TBackgroundBackup::WaitForAll();
     // The module windows hold queries on the database: they go first and
     // come back on the restored one.
     QStringList openForms;

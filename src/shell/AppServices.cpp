@@ -29,13 +29,15 @@ void TAppServices::TimedBackup(const QDateTime& fired)
 {
     // A desk has no file of a server's database to copy.
     if (!TDatabaseLocation::Current().IsServer())
-        TDatabaseBackupUtils::TryBackup_OnTimer(fired);
+        m_timed.StartTimed(fired);
 }
 
 void TAppServices::ClosingBackup(QWidget* owner)
 {
     if (TDatabaseLocation::Current().IsServer())
         return;
+    // A timed backup still copying ends first: the file is frozen once.
+    m_timed.Wait();
     QStringList failures;
     TDatabaseBackupUtils::TryBackup_OnExit(&failures);
     for (const QString& text : failures)

@@ -13,6 +13,7 @@
 #include "data/DatabaseSnapshot.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
+#include "services/BackgroundBackup.h"
 #include "services/DatabaseBackupUtils.h"
 #include "settings/Clock.h"
 #include "settings/MemIniFile.h"
@@ -29,6 +30,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -148,8 +151,10 @@ TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
     TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
     TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
     TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
-    for (int hour : {7, 8, 9, 12, 20, 21})
+    for (int hour : {7, 8, 9, 12, 20, 21}) {
         Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(hour, 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(!services.TimedBackups().IsRunning(), 60000);
+    }
     QStringList made = filesBelow(timed.path());
     made.sort();
     const QString day = QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/");
@@ -157,6 +162,47 @@ TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
                                  day + QStringLiteral("12时00分00秒 定时备份.bak"),
                                  day + QStringLiteral("20时00分00秒 定时备份.bak")}));
     EXPECT_TRUE(filesBelow(forced.path()).isEmpty());
+}
+
+TEST_F(BackupWindow, TheTimedBackupRunsBesideTheWindowOneAtATime)
+{
+    QTemporaryDir timed;
+    TMainForm form(&services);
+    ASSERT_TRUE(form.IsStartupSuccess);
+    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
+    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
+    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    showUntilActive(form);
+    storeTrack("SF1");
+    QSignalSpy finished(&services.TimedBackups(), &TBackgroundBackup::Finished);
+    QSignalSpy copies(&services.TimedBackups(), &TBackgroundBackup::CopyEnded);
+
+    // The timer's call returns with the copy under way; the window's thread
+    // is free to store a sending meanwhile, and an hour firing now is skipped.
+    Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
+    EXPECT_TRUE(services.TimedBackups().IsRunning());
+    Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+    storeTrack("SF2");
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().at(0).toBool()) << copies.first().at(2).toString().toStdString();
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    const QString day = QStringLiteral("我的数据库备份/Quorvel(微信扫码寄件)数据库备份/2024年05月06日/");
+    EXPECT_EQ(filesBelow(timed.path()), QStringList{day + QStringLiteral("08时00分00秒 定时备份.bak")});
+    // The copy holds the first sending, the second one or not: it is a
+    // consistent database either way.
+    const auto counts =
+        TDatabaseSnapshot::OpenAndCountRows(QDir(timed.path()).filePath(day + QStringLiteral("08时00分00秒 定时备份.bak")));
+    ASSERT_TRUE(counts);
+    EXPECT_GE(counts->value("T_005_WXEXPRESS_TRACK"), 1);
+    EXPECT_LE(counts->value("T_005_WXEXPRESS_TRACK"), 2);
+
+    // The closing backup waits for a timed one still copying.
+    Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(16, 0)));
+    EXPECT_TRUE(services.TimedBackups().IsRunning());
+    form.close();
+    EXPECT_EQ(filesBelow(timed.path()).size(), 2);
+    EXPECT_EQ(filesBelow(forced.path()).size(), 1);
 }
 
 TEST_F(BackupWindow, BackupNowCopiesIntoEveryListedFolderAndReportsPathsAndReasons)
