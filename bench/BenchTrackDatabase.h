@@ -7,6 +7,13 @@
 
 #include <cstdio>
 
+// The number of tracks a benchmark fills in: BENCH_TRACKS, else a million.
+inline int benchTrackCount()
+{
+    const int wanted = qEnvironmentVariableIntValue("BENCH_TRACKS");
+    return wanted > 0 ? wanted : 1000000;
+}
+
 // Opens the benchmark's temporary track database as the program opens its
 // own: the global connection, the module, the schema steps, a reconnection.
 inline bool openTrackDatabase(TTempDatabase& temp, TAnyDB_QtSql_Firebird& db)

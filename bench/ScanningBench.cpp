@@ -33,12 +33,6 @@
 
 namespace {
 
-int trackCount()
-{
-    const int wanted = qEnvironmentVariableIntValue("BENCH_TRACKS");
-    return wanted > 0 ? wanted : 1000000;
-}
-
 struct Fixture
 {
     TTempDatabase temp;
@@ -210,7 +204,7 @@ int main(int argc, char** argv)
     TTempDatabase::PrepareEnvironment();
     auto f = std::make_unique<Fixture>();
     fixture = f.get();
-    const int tracks = trackCount();
+    const int tracks = benchTrackCount();
     std::fprintf(stderr, "making a database with %d tracks...\n", tracks);
     f->ready = makeDatabase(*f, tracks);
     if (f->ready)

@@ -26,12 +26,6 @@
 
 namespace {
 
-int trackCount()
-{
-    const int wanted = qEnvironmentVariableIntValue("BENCH_TRACKS");
-    return wanted > 0 ? wanted : 1000000;
-}
-
 struct Fixture
 {
     TTempDatabase temp;
@@ -78,7 +72,9 @@ template <class Work> qint64 longestStallWhile(Work work)
     return meter.LongestMs();
 }
 
-void BM_TimedBackupOnTheWindowsThread(benchmark::State& state)
+// One timed backup per iteration, each of another hour, made by backUp,
+// which ends the loop when its copies are made; the longest stall of all.
+template <class BackUp> void timedBackups(benchmark::State& state, int day, BackUp backUp)
 {
     if (!fixture || !fixture->ready) {
         state.SkipWithError("no database");
@@ -87,40 +83,36 @@ void BM_TimedBackupOnTheWindowsThread(benchmark::State& state)
     qint64 stall = 0;
     int hour = 8;
     for (auto _ : state) {
-        const QDateTime fired(QDate(2025, 6, 2), QTime(hour, 0));
+        const QDateTime fired(QDate(2025, 6, day), QTime(hour, 0));
         hour = hour == 20 ? 8 : hour + 4;
-        stall = std::max(stall, longestStallWhile([&](QEventLoop& loop) {
-                             if (!TDatabaseBackupUtils::TryBackup_OnTimer(fired))
-                                 state.SkipWithError(qPrintable(TDatabaseBackupUtils::LastError()));
-                             loop.quit();
-                         }));
-    }
-    state.counters["longest_stall_ms"] = static_cast<double>(stall);
-}
-
-void BM_TimedBackupBesideTheWindow(benchmark::State& state)
-{
-    if (!fixture || !fixture->ready) {
-        state.SkipWithError("no database");
-        return;
-    }
-    qint64 stall = 0;
-    int hour = 8;
-    for (auto _ : state) {
-        const QDateTime fired(QDate(2025, 6, 3), QTime(hour, 0));
-        hour = hour == 20 ? 8 : hour + 4;
-        TBackgroundBackup backup;
         bool ok = false;
-        QObject::connect(&backup, &TBackgroundBackup::Finished, [&ok](bool allOk) { ok = allOk; });
-        stall = std::max(stall, longestStallWhile([&](QEventLoop& loop) {
-                             QObject::connect(&backup, &TBackgroundBackup::Finished, &loop, &QEventLoop::quit);
-                             if (!backup.StartTimed(fired))
-                                 loop.quit();
-                         }));
+        stall = std::max(stall, longestStallWhile([&](QEventLoop& loop) { backUp(fired, loop, ok); }));
         if (!ok)
             state.SkipWithError("the backup failed");
     }
     state.counters["longest_stall_ms"] = static_cast<double>(stall);
+}
+
+void BM_TimedBackupOnTheWindowsThread(benchmark::State& state)
+{
+    timedBackups(state, 2, [](const QDateTime& fired, QEventLoop& loop, bool& ok) {
+        ok = TDatabaseBackupUtils::TryBackup_OnTimer(fired);
+        loop.quit();
+    });
+}
+
+void BM_TimedBackupBesideTheWindow(benchmark::State& state)
+{
+    TBackgroundBackup backup;
+    timedBackups(state, 3, [&backup](const QDateTime& fired, QEventLoop& loop, bool& ok) {
+        QObject::disconnect(&backup, nullptr, nullptr, nullptr);
+        QObject::connect(&backup, &TBackgroundBackup::Finished, &loop, [&loop, &ok](bool allOk) {
+            ok = allOk;
+            loop.quit();
+        });
+        if (!backup.StartTimed(fired))
+            loop.quit();
+    });
 }
 
 BENCHMARK(BM_TimedBackupOnTheWindowsThread)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -132,7 +124,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     Fixture f;
-    f.ready = fill(f, trackCount());
+    f.ready = fill(f, benchTrackCount());
     fixture = &f;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -71,6 +71,13 @@ protected:
         while (!form.TimerCheckNewVersion()->isActive() && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    // Timed backups into the folder "timed", the forced folder a temporary one.
+    void switchTimedBackupsOn()
+    {
+        TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
+        TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
+        TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    }
     static int storeTrack(const QString& number)
     {
         T005WxExpressTrack track;
@@ -91,6 +98,7 @@ protected:
 
     QTemporaryDir home;
     QTemporaryDir forced;
+    QTemporaryDir timed;
     TBackupServices services;
 };
 
@@ -145,12 +153,9 @@ TEST_F(BackupWindow, AFailedClosingBackupSaysSoInABoxOverTheWindow)
 
 TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
 {
-    QTemporaryDir timed;
     TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
-    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
-    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
-    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    switchTimedBackupsOn();
     for (int hour : {7, 8, 9, 12, 20, 21}) {
         Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(hour, 0)));
         QTRY_VERIFY_WITH_TIMEOUT(!services.TimedBackups().IsRunning(), 60000);
@@ -166,12 +171,9 @@ TEST_F(BackupWindow, TheHourTimerBacksUpOnlyAtTheBackupHoursWhenSwitchedOn)
 
 TEST_F(BackupWindow, TheTimedBackupRunsBesideTheWindowOneAtATime)
 {
-    QTemporaryDir timed;
     TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
-    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
-    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
-    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    switchTimedBackupsOn();
     showUntilActive(form);
     storeTrack("SF1");
     QSignalSpy finished(&services.TimedBackups(), &TBackgroundBackup::Finished);
@@ -207,14 +209,11 @@ TEST_F(BackupWindow, TheTimedBackupRunsBesideTheWindowOneAtATime)
 
 TEST_F(BackupWindow, BackupNowCopiesIntoEveryListedFolderAndReportsPathsAndReasons)
 {
-    QTemporaryDir timed;
     const QString missing = QDir(home.path()).filePath(QStringLiteral("拔掉的U盘"));
     TClock::SetFixed(QDateTime(QDate(2024, 5, 6), QTime(10, 5, 9)));
     TMainForm form(&services);
     ASSERT_TRUE(form.IsStartupSuccess);
-    TAppGlobals::Options->DatabaseBackup->ForcedBackupDisk = forced.path();
-    TAppGlobals::Options->DatabaseBackup->TimerBackupUsed = true;
-    TAppGlobals::Options->DatabaseBackup->TimerBackupDisk1 = timed.path();
+    switchTimedBackupsOn();
     TAppGlobals::Options->DatabaseBackup->TimerBackupDisk2 = missing;
     showUntilActive(form);
     storeTrack("SF1");
