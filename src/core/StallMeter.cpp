@@ -1,6 +1,7 @@
 #include "StallMeter.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +34,11 @@ void TStallMeter::Stop()
 void TStallMeter::tick()
 {
     const qint64 late = std::max<qint64>(0, m_sinceTick.restart() - IntervalMs);
+    if (m_reportOverMs > 0 && late > m_reportOverMs) {
+        std::fprintf(stderr, "stall-ms: %lld at-ms: %lld\n", static_cast<long long>(late),
+                     static_cast<long long>(m_sinceStart.elapsed()));
+        std::fflush(stderr);
+    }
     if (late > m_longestMs) {
         m_longestMs = late;
         m_longestAtMs = m_sinceStart.elapsed();
@@ -44,11 +50,23 @@ void TStallMeter::InstallIfRequested()
     if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_STALLS") != 1)
         return;
     auto* meter = new TStallMeter(QCoreApplication::instance());
+    meter->SetReportOver(100);
+    QCoreApplication::instance()->installEventFilter(meter);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, meter, [meter] {
         meter->Stop();
         std::printf("longest-stall-ms: %lld at-ms: %lld\n", static_cast<long long>(meter->LongestMs()),
                     static_cast<long long>(meter->LongestAtMs()));
         std::fflush(stdout);
     });
-    meter->Start();
+    // From the first turn of the event loop: the start before it is the
+    // start's time (WXEXPRESS_MEASURE_START), not a stall of a window.
+    QTimer::singleShot(0, meter, [meter] { meter->Start(); });
+}
+
+bool TStallMeter::eventFilter(QObject* watched, QEvent* event)
+{
+    // The main window's close ends the measurement.
+    if (event->type() == QEvent::Close && watched->inherits("QMainWindow") && m_timer.isActive())
+        Stop();
+    return QObject::eventFilter(watched, event);
 }

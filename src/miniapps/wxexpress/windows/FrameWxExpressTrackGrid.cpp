@@ -10,6 +10,7 @@
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackDataSet.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
@@ -26,6 +27,7 @@
 #include "ui/Procedure.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -221,26 +223,23 @@ void TFrameWxExpressTrackGrid::buildSearch()
     // keys to the line edit past its filters: Esc is caught on both.
     cboKey->installEventFilter(this);
     cboKey->lineEdit()->installEventFilter(this);
-    m_keyCatchUp.setInterval(250);
-    connect(&m_keyCatchUp, &QTimer::timeout, this, &TFrameWxExpressTrackGrid::catchUpSearchKeysTick);
 }
 
-void TFrameWxExpressTrackGrid::catchUpSearchKeysTick()
+void TFrameWxExpressTrackGrid::startKeyCatchUp()
 {
-    // About 0.1 s of work per tick: keys typed meanwhile wait in the queue
-    // with their time stamps, so a scan still reads as one.
-    constexpr int tracksPerTick = 300;
-    const QSqlDatabase connection = DB().Connection();
-    if (m_keysCaughtUp || !connection.isOpen()) {
-        m_keyCatchUp.stop();
+    if (m_keysCaughtUp)
         return;
+    if (!m_keyCatchUp) {
+        const auto* db = dynamic_cast<const TAnyDB_QtSql_Firebird*>(&DB());
+        if (!db || !db->IsConnected())
+            return;
+        m_keyCatchUp = new T005WxExpressKeyCatchUp(db->ConnectionParams(), this);
+        // Failed: a search then tries once more on the window's connection
+        // and says why.
+        connect(m_keyCatchUp, &T005WxExpressKeyCatchUp::Finished, this,
+                [this](bool caughtUp, const QString&) { m_keysCaughtUp = m_keysCaughtUp || caughtUp; });
     }
-    const int keyed = T005WxExpressTrackKeys::CatchUp(connection, tracksPerTick);
-    if (keyed < tracksPerTick) {
-        // Done, or failed: a search then tries once more and says why.
-        m_keyCatchUp.stop();
-        m_keysCaughtUp = keyed >= 0;
-    }
+    m_keyCatchUp->Start();
 }
 
 void TFrameWxExpressTrackGrid::OpenSearch()
@@ -274,6 +273,17 @@ bool TFrameWxExpressTrackGrid::catchUpSearchKeys()
 {
     if (m_keysCaughtUp)
         return true;
+    if (m_keyCatchUp && m_keyCatchUp->IsRunning()) {
+        // The catch-up beside the window is under way: the search waits for
+        // it, the window painted and answering meanwhile.
+        TxHintPanel::ShowWaitingPanel_Center(this, 300, 70, QStringLiteral("正在建立查找索引，请稍候..."));
+        QEventLoop wait;
+        connect(m_keyCatchUp, &T005WxExpressKeyCatchUp::Finished, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        TxHintPanel::CloseHintPanel(this);
+        if (m_keysCaughtUp)
+            return true;
+    }
     const QSqlDatabase connection = DB().Connection();
     if (!T005WxExpressTrackKeys::IsCaughtUp(connection)) {
         // Tracks stored by an older version: keyed once, here.
@@ -359,8 +369,7 @@ void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
     query.Order = Qt::AscendingOrder;
     OpenQuery(query);
     MoveToLast();
-    if (!m_keysCaughtUp && !m_keyCatchUp.isActive())
-        m_keyCatchUp.start();
+    startKeyCatchUp();
 }
 
 void TFrameWxExpressTrackGrid::LoadRecords_All()

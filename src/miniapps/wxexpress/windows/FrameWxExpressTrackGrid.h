@@ -11,6 +11,7 @@
 class QLabel;
 class QMenu;
 class QToolButton;
+class T005WxExpressKeyCatchUp;
 class TScanCatcher;
 
 // The list of stored tracks with the toolbar of the WeChat express window.
@@ -85,10 +86,10 @@ private:
     // changed the list since.
     int m_undoTrackID = 0;
     QTimer m_searchDelay;
-    // Keys the tracks an older version stored, a few hundred at a time while
-    // the window is idle, so that the first search rarely waits for it.
-    QTimer m_keyCatchUp;
-    void catchUpSearchKeysTick();
+    // Keys the tracks an older version stored, beside the window, so that
+    // the first search rarely waits for it.
+    T005WxExpressKeyCatchUp* m_keyCatchUp = nullptr;
+    void startKeyCatchUp();
     void buildSearch();
     void buildRightMenu();
     // Lists the period again when a search is shown.
