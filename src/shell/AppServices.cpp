@@ -4,10 +4,16 @@
 #include "services/DatabaseBackupUtils.h"
 #include "services/PopularMiniAppsLoader.h"
 #include "shell/FlashUpdateForMaster2019.h"
+#include "shell/FrameStatusBar.h"
 #include "shell/Update_UI.h"
 #include "ui/Procedure.h"
 
 #include <QDateTime>
+
+TAppServices::TAppServices()
+{
+    QObject::connect(&m_timed, &TBackgroundBackup::Finished, [] { TFrameStatusBar::SetBusyText({}); });
+}
 
 void TAppServices::CheckForUpdate(QWidget* owner)
 {
@@ -28,8 +34,9 @@ bool TAppServices::RemoveUpdateFolder()
 void TAppServices::TimedBackup(const QDateTime& fired)
 {
     // A desk has no file of a server's database to copy.
-    if (!TDatabaseLocation::Current().IsServer())
-        m_timed.StartTimed(fired);
+    if (TDatabaseLocation::Current().IsServer() || !m_timed.StartTimed(fired))
+        return;
+    TFrameStatusBar::SetBusyText(QStringLiteral("正在定时备份数据库..."));
 }
 
 void TAppServices::ClosingBackup(QWidget* owner)

@@ -10,6 +10,8 @@
 class TAppServices : public TShellServices
 {
 public:
+    TAppServices();
+
     void CheckForUpdate(QWidget* owner) override;
     bool CanUpdate() const override { return true; }
     void UpdateNow(QWidget* owner) override;

@@ -198,6 +198,8 @@ QString TFrameStatusBar::MiddleText() const
 void TFrameStatusBar::refreshMiddle()
 {
     QStringList parts;
+    if (!m_busyText.isEmpty())
+        parts << m_busyText;
     if (m_listedCount >= 0)
         parts << QStringLiteral("列表中共 %1 条寄件记录").arg(m_listedCount);
     if (!m_fdbPath.isEmpty())
@@ -227,6 +229,14 @@ void TFrameStatusBar::SetConnectionState(const QString& text)
 {
     if (TFrameStatusBar* bar = Global()) {
         bar->m_connectionState = text;
+        bar->refreshMiddle();
+    }
+}
+
+void TFrameStatusBar::SetBusyText(const QString& text)
+{
+    if (TFrameStatusBar* bar = Global()) {
+        bar->m_busyText = text;
         bar->refreshMiddle();
     }
 }

@@ -47,6 +47,9 @@ public:
     // The database server's state ("数据库服务器：…（已连接）"), after the
     // file; empty for none.
     static void SetConnectionState(const QString& text);
+    // Work going on beside the window ("正在定时备份数据库..."), shown first
+    // in the middle panel; empty for none.
+    static void SetBusyText(const QString& text);
 
     void Display_CurrentDateTime();
     QString DateTimeText() const;
@@ -65,6 +68,7 @@ private:
     void relayout();
     void refreshMiddle();
     QString m_connectionState;
+    QString m_busyText;
 
     int FMainPanelIndex = 1;
     QWidget* StatusBar1 = nullptr;

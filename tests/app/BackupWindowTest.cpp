@@ -183,9 +183,11 @@ TEST_F(BackupWindow, TheTimedBackupRunsBesideTheWindowOneAtATime)
     // is free to store a sending meanwhile, and an hour firing now is skipped.
     Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(8, 0)));
     EXPECT_TRUE(services.TimedBackups().IsRunning());
+    EXPECT_TRUE(form.FrameStatusBar()->MiddleText().startsWith(QStringLiteral("正在定时备份数据库...")));
     Q_EMIT form.RightTimer1()->OnRightTimer(&form, QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
     storeTrack("SF2");
     ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(form.FrameStatusBar()->MiddleText().contains(QStringLiteral("正在定时备份")));
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(copies.first().at(0).toBool()) << copies.first().at(2).toString().toStdString();
     EXPECT_TRUE(finished.first().at(0).toBool());
