@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -101,15 +100,9 @@ bool TReadyAnnouncement::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show && widget->isWindow() && widget->isModal()) {
-        // Shown first, then its event loop runs: the call waits for that.
-        const QPointer<QWidget> box = widget;
-        QMetaObject::invokeMethod(
-            widget,
-            [box] {
-                if (box && box->isVisible())
-                    announce(BoxLine);
-            },
-            Qt::QueuedConnection);
+        // Said at once: keys already waiting may answer the box before a
+        // later call would run. Nothing else runs before its event loop.
+        announce(BoxLine);
     } else if (!m_windowAnnounced && event->type() == QEvent::Paint) {
         auto* mainWindow = qobject_cast<TMainForm*>(widget->window());
         if (mainWindow && CompletesStart(*mainWindow, *widget)) {

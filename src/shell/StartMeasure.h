@@ -37,9 +37,9 @@ private:
 //                 it has painted its lists (or, without any, its contents)
 //                 since. The database is open, the start-up is over: a
 //                 termination request from now on closes the window.
-//   box-ready     each time a modal box or dialog is up, its event loop
-//                 running (it answers keys and goes with a termination
-//                 request).
+//   box-ready     each time a modal box or dialog is shown; the events
+//                 that come next are its own (keys answer it, a
+//                 termination request makes it go).
 class TReadyAnnouncement : public QObject
 {
 public:

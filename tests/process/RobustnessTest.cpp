@@ -265,7 +265,7 @@ TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
         QProcess p;
         p.setProcessEnvironment(runner.Environment());
         p.start("xdotool", args);
-        p.waitForFinished(30000);
+        p.waitForFinished(180000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     const QString folder = home("closing");

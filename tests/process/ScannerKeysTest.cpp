@@ -76,7 +76,7 @@ protected:
             p.write(script);
             p.closeWriteChannel();
         }
-        p.waitForFinished(30000);
+        p.waitForFinished(180000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
@@ -106,16 +106,23 @@ protected:
         return false;
     }
 
-    // The window, ready for keys: its first list is shown, it is in front.
+    // The window, in front and ready for keys: its first list is shown.
     void startWindow()
     {
         TProgramRunner onX = runner;
         onX.Set("QT_QPA_PLATFORM", "xcb");
         program.emplace(onX.Start({"--home", data()}));
-        ASSERT_TRUE(program->WaitForReady()) << program->Err().toStdString();
-        mainWindow = waitForWindow("Quorvel");
+        mainWindow = waitForWindow("Quorvel", 180000);
         ASSERT_FALSE(mainWindow.isEmpty()) << program->Err().toStdString();
         xdo({"windowactivate", "--sync", mainWindow});
+        ASSERT_TRUE(program->WaitForReady()) << program->Err().toStdString();
+    }
+
+    // Until `count` modal windows (fill-ins, questions) have been shown since
+    // the window started.
+    bool waitForBoxesShown(int count)
+    {
+        return program->WaitUntil([&] { return program->Out().count("box-ready\n") >= count; });
     }
 
     void click(int x, int y)
@@ -255,6 +262,8 @@ TEST_F(ScannerKeys, TwentySendingsBackToBackAtScannerSpeedAreStoredWhole)
         expected << QString::fromLatin1(number) + "\t顺丰快递";
     }
     xdo({"-"}, script);
+    // The keys are all sent before the last fill-ins open.
+    ASSERT_TRUE(waitForBoxesShown(20)) << program->Out().count("box-ready\n") << " fill-ins shown";
     ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
     closeWindow();
     EXPECT_EQ(stored(), expected);

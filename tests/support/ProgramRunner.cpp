@@ -57,7 +57,8 @@ bool TStartedProgram::WaitFor(Channel channel, const QByteArray& text, QDeadline
         if (!IsRunning() || deadline.hasExpired())
             return false;
         // Returns at once when the process ends.
-        m_process->waitForReadyRead(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+        const qint64 remaining = deadline.isForever() ? 1000 : deadline.remainingTime();
+        m_process->waitForReadyRead(static_cast<int>(std::clamp<qint64>(remaining, 1, 1000)));
     }
 }
 
