@@ -52,6 +52,17 @@ protected:
         return own.Start(QStringList(args) << "--home" << homeDir);
     }
 
+    // A program folder whose database file is not one: the window's start
+    // stops with an error box.
+    QString folderWithBrokenDatabase(const QString& name) const
+    {
+        const QString folder = home(name);
+        QFile fdb(QDir(folder).filePath("mini005.fdb"));
+        EXPECT_TRUE(fdb.open(QIODevice::WriteOnly));
+        fdb.write(QByteArray(65536, 'x'));
+        return folder;
+    }
+
     Result run(const QStringList& args, const QString& homeDir) const { return start(args, homeDir).Finish(); }
 
     Result add(const QString& homeDir, const QString& waybill, const QStringList& extra = {}) const

@@ -221,12 +221,7 @@ TEST_F(Robustness, CommandWaitsForABusyDatabaseThenSaysSo)
 TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
 {
     // During a start-up error box: a database file that is not one.
-    const QString broken = home("broken");
-    QFile fdb(QDir(broken).filePath("mini005.fdb"));
-    ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
-    fdb.write(QByteArray(65536, 'x'));
-    fdb.close();
-    TStartedProgram boxed = start({}, broken);
+    TStartedProgram boxed = start({}, folderWithBrokenDatabase("broken"));
     ASSERT_TRUE(boxed.WaitForBox()) << "the error box is up: " << boxed.Err().toStdString();
     boxed.Signal(SIGTERM);
     const Result boxEnded = boxed.Finish();

@@ -180,13 +180,8 @@ TEST_F(SignalEnding, AStartUpStopsNormally)
 TEST_F(SignalEnding, AStartUpErrorBoxGoesAway)
 {
     std::vector<TStartedProgram> programs;
-    for (const int signalNumber : kSignals) {
-        QFile fdb(QDir(home(QStringLiteral("broken-%1").arg(signalNumber))).filePath("mini005.fdb"));
-        ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
-        fdb.write(QByteArray(65536, 'x'));
-        fdb.close();
-        programs.push_back(start({}, QFileInfo(fdb).absolutePath()));
-    }
+    for (const int signalNumber : kSignals)
+        programs.push_back(start({}, folderWithBrokenDatabase(QStringLiteral("broken-%1").arg(signalNumber))));
     for (size_t i = 0; i < programs.size(); ++i) {
         ASSERT_TRUE(programs.at(i).WaitForBox()) << "the error box is up: " << programs.at(i).Err().toStdString();
         send(programs.at(i), kSignals.at(i));

@@ -1,7 +1,7 @@
 #include "ProgramProcesses.h"
 
 #include <QDir>
-#include <QFile>
+#include <QDirIterator>
 
 #include <gtest/gtest.h>
 
@@ -39,23 +39,16 @@ TEST_F(WindowReady, AReadyWindowHoldsItsDatabaseAnswersAndSaysSoOnce)
     ASSERT_TRUE(ended.finished);
     EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
     EXPECT_EQ(ended.out, "window-ready\n") << "once, brought to the front or not";
-    QStringList backups;
-    for (const QFileInfo& day : QDir(QDir(folder + "-user").filePath(QStringLiteral("我的数据库备份")))
-                                    .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-        backups << QDir(day.filePath()).entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    EXPECT_FALSE(backups.isEmpty()) << "the closing backup ran";
+    QDirIterator closing(folder + "-user", {QStringLiteral("* 退出时备份.bak")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    EXPECT_TRUE(closing.hasNext()) << "the closing backup ran";
 }
 
 TEST_F(WindowReady, ABoxSaysSoAndAWindowWithoutTheVariableSaysNothing)
 {
     // A start-up error box: a database file that is not one. The start
     // failed; the window never was ready.
-    const QString broken = home("broken");
-    QFile fdb(QDir(broken).filePath("mini005.fdb"));
-    ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
-    fdb.write(QByteArray(65536, 'x'));
-    fdb.close();
-    TStartedProgram boxed = start({}, broken);
+    TStartedProgram boxed = start({}, folderWithBrokenDatabase("broken"));
     ASSERT_TRUE(boxed.WaitForBox()) << boxed.Err().toStdString();
     boxed.Signal(SIGTERM);
     const Result boxEnded = boxed.Finish();
