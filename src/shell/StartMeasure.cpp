@@ -100,15 +100,15 @@ bool TReadyAnnouncement::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show && widget->isWindow() && widget->isModal()) {
-        // Said at once: keys already waiting may answer the box before a
-        // later call would run. Nothing else runs before its event loop.
-        announce(BoxLine);
+        // Said as it is shown: keys already waiting may answer the box
+        // before a later call would run.
+        announce("box-ready");
     } else if (!m_windowAnnounced && event->type() == QEvent::Paint) {
         auto* mainWindow = qobject_cast<TMainForm*>(widget->window());
         if (mainWindow && CompletesStart(*mainWindow, *widget)) {
             m_windowAnnounced = true;
             // After the paint, from the window's own event loop.
-            QTimer::singleShot(0, mainWindow, [] { announce(WindowLine); });
+            QTimer::singleShot(0, mainWindow, [] { announce("window-ready"); });
         }
     }
     return false;

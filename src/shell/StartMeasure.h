@@ -43,9 +43,6 @@ private:
 class TReadyAnnouncement : public QObject
 {
 public:
-    static constexpr const char* WindowLine = "window-ready";
-    static constexpr const char* BoxLine = "box-ready";
-
     // Whether a paint of `painted` completes the start of `mainWindow`: see
     // the class comment.
     static bool CompletesStart(const QMainWindow& mainWindow, const QWidget& painted);

@@ -108,6 +108,8 @@ TProgramResult TStartedProgram::Finish(QDeadlineTimer deadline)
     TProgramResult r;
     if (!m_process)
         return r;
+    if (m_process->error() == QProcess::FailedToStart)
+        return r;
     if (IsRunning())
         m_process->waitForFinished(deadline.isForever() ? -1 : static_cast<int>(deadline.remainingTime()));
     r.finished = !IsRunning();

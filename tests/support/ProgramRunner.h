@@ -34,7 +34,8 @@
 // How a run ended and what it wrote.
 struct TProgramResult
 {
-    // Ended before the deadline, by itself or by a signal.
+    // Ended before the deadline, by itself or by a signal (false also when
+    // it could not be started).
     bool finished = false;
     // Killed when the deadline passed.
     bool timedOut = false;
@@ -67,10 +68,11 @@ public:
     // Until the output holds `text` (true), or the process ended or the
     // deadline passed without it (false).
     bool WaitFor(Channel channel, const QByteArray& text, QDeadlineTimer deadline = QDeadlineTimer(ReadyDeadline));
-    // Until the window announces it is ready (WXEXPRESS_ANNOUNCE_READY, set
-    // by the runner): its "window-ready" line.
+    // Until the window says it is ready: the "window-ready" line that
+    // WXEXPRESS_ANNOUNCE_READY, set by the runner, makes it print
+    // (TReadyAnnouncement in src/shell/StartMeasure.h).
     bool WaitForReady(QDeadlineTimer deadline = QDeadlineTimer(ReadyDeadline));
-    // Until a modal box of the program is up: its "box-ready" line.
+    // Until a modal box of the program has been shown: its "box-ready" line.
     bool WaitForBox(QDeadlineTimer deadline = QDeadlineTimer(ReadyDeadline));
     // Until the condition holds (true), polled while the process runs; false
     // when the process ended or the deadline passed first. For states the
