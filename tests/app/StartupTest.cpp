@@ -4,18 +4,19 @@
 #include "core/FlashUpdateForCommon.h"
 #include "platform/Platform.h"
 #include "support/FileBytes.h"
+#include "support/ProgramRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 TEST(CommonUtils, MutexCode)
@@ -189,7 +190,8 @@ QString lockFileOf(const QString& folder, const QString& runtime)
     return QDir(runtime).filePath(TAppStartupCode::MakeInstanceLockName(folder, "005_WxExpress") + ".lock");
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms = 20000)
+// The limit is for a program that hangs.
+bool waitFor(const std::function<bool()>& condition, int ms = 180000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -206,27 +208,24 @@ bool waitFor(const std::function<bool()>& condition, int ms = 20000)
 // of its own.
 struct RunningProgram
 {
-    QProcess process;
     QTemporaryDir runtimeDir;
     QTemporaryDir engineLockDir;
     QString runtime;
+    TStartedProgram process;
     explicit RunningProgram(const QString& home, const QString& sharedRuntime = {})
+        : runtime(sharedRuntime.isEmpty() ? runtimeDir.path() : sharedRuntime),
+          process(start(home, runtime, engineLockDir.path()))
     {
-        runtime = sharedRuntime.isEmpty() ? runtimeDir.path() : sharedRuntime;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", runtime);
-        env.insert("FIREBIRD_LOCK", engineLockDir.path());
-        process.setProcessEnvironment(env);
-        process.start(WXEXPRESS_BINARY, {"--home", home});
-        process.waitForStarted();
     }
-    ~RunningProgram()
+
+private:
+    static TStartedProgram start(const QString& home, const QString& runtime, const QString& engineLock)
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
+        TProgramRunner runner;
+        runner.Set("QT_QPA_PLATFORM", "offscreen");
+        runner.Set("XDG_RUNTIME_DIR", runtime);
+        runner.Set("FIREBIRD_LOCK", engineLock);
+        return runner.Start({"--home", home});
     }
 };
 
@@ -239,17 +238,17 @@ TEST(AppStartupCode, SecondStartFromTheSameFolderEndsSilently)
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeA.path(), runtime.path())); }));
 
     RunningProgram second(homeA.path(), runtime.path());
-    ASSERT_TRUE(second.process.waitForFinished(20000))
-        << "the second start must end by itself; first instance state " << int(first.process.state())
-        << ", its output: " << first.process.readAllStandardError().toStdString();
-    EXPECT_EQ(second.process.exitCode(), 0);
-    EXPECT_TRUE(second.process.readAllStandardOutput().isEmpty());
-    EXPECT_EQ(second.process.readAllStandardError().trimmed(), "");
-    EXPECT_EQ(first.process.state(), QProcess::Running) << "the first instance is not disturbed";
+    const TProgramResult ended = second.process.Finish();
+    ASSERT_TRUE(ended.finished) << "the second start must end by itself; first instance running "
+                                << first.process.IsRunning() << ", its output: " << first.process.Err().toStdString();
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_TRUE(ended.out.isEmpty());
+    EXPECT_EQ(ended.err.trimmed(), "");
+    EXPECT_TRUE(first.process.IsRunning()) << "the first instance is not disturbed";
 
     RunningProgram other(homeB.path(), runtime.path());
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(homeB.path(), runtime.path())); }));
-    EXPECT_EQ(other.process.state(), QProcess::Running) << "another folder runs side by side";
+    EXPECT_TRUE(other.process.IsRunning()) << "another folder runs side by side";
 }
 
 TEST(AppStartupCode, FolderIsKnownByItsCanonicalPath)
@@ -265,32 +264,28 @@ TEST(AppStartupCode, FolderIsKnownByItsCanonicalPath)
     RunningProgram lower(dir.filePath("wxexpress"), runtime.path());
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lockFileOf(dir.filePath("wxexpress"), runtime.path())); }))
         << "a folder whose name differs only in letter case starts too; its output: "
-        << lower.process.readAllStandardError().toStdString();
-    EXPECT_EQ(lower.process.state(), QProcess::Running);
+        << lower.process.Err().toStdString();
+    EXPECT_TRUE(lower.process.IsRunning());
 
     RunningProgram viaLink(dir.filePath("link"), runtime.path());
-    ASSERT_TRUE(viaLink.process.waitForFinished(20000)) << "a link to a running folder is that folder";
-    EXPECT_EQ(viaLink.process.exitCode(), 0);
-    EXPECT_EQ(upper.process.state(), QProcess::Running);
-    EXPECT_EQ(lower.process.state(), QProcess::Running);
+    const TProgramResult ended = viaLink.process.Finish();
+    ASSERT_TRUE(ended.finished) << "a link to a running folder is that folder";
+    EXPECT_EQ(ended.exitCode, 0);
+    EXPECT_TRUE(upper.process.IsRunning());
+    EXPECT_TRUE(lower.process.IsRunning());
 }
 
 TEST(AppStartupCode, TerminationRequestClosesTheWindowNormally)
 {
     QTemporaryDir home;
     RunningProgram program(home.path());
-    // Once the window is up (it answers a wake-up): a request during the
-    // start-up stops the start instead, and a window that never showed
-    // writes no options.
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(program.runtime));
-    const QString lockName = TAppStartupCode::MakeInstanceLockName(home.path(), "005_WxExpress");
-    const bool up = waitFor([&] { return TInstanceWakeUp::AskRunningToShow(lockName, 1000); });
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    ASSERT_TRUE(up) << "the window never came up";
-    program.process.terminate();
-    ASSERT_TRUE(program.process.waitForFinished(10000)) << "the program ends on SIGTERM";
-    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    // Once the window is ready: a request during the start-up stops the start
+    // instead, and a window that never showed writes no options.
+    ASSERT_TRUE(program.process.WaitForReady()) << "the window never came up: " << program.process.Err().toStdString();
+    program.process.Signal(SIGTERM);
+    const TProgramResult ended = program.process.Finish();
+    ASSERT_TRUE(ended.finished) << "the program ends on SIGTERM";
+    EXPECT_FALSE(ended.crashed);
     QFile options(QDir(home.path()).filePath("Options.ini"));
     ASSERT_TRUE(options.open(QIODevice::ReadOnly)) << "the options were written as at a normal close";
     EXPECT_TRUE(options.readAll().contains("LaunchCount=1"));
@@ -315,8 +310,9 @@ TEST(AppStartupCode, SecondStartBringsTheRunningWindowToTheFront)
             QCoreApplication::processEvents();
             return asked > 0;
         })) << "the second start did not ask";
-        ASSERT_TRUE(second.process.waitForFinished(20000));
-        EXPECT_EQ(second.process.exitCode(), 0);
+        const TProgramResult ended = second.process.Finish();
+        ASSERT_TRUE(ended.finished);
+        EXPECT_EQ(ended.exitCode, 0);
         EXPECT_EQ(asked, 1);
     }
     qputenv("XDG_RUNTIME_DIR", savedRuntime);

@@ -1,4 +1,5 @@
-#include "support/FullDisk.h"
+#include "data/FirebirdLockFolder.h"
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 
 #include <QDate>
@@ -12,7 +13,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,7 @@
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = TProgramResult;
 
 // The program run on a program folder of its own, with a home folder of its
 // own (the default forced backup folder) and its own runtime folder.
@@ -37,72 +32,33 @@ protected:
         TTempDatabase::PrepareEnvironment();
         ASSERT_TRUE(QDir().mkpath(homeDir()));
         ASSERT_TRUE(QDir().mkpath(programDir()));
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", homeDir());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-    void TearDown() override
-    {
-        for (QProcess* process : started) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-            delete process;
-        }
+        runner.Set("HOME", homeDir());
+        runner.Set("QT_QPA_PLATFORM", "offscreen");
     }
 
     QString homeDir() const { return dir.filePath("home"); }
     QString programDir() const { return dir.filePath("program"); }
     QString fdbPath() const { return QDir(programDir()).filePath("mini005.fdb"); }
 
-    QProcess* start(const QStringList& args)
+    TStartedProgram start(const QStringList& args, const TProgramRunner& with) const
     {
-        auto* process = new QProcess;
-        started.append(process);
-        process->setProcessEnvironment(environment);
-        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << programDir());
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
+        return with.Start(QStringList(args) << "--home" << programDir());
     }
-    static Result finish(QProcess* process)
-    {
-        process->waitForFinished(120000);
-        return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
-                process->readAllStandardOutput(), process->readAllStandardError()};
-    }
-    Result run(const QStringList& args) { return finish(start(args)); }
+    TStartedProgram start(const QStringList& args) const { return start(args, runner); }
+    Result run(const QStringList& args) const { return start(args).Finish(); }
     // Started with one of the program's test seams switched on.
-    QProcess* startWithSeam(const QStringList& args, const char* seam)
+    TStartedProgram startWithSeam(const QStringList& args, const char* seam) const
     {
-        const QProcessEnvironment saved = environment;
-        environment.insert(seam, "1");
-        QProcess* process = start(args);
-        environment = saved;
-        return process;
-    }
-    // Until the process has written the seam's mark on stderr.
-    static bool waitForMark(QProcess* process, const QByteArray& mark)
-    {
-        QByteArray seen;
-        for (int i = 0; i < 600 && !seen.contains(mark); ++i) {
-            process->waitForReadyRead(100);
-            seen += process->readAllStandardError();
-            if (process->state() == QProcess::NotRunning)
-                break;
-        }
-        return seen.contains(mark);
+        TProgramRunner withSeam = runner;
+        withSeam.Set(seam, "1");
+        return start(args, withSeam);
     }
     // The command unable to grow any file beyond the limit (a full disk).
-    Result runLimited(const QStringList& args, qint64 fileSizeLimit)
+    Result runLimited(const QStringList& args, qint64 fileSizeLimit) const
     {
-        auto* process = new QProcess;
-        started.append(process);
-        process->setProcessEnvironment(environment);
-        TFullDisk::LimitFileSize(*process, fileSizeLimit);
-        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << programDir());
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return finish(process);
+        TProgramRunner limited = runner;
+        limited.SetFileSizeLimit(fileSizeLimit);
+        return start(args, limited).Finish();
     }
     void add(const QString& waybill)
     {
@@ -137,8 +93,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QProcessEnvironment environment;
-    QList<QProcess*> started;
+    TProgramRunner runner;
 };
 
 } // namespace
@@ -260,18 +215,11 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheWindowRunsAndClosingTheWindowBack
     const Result backup = run({"backup"});
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
 
-    QProcess* window = start({});
-    bool held = false;
-    for (int i = 0; i < 60 && !held; ++i) {
-        held = run({"list", "--wait", "0"}).exitCode == 75;
-        if (!held)
-            QThread::msleep(500);
-    }
-    ASSERT_TRUE(held) << "the window never held its database";
     // The database is held from early in the window's start; a SIGTERM before
-    // the start is complete ends it without a closing backup, as it should.
-    // Give the start time to complete (seconds under a loaded machine).
-    QThread::msleep(3000);
+    // the start is complete ends it without a closing backup, as it should:
+    // the window is ready first.
+    TStartedProgram window = start({});
+    ASSERT_TRUE(window.WaitForReady()) << window.Err().toStdString();
 
     const Result refused = run({"restore", printedPath(backup), "--wait", "0"});
     EXPECT_EQ(refused.exitCode, 75);
@@ -280,9 +228,9 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheWindowRunsAndClosingTheWindowBack
 
     // Closing the window (a SIGTERM closes it as the user does) leaves a
     // closing backup in the forced folder, a clean database.
-    window->terminate();
-    const Result closed = finish(window);
-    ASSERT_EQ(window->state(), QProcess::NotRunning) << closed.err.toStdString();
+    window.Signal(SIGTERM);
+    const Result closed = window.Finish();
+    ASSERT_TRUE(closed.finished) << closed.err.toStdString();
     QStringList closing;
     QDirIterator it(homeDir(), {QStringLiteral("* 退出时备份.bak")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -298,11 +246,10 @@ TEST_F(BackupCommands, RestoreIsRefusedWhileTheWindowRunsAndClosingTheWindowBack
 TEST_F(BackupCommands, ABackupKilledWhileTheFileIsFrozenLeavesNothingFrozen)
 {
     add("SF6001");
-    QProcess* backup = startWithSeam({"backup"}, "WXEXPRESS_TEST_STOP_WHILE_FROZEN");
-    ASSERT_TRUE(waitForMark(backup, "frozen"));
+    TStartedProgram backup = startWithSeam({"backup"}, "WXEXPRESS_TEST_STOP_WHILE_FROZEN");
+    ASSERT_TRUE(backup.WaitFor(TStartedProgram::Channel::Err, "frozen\n")) << backup.Err().toStdString();
     ASSERT_TRUE(QFileInfo::exists(fdbPath() + ".delta")) << "stopped inside the freeze";
-    ::kill(static_cast<pid_t>(backup->processId()), SIGKILL);
-    backup->waitForFinished(10000);
+    backup.Kill();
 
     add("SF6002");
     EXPECT_FALSE(QFileInfo::exists(fdbPath() + ".delta")) << "the next open ended the freeze";
@@ -343,18 +290,28 @@ TEST_F(BackupCommands, ARestoreHoldsTheDatabaseFromItsCheckToItsRename)
     ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
     add("SF7002");
 
-    QProcess* restore = startWithSeam({"restore", printedPath(backup)}, "WXEXPRESS_TEST_STOP_BEFORE_RENAME");
-    ASSERT_TRUE(waitForMark(restore, "renaming"));
+    TStartedProgram restore = startWithSeam({"restore", printedPath(backup)}, "WXEXPRESS_TEST_STOP_BEFORE_RENAME");
+    ASSERT_TRUE(restore.WaitFor(TStartedProgram::Channel::Err, "renaming\n")) << restore.Err().toStdString();
     const Result probe = run({"add", "--company", "1", "--waybill", "SF7003", "--wait", "0"});
     EXPECT_EQ(probe.exitCode, 75) << "the old file is held: " << probe.out.toStdString();
-    QProcess* waiting = start({"add", "--company", "1", "--waybill", "SF7004", "--wait", "60"});
-    QThread::msleep(1000);
-    EXPECT_EQ(waiting->state(), QProcess::Running);
+    // The add waits once its engine has tried the held file: it then uses
+    // the engine's lock folder (this test process's, which the programs
+    // inherit).
+    TStartedProgram waiting = start({"add", "--company", "1", "--waybill", "SF7004", "--wait", "60"});
+    const QString lockFolder = qEnvironmentVariable("FIREBIRD_LOCK");
+    EXPECT_TRUE(waiting.WaitUntil([&] {
+        for (const TFirebirdLockFolder::Process& user : TFirebirdLockFolder::ProcessesUsing(lockFolder)) {
+            if (user.Pid == waiting.Pid())
+                return true;
+        }
+        return false;
+    })) << waiting.Err().toStdString();
+    EXPECT_TRUE(waiting.IsRunning());
 
-    ::kill(static_cast<pid_t>(restore->processId()), SIGCONT);
-    const Result restored = finish(restore);
+    restore.Signal(SIGCONT);
+    const Result restored = restore.Finish();
     EXPECT_EQ(restored.exitCode, 0) << restored.err.toStdString();
-    const Result added = finish(waiting);
+    const Result added = waiting.Finish();
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
     EXPECT_EQ(waybills(), QStringList({"SF7001", "SF7004"})) << "SF7002 lies in the kept file";
 }

@@ -1,5 +1,4 @@
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "support/ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -7,37 +6,13 @@
 // the bytes of the arguments, the first word, and what the error line echoes.
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    bool finished = false;
-    QByteArray out;
-    QByteArray err;
-};
-
-Result finish(QProcess& process)
-{
-    Result r;
-    r.finished = process.waitForFinished(30000);
-    if (!r.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = process.readAllStandardError();
-    return r;
-}
+using Result = TProgramResult;
 
 // Runs the program with arguments given as shell words, so that they may hold
 // any bytes (printf '\377'): QProcess only passes text.
-Result runShellWords(const QString& words, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+Result runShellWords(const QString& words, const TProgramRunner& runner = TProgramRunner())
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start("/bin/sh", {"-c", QStringLiteral("exec \"$0\" %1").arg(words), WXEXPRESS_BINARY});
-    process.waitForStarted();
-    return finish(process);
+    return runner.RunShellWords(words);
 }
 
 void expectOneLine(const Result& r)
@@ -106,10 +81,9 @@ TEST(CommandInput, ErrorLinesEscapeControlCharacters)
 
 TEST(CommandInput, UnknownCommandExitsTwoNamingIt)
 {
-    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
-    noDisplay.remove("DISPLAY");
-    noDisplay.remove("WAYLAND_DISPLAY");
-    noDisplay.remove("QT_QPA_PLATFORM");
+    TProgramRunner noDisplay;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.Unset(name);
     for (const char* command : {"lsit", "Compose", "help", "compose2"}) {
         SCOPED_TRACE(command);
         const Result r = runShellWords(QStringLiteral("%1 --period all").arg(QLatin1String(command)), noDisplay);

@@ -1,22 +1,14 @@
-#include <QProcess>
+#include "support/ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = TProgramResult;
 
 Result run(const QStringList& args)
 {
-    QProcess process;
-    process.start(WXEXPRESS_BINARY, args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return TProgramRunner().Run(args);
 }
 
 } // namespace

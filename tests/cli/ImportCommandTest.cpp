@@ -1,19 +1,14 @@
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = TProgramResult;
 
 // Each program folder is a database of its own: the tracks exported from
 // one are imported into an empty one, as after deleting them all.
@@ -22,13 +17,9 @@ class ImportCommand : public ::testing::Test
 protected:
     void SetUp() override { TTempDatabase::PrepareEnvironment(); }
 
-    static Result run(QStringList args, const QString& home)
+    static Result run(const QStringList& args, const QString& home)
     {
-        args << "--home" << home;
-        QProcess process;
-        process.start(WXEXPRESS_BINARY, args);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        return TProgramRunner().Run(QStringList(args) << "--home" << home);
     }
 
     static QByteArray ok(const QStringList& args, const QString& home)

@@ -1,3 +1,4 @@
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 
 #include <QDate>
@@ -21,31 +22,20 @@ QString plain(QString text)
     return text;
 }
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = TProgramResult;
 
 class ReportCommands : public ::testing::Test
 {
 protected:
     void SetUp() override { TTempDatabase::PrepareEnvironment(); }
 
-    Result run(QStringList args)
+    Result run(const QStringList& args)
     {
-        args << "--home" << dir.path();
-        QProcess process;
         // The command draws without any display.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(env);
-        process.start(WXEXPRESS_BINARY, args);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        TProgramRunner runner;
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            runner.Unset(name);
+        return runner.Run(QStringList(args) << "--home" << dir.path());
     }
     void add(const char* company, const QString& waybill, const QString& receiver, const QString& at)
     {

@@ -2,6 +2,7 @@
 #include "data/XlsxReader.h"
 #include "support/FileBytes.h"
 #include "support/FullDisk.h"
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 
 #include <QDate>
@@ -21,12 +22,7 @@
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = TProgramResult;
 
 // Runs the program on a program folder of its own; the engine's lock folder is
 // the one this test process uses, so both see each other's open databases.
@@ -37,15 +33,11 @@ protected:
 
     // fileSizeLimit: no file of the program may grow beyond it (a full disk
     // where no file system can be mounted).
-    Result run(QStringList args, const QString& home = {}, qint64 fileSizeLimit = -1)
+    Result run(const QStringList& args, const QString& home = {}, qint64 fileSizeLimit = -1)
     {
-        args << "--home" << (home.isEmpty() ? dir.path() : home);
-        QProcess process;
-        if (fileSizeLimit >= 0)
-            TFullDisk::LimitFileSize(process, fileSizeLimit);
-        process.start(WXEXPRESS_BINARY, args);
-        process.waitForFinished(60000);
-        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        TProgramRunner runner;
+        runner.SetFileSizeLimit(fileSizeLimit);
+        return runner.Run(QStringList(args) << "--home" << (home.isEmpty() ? dir.path() : home));
     }
 
     QList<QByteArray> listLines(const QStringList& extra = {"--period", "all"}, const QString& home = {})

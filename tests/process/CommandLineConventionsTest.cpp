@@ -1,41 +1,15 @@
 // The command line as Linux programs have it: help and version that exit 0,
 // one line naming what was not understood, and one line instead of an abort
 // when a window is asked for without a display.
+#include "support/ProgramRunner.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Outcome
-{
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
-
-Outcome runProgram(const QStringList& args, const QProcessEnvironment& environment)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(WXEXPRESS_BINARY, args);
-    Outcome outcome;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return outcome;
-    }
-    outcome.exitCode = process.exitCode();
-    outcome.status = process.exitStatus();
-    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
-    outcome.err = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-}
 
 class CommandLineConventions : public ::testing::Test
 {
@@ -43,15 +17,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
-        environment.insert("HOME", dir.path());
+        runner.Set("XDG_RUNTIME_DIR", dir.filePath("run"));
+        runner.Set("HOME", dir.path());
         QDir().mkpath(dir.filePath("run"));
         QFile::setPermissions(dir.filePath("run"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     QTemporaryDir dir;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    TProgramRunner runner;
 };
 
 } // namespace
@@ -81,15 +55,15 @@ TEST_F(CommandLineConventions, HelpVersionAndWhatIsNotUnderstood)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Outcome o = runProgram(c.args, environment);
-        ASSERT_EQ(o.status, QProcess::NormalExit);
+        const TProgramResult o = runner.Run(c.args);
+        ASSERT_TRUE(o.finished && !o.crashed);
         EXPECT_EQ(o.exitCode, c.exitCode) << o.err.toStdString();
         if (c.inOut) {
-            EXPECT_TRUE(o.out.contains(QString::fromUtf8(c.inOut))) << o.out.toStdString();
+            EXPECT_TRUE(o.out.contains(c.inOut)) << o.out.toStdString();
             EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
         }
         if (c.inErr) {
-            EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.inErr))) << o.err.toStdString();
+            EXPECT_TRUE(o.err.contains(c.inErr)) << o.err.toStdString();
             EXPECT_EQ(o.err.count('\n'), 1) << "one line: " << o.err.toStdString();
             EXPECT_TRUE(o.out.isEmpty());
         }
@@ -99,33 +73,30 @@ TEST_F(CommandLineConventions, HelpVersionAndWhatIsNotUnderstood)
 TEST_F(CommandLineConventions, TheWindowWithoutADisplaySaysSoInOneLine)
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
-    const Outcome o = runProgram({"--home", dir.filePath("data")}, environment);
-    ASSERT_EQ(o.status, QProcess::NormalExit) << "no abort";
+        runner.Unset(name);
+    const TProgramResult o = runner.Run({"--home", dir.filePath("data")});
+    ASSERT_TRUE(o.finished && !o.crashed) << "no abort";
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_TRUE(o.err.contains("DISPLAY")) << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("list"));
     EXPECT_EQ(o.err.count('\n'), 1);
     // The commands still work there.
-    const Outcome add =
-        runProgram({"add", "--company", "1", "--waybill", "SF1", "--home", dir.filePath("data")}, environment);
+    const TProgramResult add = runner.Run({"add", "--company", "1", "--waybill", "SF1", "--home", dir.filePath("data")});
     EXPECT_EQ(add.exitCode, 0) << add.err.toStdString();
-    const Outcome list = runProgram({"list", "--home", dir.filePath("data")}, environment);
+    const TProgramResult list = runner.Run({"list", "--home", dir.filePath("data")});
     EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
 }
 
 TEST_F(CommandLineConventions, ASystemReasonIsGivenInChineseUnderAnEnglishLocale)
 {
-    environment.insert("LANG", "C.UTF-8");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("FIREBIRD_LOCK", dir.filePath("lock"));
+    runner.Set("LANG", "C.UTF-8");
+    runner.Set("QT_QPA_PLATFORM", "offscreen");
+    runner.Set("FIREBIRD_LOCK", dir.filePath("lock"));
     const QString home = dir.filePath("data");
-    ASSERT_EQ(runProgram({"add", "--company", "1", "--waybill", "SF1234567890123", "--home", home}, environment).exitCode,
-              0);
-    const Outcome outcome =
-        runProgram({"export", "--out", dir.filePath("missing/list.csv"), "--home", home}, environment);
+    ASSERT_EQ(runner.Run({"add", "--company", "1", "--waybill", "SF1234567890123", "--home", home}).exitCode, 0);
+    const TProgramResult outcome = runner.Run({"export", "--out", dir.filePath("missing/list.csv"), "--home", home});
     EXPECT_NE(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.err.contains(QStringLiteral("文件或文件夹不存在（No such file or directory）")) ||
-                outcome.err.contains(QStringLiteral("文件或文件夹不存在：No such file or directory")))
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral("文件或文件夹不存在（No such file or directory）").toUtf8()) ||
+                outcome.err.contains(QStringLiteral("文件或文件夹不存在：No such file or directory").toUtf8()))
         << outcome.err.toStdString();
 }

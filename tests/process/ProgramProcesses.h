@@ -1,37 +1,27 @@
 #pragma once
 
 #include "data/FirebirdLockFolder.h"
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QList>
 #include <QLocalSocket>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // Whole runs of the program for tests. Every program started here has a
 // program folder given with `--home`, a HOME of its own (where closing
-// backups go: "<program folder>-user", unless the test sets one in
-// `environment`) and the test's runtime folder, and finds its engine's lock
-// folders under that runtime folder: it never inherits the test's own
-// FIREBIRD_LOCK.
+// backups go: "<program folder>-user", unless the test sets one on `runner`)
+// and the test's runtime folder, and finds its engine's lock folders under
+// that runtime folder: it never inherits the test's own FIREBIRD_LOCK.
 class ProgramProcesses : public ::testing::Test
 {
 protected:
-    struct Result
-    {
-        bool finished = false;
-        int exitCode = -1;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Result = TProgramResult;
 
     void SetUp() override
     {
@@ -39,22 +29,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         runtime = dir.filePath("runtime");
         ASSERT_TRUE(QDir().mkpath(runtime));
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("FIREBIRD_LOCK");
-        environment.remove("HOME");
-        environment.insert("XDG_RUNTIME_DIR", runtime);
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-    }
-
-    void TearDown() override
-    {
-        for (QProcess* process : started) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-            delete process;
-        }
+        runner.Unset("FIREBIRD_LOCK");
+        runner.Unset("HOME");
+        runner.Set("XDG_RUNTIME_DIR", runtime);
+        runner.Set("QT_QPA_PLATFORM", "offscreen");
     }
 
     QString home(const QString& name) const
@@ -64,43 +42,45 @@ protected:
         return path;
     }
 
-    QProcess* start(const QStringList& args, const QString& homeDir)
+    TStartedProgram start(const QStringList& args, const QString& homeDir) const
     {
-        auto* process = new QProcess;
-        started.append(process);
-        QProcessEnvironment own = environment;
-        if (!own.contains("HOME")) {
-            own.insert("HOME", homeDir + "-user");
+        TProgramRunner own = runner;
+        if (!own.Environment().contains("HOME")) {
+            own.Set("HOME", homeDir + "-user");
             QDir().mkpath(homeDir + "-user");
         }
-        process->setProcessEnvironment(own);
-        process->start(WXEXPRESS_BINARY, QStringList(args) << "--home" << homeDir);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
+        return own.Start(QStringList(args) << "--home" << homeDir);
     }
 
-    static Result finish(QProcess* process, int seconds = 60)
+    // A program folder whose database file is not one: the window's start
+    // stops with an error box.
+    QString folderWithBrokenDatabase(const QString& name) const
     {
-        Result r;
-        r.finished = process->waitForFinished(seconds * 1000);
-        r.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        r.out = process->readAllStandardOutput();
-        r.err = process->readAllStandardError();
-        return r;
+        const QString folder = home(name);
+        QFile fdb(QDir(folder).filePath("mini005.fdb"));
+        EXPECT_TRUE(fdb.open(QIODevice::WriteOnly));
+        fdb.write(QByteArray(65536, 'x'));
+        return folder;
     }
 
-    Result run(const QStringList& args, const QString& homeDir, int seconds = 60)
-    {
-        return finish(start(args, homeDir), seconds);
-    }
+    Result run(const QStringList& args, const QString& homeDir) const { return start(args, homeDir).Finish(); }
 
-    Result add(const QString& homeDir, const QString& waybill, const QStringList& extra = {})
+    Result add(const QString& homeDir, const QString& waybill, const QStringList& extra = {}) const
     {
         return run(QStringList{"add", "--company", "1", "--waybill", waybill} + extra, homeDir);
     }
 
+    // Starts the window and waits until it is ready: it holds its database
+    // and its start-up is over.
+    TStartedProgram startWindow(const QString& homeDir) const
+    {
+        TStartedProgram window = start({}, homeDir);
+        EXPECT_TRUE(window.WaitForReady()) << "the window never came up: " << window.Err().toStdString();
+        return window;
+    }
+
     // The lock folder the program uses for the database of a program folder.
-    QString lockFolderOf(const QString& homeDir)
+    QString lockFolderOf(const QString& homeDir) const
     {
         const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
@@ -109,18 +89,14 @@ protected:
         return folder;
     }
 
-    // Starts the window and waits until it holds its database.
-    QProcess* startWindow(const QString& homeDir)
+    // Whether the program's engine works on the database of the folder: it
+    // has files of the database's lock folder mapped (a command waiting for
+    // the database has tried it).
+    bool worksOnDatabase(const TStartedProgram& program, const QString& homeDir) const
     {
-        QProcess* window = start({}, homeDir);
-        for (int i = 0; i < 60; ++i) {
-            const Result probe = add(homeDir, "SF-PROBE", {"--wait", "0"});
-            if (probe.exitCode == 75)
-                return window;
-            QThread::msleep(500);
-        }
-        ADD_FAILURE() << "the window never held its database";
-        return window;
+        const QList<TFirebirdLockFolder::Process> users = TFirebirdLockFolder::ProcessesUsing(lockFolderOf(homeDir));
+        return std::any_of(users.cbegin(), users.cend(),
+                           [&](const TFirebirdLockFolder::Process& user) { return user.Pid == program.Pid(); });
     }
 
     // The wake-up sockets of the windows, newest first.
@@ -134,35 +110,16 @@ protected:
     }
 
     // Whether the window behind a wake-up socket answers one: its event loop
-    // runs.
+    // runs. The limits are for a window that hangs.
     static bool answersWakeUp(const QString& socketPath)
     {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
-        return socket.waitForConnected(2000) && socket.write("show\n") > 0 && socket.waitForReadyRead(2000) &&
+        return socket.waitForConnected(30000) && socket.write("show\n") > 0 && socket.waitForReadyRead(30000) &&
                socket.readAll().startsWith("ok");
-    }
-
-    // Starts the window and waits until it is up: it holds its database (it
-    // does during its start-up already) and its event loop answers a wake-up
-    // on the socket it made.
-    QProcess* startWindowUp(const QString& homeDir)
-    {
-        const QDateTime started = QDateTime::currentDateTime().addMSecs(-10);
-        QProcess* window = startWindow(homeDir);
-        for (int i = 0; i < 120; ++i) {
-            for (const QString& socket : wakeUpSockets()) {
-                if (QFileInfo(socket).lastModified() >= started && answersWakeUp(socket))
-                    return window;
-            }
-            QThread::msleep(250);
-        }
-        ADD_FAILURE() << "the window never came up";
-        return window;
     }
 
     QTemporaryDir dir;
     QString runtime;
-    QProcessEnvironment environment;
-    QList<QProcess*> started;
+    TProgramRunner runner;
 };

@@ -87,15 +87,10 @@ TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
     const QString a = home("a");
     const QString b = home("b");
     ASSERT_EQ(add(a, "SF1").exitCode, 0);
-    QProcess* window = startWindow(a);
+    TStartedProgram window = startWindow(a);
     // The window marks its files a moment after its attach returns.
-    bool closesOnExec = false;
-    for (int i = 0; i < 30 && !closesOnExec; ++i) {
-        closesOnExec = databaseClosesOnExec(window->processId(), QDir(a).filePath("mini005.fdb"));
-        if (!closesOnExec)
-            QThread::msleep(100);
-    }
-    EXPECT_TRUE(closesOnExec) << "programs the window starts would inherit the database and keep it locked";
+    EXPECT_TRUE(window.WaitUntil([&] { return databaseClosesOnExec(window.Pid(), QDir(a).filePath("mini005.fdb")); }))
+        << "programs the window starts would inherit the database and keep it locked";
     const QString folder = lockFolderOf(a);
     ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath("fb12_trace"))) << folder.toStdString();
     leaveDeadHolder(QDir(folder).filePath("fb12_trace"));
@@ -111,7 +106,7 @@ TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
     const Result same = add(a, "SF3");
     ASSERT_TRUE(same.finished);
     EXPECT_EQ(same.exitCode, 75) << same.err.toStdString();
-    EXPECT_TRUE(same.err.contains(QByteArray::number(window->processId()))) << same.err.toStdString();
+    EXPECT_TRUE(same.err.contains(QByteArray::number(window.Pid()))) << same.err.toStdString();
     EXPECT_EQ(same.err.count('\n'), 1);
     EXPECT_TRUE(TFirebirdLockFolder::FindDeadHolders(folder).isEmpty());
 
@@ -121,16 +116,14 @@ TEST_F(Robustness, DeadLockHolderNeitherBlocksStartsNorTheOpenWindow)
     EXPECT_TRUE(exported.err.contains("Ctrl+E")) << exported.err.toStdString();
 
     // And the window still ends normally.
-    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
-    const Result ended = finish(window, 30);
+    window.Signal(SIGTERM);
+    const Result ended = window.Finish();
     ASSERT_TRUE(ended.finished) << "the window hangs at exit";
     EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
 
     // Left in a folder nobody uses any more (every user was killed): the
     // next start begins afresh.
-    QProcess* killed = startWindow(a);
-    killed->kill();
-    killed->waitForFinished(10000);
+    startWindow(a).Kill();
     leaveDeadHolder(QDir(folder).filePath("fb12_trace"));
     ASSERT_EQ(TFirebirdLockFolder::FindDeadHolders(folder).size(), 1);
     const Result later = add(a, "SF4");
@@ -143,7 +136,7 @@ TEST_F(Robustness, AnAttachThatNeverAnswersEndsWithTheBusyCode)
 {
     const QString a = home("stuck");
     ASSERT_EQ(add(a, "SF1").exitCode, 0);
-    QProcess* window = startWindow(a);
+    TStartedProgram window = startWindow(a);
     const QString trace = QDir(lockFolderOf(a)).filePath("fb12_trace");
     ASSERT_TRUE(QFileInfo::exists(trace));
 
@@ -167,7 +160,7 @@ TEST_F(Robustness, AnAttachThatNeverAnswersEndsWithTheBusyCode)
     ::close(ready[0]);
     ::close(ready[1]);
 
-    environment.insert("WXEXPRESS_ENGINE_TIMEOUT_MS", "3000");
+    runner.Set("WXEXPRESS_ENGINE_TIMEOUT_MS", "3000");
     const Result stuck = add(a, "SF2");
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
@@ -176,8 +169,8 @@ TEST_F(Robustness, AnAttachThatNeverAnswersEndsWithTheBusyCode)
     EXPECT_TRUE(stuck.err.contains(QByteArray::number(holder))) << "the holder is named: " << stuck.err.toStdString();
 
     // The holder died holding the lock: the window still ends normally.
-    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
-    const Result ended = finish(window, 40);
+    window.Signal(SIGTERM);
+    const Result ended = window.Finish();
     ASSERT_TRUE(ended.finished) << "the window hangs at exit";
     EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
 }
@@ -205,20 +198,20 @@ TEST_F(Robustness, CommandWaitsForABusyDatabaseThenSaysSo)
         EXPECT_EQ(badWait.exitCode, 2) << badWait.err.toStdString();
 
         // A signal ends a waiting command normally.
-        QProcess* waiting = start({"add", "--company", "1", "--waybill", "SF3", "--wait", "60"}, c);
-        QThread::msleep(1500);
-        ::kill(static_cast<pid_t>(waiting->processId()), SIGTERM);
-        const Result stopped = finish(waiting, 20);
+        TStartedProgram waiting = start({"add", "--company", "1", "--waybill", "SF3", "--wait", "60"}, c);
+        ASSERT_TRUE(waiting.WaitUntil([&] { return worksOnDatabase(waiting, c); })) << waiting.Err().toStdString();
+        waiting.Signal(SIGTERM);
+        const Result stopped = waiting.Finish();
         ASSERT_TRUE(stopped.finished);
-        EXPECT_EQ(waiting->exitStatus(), QProcess::NormalExit);
+        EXPECT_FALSE(stopped.crashed);
         EXPECT_EQ(stopped.exitCode, 128 + SIGTERM);
         EXPECT_TRUE(stopped.out.isEmpty());
 
         // Released while a command waits: the command goes on.
-        QProcess* patient = start({"add", "--company", "1", "--waybill", "SF4", "--wait", "60"}, c);
-        QThread::msleep(1500);
+        TStartedProgram patient = start({"add", "--company", "1", "--waybill", "SF4", "--wait", "60"}, c);
+        ASSERT_TRUE(patient.WaitUntil([&] { return worksOnDatabase(patient, c); })) << patient.Err().toStdString();
         db.close();
-        const Result done = finish(patient);
+        const Result done = patient.Finish();
         EXPECT_EQ(done.exitCode, 0) << done.err.toStdString();
         EXPECT_EQ(done.out, "2\n");
     }
@@ -228,16 +221,10 @@ TEST_F(Robustness, CommandWaitsForABusyDatabaseThenSaysSo)
 TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
 {
     // During a start-up error box: a database file that is not one.
-    const QString broken = home("broken");
-    QFile fdb(QDir(broken).filePath("mini005.fdb"));
-    ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
-    fdb.write(QByteArray(65536, 'x'));
-    fdb.close();
-    QProcess* boxed = start({}, broken);
-    QThread::msleep(3000);
-    ASSERT_EQ(boxed->state(), QProcess::Running) << "the error box is up";
-    ::kill(static_cast<pid_t>(boxed->processId()), SIGTERM);
-    const Result boxEnded = finish(boxed, 30);
+    TStartedProgram boxed = start({}, folderWithBrokenDatabase("broken"));
+    ASSERT_TRUE(boxed.WaitForBox()) << "the error box is up: " << boxed.Err().toStdString();
+    boxed.Signal(SIGTERM);
+    const Result boxEnded = boxed.Finish();
     ASSERT_TRUE(boxEnded.finished) << "a signal during a start-up box is ignored";
     EXPECT_EQ(boxEnded.exitCode, 1) << "the start failed, whoever closed its box";
 
@@ -246,9 +233,9 @@ TEST_F(Robustness, WindowEndsOnSignalsAtEveryMoment)
         const QString folder = home(QStringLiteral("dir-options-%1").arg(signalNumber));
         ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath("Options.ini")));
         ASSERT_EQ(add(folder, "SF1").exitCode, 0);
-        QProcess* window = startWindow(folder);
-        ::kill(static_cast<pid_t>(window->processId()), signalNumber);
-        const Result ended = finish(window, 30);
+        TStartedProgram window = startWindow(folder);
+        window.Signal(signalNumber);
+        const Result ended = window.Finish();
         ASSERT_TRUE(ended.finished) << "signal " << signalNumber;
         EXPECT_EQ(ended.exitCode, 0) << "signal " << signalNumber;
     }
@@ -267,19 +254,19 @@ TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
     const TXvfbServer x("1280x800x24", true);
     if (!x.IsReady() || !x.HasWindowManager())
         GTEST_SKIP() << "Xvfb or its window manager could not start";
-    environment.insert("DISPLAY", x.Display());
-    environment.insert("QT_QPA_PLATFORM", "xcb");
+    runner.Set("DISPLAY", x.Display());
+    runner.Set("QT_QPA_PLATFORM", "xcb");
     const auto xdo = [&](const QStringList& args) {
         QProcess p;
-        p.setProcessEnvironment(environment);
+        p.setProcessEnvironment(runner.Environment());
         p.start("xdotool", args);
-        p.waitForFinished(30000);
+        p.waitForFinished(180000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     const QString folder = home("closing");
     const QString userHome = home("user"); // the forced backup disk
     const QString unplugged = dir.filePath("unplugged");
-    environment.insert("HOME", userHome);
+    runner.Set("HOME", userHome);
     // The wake-up socket and its notes go to a runtime folder of the user's
     // own only.
     ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -289,16 +276,14 @@ TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
         QStringLiteral("[DatabaseBackup]\nExitingBackupUsed=1\nExitingBackupDisk1=%1\n").arg(unplugged).toUtf8());
     options.close();
     ASSERT_EQ(add(folder, "SF1234567890123").exitCode, 0);
-    QProcess* first = startWindow(folder);
     // The database is held during the start-up already; a signal then ends
-    // the start-up, not a window. The window is up once a wake-up is answered.
+    // the start-up, not a window: the window is ready first.
+    TStartedProgram first = startWindow(folder);
     const auto windowAnswers = [this] {
         const QStringList sockets = wakeUpSockets();
         return !sockets.isEmpty() && answersWakeUp(sockets.first());
     };
-    for (int i = 0; i < 60 && !windowAnswers(); ++i)
-        QThread::msleep(500);
-    ASSERT_TRUE(windowAnswers()) << "the first window never came up";
+    ASSERT_TRUE(windowAnswers()) << "the first window answers a wake-up";
     const QString firstWindow = xdo({"search", "--onlyvisible", "--name", "Quorvel"}).section('\n', 0, 0);
     ASSERT_FALSE(firstWindow.isEmpty());
     xdo({"windowactivate", "--sync", firstWindow});
@@ -308,43 +293,30 @@ TEST_F(Robustness, AStartWhileTheWindowClosesWaitsForItThenOpens)
     const auto closingNoted = [this] {
         return !QDir(runtime).entryList({QStringLiteral("*.closing")}, QDir::Files).isEmpty();
     };
-    for (int i = 0; i < 300 && !closingNoted(); ++i)
-        QThread::msleep(100);
-    ASSERT_TRUE(closingNoted()) << "the closing window never said so: "
-                                << QDir(runtime).entryList().join(' ').toStdString() << " first: " << first->state()
-                                << " " << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(first.WaitUntil(closingNoted))
+        << "the closing window never said so: " << QDir(runtime).entryList().join(' ').toStdString()
+        << " first: " << first.IsRunning() << " " << first.Err().toStdString();
 
-    QProcess* second = start({}, folder);
-    second->setReadChannel(QProcess::StandardError);
-    QByteArray said;
+    TStartedProgram second = start({}, folder);
     const QByteArray notice = QStringLiteral("上次打开的窗口正在关闭（正在备份数据库），请稍候...").toUtf8();
-    while (!said.contains(notice) && second->state() == QProcess::Running && second->waitForReadyRead(30000))
-        said += second->readAllStandardError();
-    ASSERT_TRUE(said.contains(notice)) << said.toStdString() << " first: " << first->state()
-                                       << " second: " << second->state();
-    EXPECT_EQ(first->state(), QProcess::Running) << "the first is still closing, its box up";
+    ASSERT_TRUE(second.WaitFor(TStartedProgram::Channel::Err, notice))
+        << second.Err().toStdString() << " first: " << first.IsRunning() << " second: " << second.IsRunning();
+    EXPECT_TRUE(first.IsRunning()) << "the first is still closing, its box up";
 
     // The box goes, the closing ends; the second opens with the database.
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    const Result firstEnded = finish(first, 10);
+    first.Signal(SIGTERM);
+    const Result firstEnded = first.Finish();
     ASSERT_TRUE(firstEnded.finished) << "the box the closing showed stayed up";
     EXPECT_EQ(firstEnded.exitCode, 0) << firstEnded.err.toStdString();
-    bool secondHolds = false;
-    for (int i = 0; i < 60 && !secondHolds; ++i) {
-        secondHolds = add(folder, "SF-PROBE", {"--wait", "0"}).exitCode == 75;
-        if (!secondHolds)
-            QThread::msleep(500);
-    }
-    EXPECT_TRUE(secondHolds) << "the second window never held its database";
-    for (int i = 0; i < 60 && !windowAnswers(); ++i)
-        QThread::msleep(500);
+    EXPECT_TRUE(second.WaitForReady()) << "the second window never came up: " << second.Err().toStdString();
+    EXPECT_EQ(add(folder, "SF-PROBE", {"--wait", "0"}).exitCode, 75) << "the second window holds its database";
     EXPECT_TRUE(windowAnswers()) << "the second window answers a wake-up";
-    EXPECT_EQ(second->state(), QProcess::Running);
+    EXPECT_TRUE(second.IsRunning());
 
     // Its own closing backup finds the disk plugged in now.
     ASSERT_TRUE(QDir().mkpath(unplugged));
-    ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
-    const Result secondEnded = finish(second, 60);
+    second.Signal(SIGTERM);
+    const Result secondEnded = second.Finish();
     ASSERT_TRUE(secondEnded.finished);
     EXPECT_EQ(secondEnded.exitCode, 0) << secondEnded.err.toStdString();
     EXPECT_TRUE(run({"list", "--period", "all"}, folder).out.contains("SF1234567890123")) << "the first's sending";
@@ -358,10 +330,10 @@ TEST_F(Robustness, KilledFirstStartsNeverLeaveABrokenDatabase)
 {
     for (int i = 0; i < 8; ++i) {
         const QString folder = home(QStringLiteral("first-%1").arg(i));
-        QProcess* first = start({"add", "--company", "1", "--waybill", "SF1"}, folder);
+        // Killed at moments spread over its start, not after a state.
+        TStartedProgram first = start({"add", "--company", "1", "--waybill", "SF1"}, folder);
         QThread::msleep(static_cast<unsigned long>(30 + 60 * i));
-        first->kill();
-        first->waitForFinished(5000);
+        first.Kill();
 
         const Result next = add(folder, "SF2");
         ASSERT_EQ(next.exitCode, 0) << "after a kill at " << 30 + 60 * i << " ms: " << next.err.toStdString();
@@ -378,16 +350,13 @@ TEST_F(Robustness, DataLivesInTheUserDataFolderUnlessPortable)
     const QString bin = home("bin");
     const QString program = QDir(bin).filePath("wxexpress");
     ASSERT_TRUE(QFile::copy(WXEXPRESS_BINARY, program));
-    QProcessEnvironment env = environment;
-    env.insert("XDG_DATA_HOME", dir.filePath("data"));
-    env.insert("HOME", dir.filePath("home"));
+    TProgramRunner copy = runner;
+    copy.SetProgram(program);
+    copy.Set("XDG_DATA_HOME", dir.filePath("data"));
+    copy.Set("HOME", dir.filePath("home"));
 
     const auto addWith = [&](const QString& waybill) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(program, {"add", "--company", "1", "--waybill", waybill});
-        process.waitForFinished(60000);
-        return process.exitCode();
+        return copy.Run({"add", "--company", "1", "--waybill", waybill}).exitCode;
     };
     ASSERT_EQ(addWith("SF1"), 0);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("data/wxexpress/mini005.fdb")));

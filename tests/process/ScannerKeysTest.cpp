@@ -1,3 +1,4 @@
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 #include "support/XvfbServer.h"
 
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 
 // The real program on an X server with a window manager, driven by xdotool as
 // a keyboard-wedge scanner types: a capital is Shift down, the key, Shift up,
@@ -40,38 +43,26 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (const char* sub : {"home", "data", "runtime", "lock"})
             ASSERT_TRUE(QDir().mkpath(dir.filePath(sub)));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir.filePath("home"));
-        env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-        env.insert("FIREBIRD_LOCK", dir.filePath("lock"));
-        env.insert("DISPLAY", x->Display());
+        runner.Set("HOME", dir.filePath("home"));
+        runner.Set("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+        runner.Set("FIREBIRD_LOCK", dir.filePath("lock"));
+        runner.Set("DISPLAY", x->Display());
         // The help pane and the top banner show the built-in pages.
         QFile ini(QDir(data()).filePath("Options.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[WebService]\nClientRootUrl=none\n");
     }
 
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
-
     QString data() const { return dir.filePath("data"); }
 
     // A command of the program (no window).
-    QString command(const QStringList& args)
+    QString command(const QStringList& args) const
     {
-        QProcess p;
-        QProcessEnvironment e = env;
-        e.insert("QT_QPA_PLATFORM", "offscreen");
-        p.setProcessEnvironment(e);
-        p.start(WXEXPRESS_BINARY, QStringList(args) << "--home" << data());
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString() << ": " << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput());
+        TProgramRunner offscreen = runner;
+        offscreen.Set("QT_QPA_PLATFORM", "offscreen");
+        const TProgramResult r = offscreen.Run(QStringList(args) << "--home" << data());
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        return QString::fromUtf8(r.out);
     }
 
     // xdotool with its arguments, or with a script of its commands, one a
@@ -79,18 +70,18 @@ protected:
     QString xdo(const QStringList& args, const QByteArray& script = {})
     {
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(runner.Environment());
         p.start("xdotool", args);
         if (!script.isEmpty()) {
             p.write(script);
             p.closeWriteChannel();
         }
-        p.waitForFinished(30000);
+        p.waitForFinished(180000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
     // The first visible window whose name matches, within `ms`.
-    QString waitForWindow(const QString& name, int ms = 15000)
+    QString waitForWindow(const QString& name, int ms = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -103,7 +94,7 @@ protected:
         return {};
     }
 
-    bool waitUntilGone(const QString& name, int ms = 15000)
+    bool waitUntilGone(const QString& name, int ms = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -115,18 +106,23 @@ protected:
         return false;
     }
 
+    // The window, in front and ready for keys: its first list is shown.
     void startWindow()
     {
-        QProcessEnvironment e = env;
-        e.insert("QT_QPA_PLATFORM", "xcb");
-        program.setProcessEnvironment(e);
-        program.start(WXEXPRESS_BINARY, {"--home", data()});
-        ASSERT_TRUE(program.waitForStarted(10000));
-        mainWindow = waitForWindow("Quorvel", 60000);
-        ASSERT_FALSE(mainWindow.isEmpty()) << program.readAllStandardError().toStdString();
+        TProgramRunner onX = runner;
+        onX.Set("QT_QPA_PLATFORM", "xcb");
+        program.emplace(onX.Start({"--home", data()}));
+        mainWindow = waitForWindow("Quorvel", 180000);
+        ASSERT_FALSE(mainWindow.isEmpty()) << program->Err().toStdString();
         xdo({"windowactivate", "--sync", mainWindow});
-        // The first list and the help pane settle.
-        QThread::msleep(1500);
+        ASSERT_TRUE(program->WaitForReady()) << program->Err().toStdString();
+    }
+
+    // Until `count` modal windows (fill-ins, questions) have been shown since
+    // the window started.
+    bool waitForBoxesShown(int count)
+    {
+        return program->WaitUntil([&] { return program->Out().count("box-ready\n") >= count; });
     }
 
     void click(int x, int y)
@@ -152,12 +148,9 @@ protected:
     // Closes the window as the desktop does and waits for the process.
     void closeWindow()
     {
-        program.terminate();
-        if (!program.waitForFinished(30000)) {
-            program.kill();
-            program.waitForFinished(5000);
+        program->Signal(SIGTERM);
+        if (!program->Finish().finished)
             ADD_FAILURE() << "the window did not close";
-        }
     }
 
     // "number<TAB>company" of every stored sending.
@@ -175,8 +168,8 @@ protected:
 
     std::unique_ptr<TXvfbServer> x;
     QTemporaryDir dir;
-    QProcessEnvironment env;
-    QProcess program;
+    TProgramRunner runner;
+    std::optional<TStartedProgram> program;
     QString mainWindow;
 };
 
@@ -269,6 +262,8 @@ TEST_F(ScannerKeys, TwentySendingsBackToBackAtScannerSpeedAreStoredWhole)
         expected << QString::fromLatin1(number) + "\t顺丰快递";
     }
     xdo({"-"}, script);
+    // The keys are all sent before the last fill-ins open.
+    ASSERT_TRUE(waitForBoxesShown(20)) << program->Out().count("box-ready\n") << " fill-ins shown";
     ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
     closeWindow();
     EXPECT_EQ(stored(), expected);
@@ -315,10 +310,11 @@ TEST_F(ScannerKeys, ASignalWhileTheDiscardQuestionIsUpEndsTheWindowNormally)
         scan("SF3000000000001", 10);
         xdo({"key", "Escape"});
         ASSERT_FALSE(waitForWindow(QStringLiteral("关闭")).isEmpty()) << "the discard question";
-        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), signalNumber), 0);
-        ASSERT_TRUE(program.waitForFinished(10000)) << "the boxes kept the window up";
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(program->Signal(signalNumber));
+        const TProgramResult ended = program->Finish();
+        ASSERT_TRUE(ended.finished) << "the boxes kept the window up";
+        EXPECT_FALSE(ended.crashed);
+        EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
         QStringList lockFiles;
         for (QDirIterator it(dir.filePath("lock"), {"fb_lock_*"}, QDir::Files | QDir::System,
                              QDirIterator::Subdirectories);

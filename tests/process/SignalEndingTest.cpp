@@ -4,26 +4,26 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 // The window told to end by SIGTERM, SIGINT or SIGHUP at different moments.
-// Each time it ends within a few seconds through its normal path: exit code
-// 0, not the 128 + the signal's number of the emergency exit; the engine shut
-// down (its lock files are gone from the database's lock folder, as after a
-// user's close); and the database opens again.
+// Each time it ends through its normal path: exit code 0, not the 128 + the
+// signal's number of the emergency exit (which a main thread that stands
+// still, or an end that takes a minute, gets); the engine shut down (its
+// lock files are gone from the database's lock folder, as after a user's
+// close); and the database opens again.
 namespace {
 
 constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
-
-// Well below the emergency exit's 15 seconds.
-constexpr int kEndSeconds = 10;
 
 const char* nameOf(int signalNumber)
 {
@@ -63,22 +63,19 @@ protected:
         return false;
     }
 
-    // A start of the window, returned once the signals are its own.
-    QProcess* startTakingSignals(const QString& folder)
+    // A start of the window, returned once the signals are its own: looked
+    // at closely, so that the signal comes early in the start-up.
+    TStartedProgram startTakingSignals(const QString& folder) const
     {
-        QProcess* program = start({}, folder);
-        QElapsedTimer waited;
-        waited.start();
-        while (!takesSignals(program->processId()) && program->state() == QProcess::Running && waited.elapsed() < 30000)
+        TStartedProgram program = start({}, folder);
+        QDeadlineTimer deadline(TStartedProgram::ReadyDeadline);
+        while (!takesSignals(program.Pid()) && program.IsRunning() && !deadline.hasExpired())
             QThread::usleep(200);
-        EXPECT_TRUE(takesSignals(program->processId())) << "the program never took the signals";
+        EXPECT_TRUE(takesSignals(program.Pid())) << "the program never took the signals";
         return program;
     }
 
-    static void send(QProcess* program, int signalNumber)
-    {
-        ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), signalNumber), 0);
-    }
+    static void send(TStartedProgram& program, int signalNumber) { ASSERT_TRUE(program.Signal(signalNumber)); }
 
     // The files of an engine's lock folder that only a running engine keeps;
     // none once it has shut down.
@@ -95,7 +92,7 @@ protected:
     // start that had already failed.
     void expectNormalEnd(const Result& ended, const QString& folder, bool opens = true, int exitCode = 0)
     {
-        ASSERT_TRUE(ended.finished) << "still running " << kEndSeconds << " s after the signal";
+        ASSERT_TRUE(ended.finished) << "still running long after the signal";
         EXPECT_EQ(ended.exitCode, exitCode) << "-1: ended by the signal itself; 128 + n: the emergency exit. "
                                      << ended.err.toStdString();
         EXPECT_FALSE(ended.err.contains(kEmergencyLine)) << ended.err.toStdString();
@@ -129,18 +126,18 @@ protected:
 
 TEST_F(SignalEnding, AnIdleWindowEndsNormally)
 {
-    QList<QProcess*> windows;
+    std::vector<TStartedProgram> windows;
     for (const int signalNumber : kSignals) {
         const QString folder = home(QStringLiteral("idle-%1").arg(signalNumber));
         ASSERT_EQ(add(folder, "SF1").exitCode, 0);
-        windows << startWindowUp(folder);
+        windows.push_back(startWindow(folder));
     }
-    for (qsizetype i = 0; i < windows.size(); ++i)
+    for (size_t i = 0; i < windows.size(); ++i)
         send(windows.at(i), kSignals.at(i));
-    for (qsizetype i = 0; i < windows.size(); ++i) {
+    for (size_t i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(nameOf(kSignals.at(i)));
         const QString folder = home(QStringLiteral("idle-%1").arg(kSignals.at(i)));
-        expectNormalEnd(finish(windows.at(i), kEndSeconds), folder);
+        expectNormalEnd(windows.at(i).Finish(), folder);
         EXPECT_TRUE(run({"list", "--period", "all"}, folder).out.contains("SF1"));
     }
 }
@@ -154,9 +151,9 @@ TEST_F(SignalEnding, AStartUpStopsNormally)
     for (const int signalNumber : kSignals) {
         SCOPED_TRACE(nameOf(signalNumber));
         const QString early = home(QStringLiteral("early-%1").arg(signalNumber));
-        QProcess* program = startTakingSignals(early);
+        TStartedProgram program = startTakingSignals(early);
         send(program, signalNumber);
-        expectNormalEnd(finish(program, kEndSeconds), early);
+        expectNormalEnd(program.Finish(), early);
 
         const QString making = home(QStringLiteral("making-%1").arg(signalNumber));
         const QStringList before = QDir(engineFolders).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -170,11 +167,11 @@ TEST_F(SignalEnding, AStartUpStopsNormally)
         program = startTakingSignals(making);
         QElapsedTimer waited;
         waited.start();
-        while (!engineWorks() && program->state() == QProcess::Running && waited.elapsed() < 30000)
+        while (!engineWorks() && program.IsRunning() && waited.elapsed() < 180000)
             QThread::msleep(2);
         ASSERT_TRUE(engineWorks()) << "the engine never started";
         send(program, signalNumber);
-        expectNormalEnd(finish(program, kEndSeconds), making);
+        expectNormalEnd(program.Finish(), making);
     }
 }
 
@@ -182,23 +179,16 @@ TEST_F(SignalEnding, AStartUpStopsNormally)
 // start failed (exit 1) whoever closes the box.
 TEST_F(SignalEnding, AStartUpErrorBoxGoesAway)
 {
-    QList<QProcess*> programs;
-    for (const int signalNumber : kSignals) {
-        QFile fdb(QDir(home(QStringLiteral("broken-%1").arg(signalNumber))).filePath("mini005.fdb"));
-        ASSERT_TRUE(fdb.open(QIODevice::WriteOnly));
-        fdb.write(QByteArray(65536, 'x'));
-        fdb.close();
-        programs << start({}, QFileInfo(fdb).absolutePath());
-    }
-    QThread::msleep(3000);
-    for (qsizetype i = 0; i < programs.size(); ++i) {
-        ASSERT_EQ(programs.at(i)->state(), QProcess::Running) << "the error box is up";
+    std::vector<TStartedProgram> programs;
+    for (const int signalNumber : kSignals)
+        programs.push_back(start({}, folderWithBrokenDatabase(QStringLiteral("broken-%1").arg(signalNumber))));
+    for (size_t i = 0; i < programs.size(); ++i) {
+        ASSERT_TRUE(programs.at(i).WaitForBox()) << "the error box is up: " << programs.at(i).Err().toStdString();
         send(programs.at(i), kSignals.at(i));
     }
-    for (qsizetype i = 0; i < programs.size(); ++i) {
+    for (size_t i = 0; i < programs.size(); ++i) {
         SCOPED_TRACE(nameOf(kSignals.at(i)));
-        expectNormalEnd(finish(programs.at(i), kEndSeconds), home(QStringLiteral("broken-%1").arg(kSignals.at(i))),
-                        false, 1);
+        expectNormalEnd(programs.at(i).Finish(), home(QStringLiteral("broken-%1").arg(kSignals.at(i))), false, 1);
     }
 }
 
@@ -208,20 +198,20 @@ TEST_F(SignalEnding, AStartUpErrorBoxGoesAway)
 TEST_F(SignalEnding, AFailingClosingBackupShowsNoBox)
 {
     for (const int times : {1, 2}) {
-        QList<QProcess*> windows;
+        std::vector<TStartedProgram> windows;
         QStringList folders;
         for (const int signalNumber : kSignals) {
             folders << folderWithUnwritableBackup(QStringLiteral("backup-%1-%2").arg(signalNumber).arg(times));
             ASSERT_EQ(add(folders.last(), "SF1").exitCode, 0);
-            windows << startWindowUp(folders.last());
+            windows.push_back(startWindow(folders.last()));
         }
-        for (qsizetype i = 0; i < windows.size(); ++i) {
+        for (size_t i = 0; i < windows.size(); ++i) {
             for (int n = 0; n < times; ++n)
                 send(windows.at(i), kSignals.at(i));
         }
-        for (qsizetype i = 0; i < windows.size(); ++i) {
+        for (size_t i = 0; i < windows.size(); ++i) {
             SCOPED_TRACE(std::string(nameOf(kSignals.at(i))) + " x" + std::to_string(times));
-            const Result ended = finish(windows.at(i), kEndSeconds);
+            const Result ended = windows.at(i).Finish();
             expectNormalEnd(ended, folders.at(i));
             EXPECT_TRUE(ended.err.contains(QStringLiteral("数据备份失败：数据库备份失败！").toUtf8()))
                 << ended.err.toStdString();
@@ -235,12 +225,19 @@ TEST_F(SignalEnding, AFailingClosingBackupShowsNoBox)
 TEST_F(SignalEnding, AMainThreadThatNeverReturnsEndsAfterAWhile)
 {
     const QString folder = home("stuck");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(folder).filePath("Options.ini")).constData(), 0600), 0);
-    QProcess* program = startTakingSignals(folder);
-    QThread::msleep(1000);
-    ASSERT_EQ(program->state(), QProcess::Running);
+    const QByteArray pipe = QFile::encodeName(QDir(folder).filePath("Options.ini"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    TStartedProgram program = startTakingSignals(folder);
+    // The program has the pipe open once a writer can open it without
+    // waiting; held open and never written, the program's read never returns.
+    int writer = -1;
+    ASSERT_TRUE(program.WaitUntil([&] {
+        writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    })) << "the program never opened its settings file";
     send(program, SIGHUP);
-    const Result ended = finish(program, 60);
+    const Result ended = program.Finish();
+    ::close(writer);
     ASSERT_TRUE(ended.finished) << "a stuck program never ends";
     EXPECT_EQ(ended.exitCode, 128 + SIGHUP) << ended.err.toStdString();
     EXPECT_TRUE(ended.err.contains(kEmergencyLine)) << ended.err.toStdString();

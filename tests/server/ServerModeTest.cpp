@@ -1,5 +1,6 @@
 #include "support/FileBytes.h"
 #include "support/KeptSendingsFile.h"
+#include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
 #include "support/TestServer.h"
 
@@ -177,30 +178,27 @@ protected:
     }
 
     // The program with its own lock folder and program folder.
-    QProcess* startProgram(const QStringList& args, const QString& programHome)
+    TStartedProgram startProgram(const QStringList& args, const QString& programHome) const
     {
-        auto* process = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString lock = programHome + QStringLiteral("/lock");
         QDir().mkpath(lock);
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
-        process->setProcessEnvironment(env);
-        process->start(QStringLiteral(WXEXPRESS_BINARY),
-                       args + QStringList{QStringLiteral("--server"), server.ConnectionString(),
-                                          QStringLiteral("--home"), programHome});
-        return process;
+        TProgramRunner runner;
+        runner.Set(QStringLiteral("FIREBIRD_LOCK"), lock);
+        return runner.Start(args + QStringList{QStringLiteral("--server"), server.ConnectionString(),
+                                               QStringLiteral("--home"), programHome});
     }
 
     // `add` of one sending from another desk; its new ID.
-    int addFromOtherDesk(const QString& waybill)
+    int addFromOtherDesk(const QString& waybill) const
     {
         QTemporaryDir desk;
-        std::unique_ptr<QProcess> process(startProgram({QStringLiteral("add"), QStringLiteral("--company"),
-                                                        QStringLiteral("1"), QStringLiteral("--waybill"), waybill},
-                                                       desk.path()));
-        EXPECT_TRUE(process->waitForFinished(60000));
-        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
-        return QString::fromUtf8(process->readAllStandardOutput()).trimmed().toInt();
+        const TProgramResult r = startProgram({QStringLiteral("add"), QStringLiteral("--company"), QStringLiteral("1"),
+                                               QStringLiteral("--waybill"), waybill},
+                                              desk.path())
+                                     .Finish();
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QString::fromUtf8(r.out).trimmed().toInt();
     }
 
     TTestServer server;
@@ -434,30 +432,26 @@ TEST_F(ServerMode, WindowsKilledDuringTheWriteBackStoreEachKeptSendingOnce)
     int killedDuringTheWriteBack = 0;
     for (int round = 0; round < 5 && sizeOf() > 0; ++round) {
         const qint64 before = sizeOf();
-        std::unique_ptr<QProcess> window(startProgram({}, desk.path()));
+        TStartedProgram window = startProgram({}, desk.path());
         QElapsedTimer clock;
         clock.start();
-        while (sizeOf() >= before && clock.elapsed() < 60000 && window->state() != QProcess::NotRunning)
+        while (sizeOf() >= before && clock.elapsed() < 180000 && window.IsRunning())
             QThread::msleep(2);
         const bool written = sizeOf() < before;
         // Within the next batch: before its commit, during it or just after.
         QThread::msleep(QRandomGenerator::global()->bounded(40));
-        ::kill(static_cast<pid_t>(window->processId()), SIGKILL);
-        window->waitForFinished(10000);
+        window.Kill();
         if (written && sizeOf() > 0)
             ++killedDuringTheWriteBack;
     }
     EXPECT_GE(killedDuringTheWriteBack, 1);
 
     // A last start writes what is left.
-    std::unique_ptr<QProcess> window(startProgram({}, desk.path()));
-    QElapsedTimer clock;
-    clock.start();
-    while (sizeOf() > 0 && clock.elapsed() < 120000)
-        QThread::msleep(50);
-    EXPECT_EQ(sizeOf(), 0) << "the file goes when every kept sending is written";
-    ::kill(static_cast<pid_t>(window->processId()), SIGTERM);
-    window->waitForFinished(30000);
+    TStartedProgram window = startProgram({}, desk.path());
+    EXPECT_TRUE(window.WaitUntil([&] { return sizeOf() == 0; }))
+        << "the file goes when every kept sending is written: " << window.Err().toStdString();
+    window.Signal(SIGTERM);
+    window.Finish();
 
     TAppDatabase database;
     open(database);

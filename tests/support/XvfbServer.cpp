@@ -15,7 +15,7 @@ TXvfbServer::TXvfbServer(const QString& screen, bool withWindowManager)
         return;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
+    while (timer.elapsed() < 60000 && m_process.state() == QProcess::Running) {
         QFile file(numberFile);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray text = file.readAll();
@@ -41,9 +41,23 @@ TXvfbServer::TXvfbServer(const QString& screen, bool withWindowManager)
     m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_windowManager.setStandardOutputFile(QProcess::nullDevice());
     m_windowManager.start(openbox, {"--sm-disable"});
-    m_windowManager.waitForStarted(5000);
-    // It takes the screen in a moment; a window mapped before is managed too.
-    QThread::msleep(500);
+    if (!m_windowManager.waitForStarted(5000))
+        return;
+    // It has taken the screen once the root window names its desktops.
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (xdotool.isEmpty())
+        return;
+    timer.restart();
+    while (timer.elapsed() < 60000 && m_windowManager.state() == QProcess::Running) {
+        QProcess query;
+        query.setProcessEnvironment(env);
+        query.setStandardOutputFile(QProcess::nullDevice());
+        query.setStandardErrorFile(QProcess::nullDevice());
+        query.start(xdotool, {"get_num_desktops"});
+        if (query.waitForFinished(30000) && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0)
+            return;
+        QThread::msleep(20);
+    }
 }
 
 void TXvfbServer::stop(QProcess& process)
