@@ -35,6 +35,14 @@ TLocalHttpServer::TLocalHttpServer(quint16 port)
     connect(&m_server, &QTcpServer::newConnection, this, &TLocalHttpServer::onNewConnection);
 }
 
+TLocalHttpServer::~TLocalHttpServer()
+{
+    // The connections still open go with the listening socket, after the
+    // records their ends would write to.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        socket->disconnect(this);
+}
+
 QUrl TLocalHttpServer::Url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));

@@ -75,6 +75,7 @@ public:
 
     // Port 0 takes any free port.
     explicit TLocalHttpServer(quint16 port = 0);
+    ~TLocalHttpServer() override;
     bool IsListening() const { return m_server.isListening(); }
     quint16 Port() const { return m_server.serverPort(); }
     QUrl Url(const QString& path) const;

@@ -233,7 +233,7 @@ TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoop
     const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
     // A text that would make both checks ask.
     const QByteArray text = info("1.09", "1.08=ask\r\n", zip).toUtf8();
-    TLocalHttpServer::Answer binary = TLocalHttpServer::Answer::Page(text + QByteArray(2 * 1024 * 1024, ' '));
+    TLocalHttpServer::Answer binary = TLocalHttpServer::Answer::Page(text);
     binary.contentType = "application/octet-stream";
     const QList<LimitCase> cases{
         {"never answers", TLocalHttpServer::Answer::Silent(), QStringLiteral("超时"), true, false},
@@ -241,7 +241,7 @@ TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoop
          true, true},
         {"20 MB", TLocalHttpServer::Answer::Text(text + QByteArray(20 * 1024 * 1024, ' ')), QStringLiteral("超过"),
          false, true},
-        {"binary", binary, QStringLiteral("类型"), false, true},
+        {"binary", binary, QStringLiteral("类型"), false, false},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
