@@ -13,11 +13,6 @@ THttpAnswerGuard* THttpAnswerGuard::Watch(QNetworkReply* reply, const TLimits& l
     return new THttpAnswerGuard(reply, limits);
 }
 
-THttpAnswerGuard* THttpAnswerGuard::Of(const QNetworkReply* reply)
-{
-    return reply ? reply->findChild<THttpAnswerGuard*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
 THttpAnswerGuard::THttpAnswerGuard(QNetworkReply* reply, const TLimits& limits)
     : QObject(reply), m_reply(reply), m_limits(limits)
 {

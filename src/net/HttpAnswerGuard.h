@@ -36,8 +36,6 @@ public:
 
     // Watches the reply from now on; the guard is the reply's child.
     static THttpAnswerGuard* Watch(QNetworkReply* reply, const TLimits& limits);
-    // The guard of a watched reply, or nullptr.
-    static THttpAnswerGuard* Of(const QNetworkReply* reply);
 
     TRefusal Refusal() const { return m_refusal; }
     // Why the answer was refused, for a message to the user.

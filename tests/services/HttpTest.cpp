@@ -107,14 +107,6 @@ struct LimitCase
 TEST_F(HttpGet, AnAnswerThatIsLateTooLargeOrNotTextIsRefusedAndNotReadToItsEnd)
 {
     const qint64 limit = 4096;
-    auto typed = [](TLocalHttpServer::Answer a, const QByteArray& type) {
-        a.contentType = type;
-        return a;
-    };
-    auto unannounced = [](TLocalHttpServer::Answer a) {
-        a.announceLength = false;
-        return a;
-    };
     const QByteArray huge(20 * 1024 * 1024, 'x');
     const QString late = QStringLiteral("超时");
     const QString large = QStringLiteral("超过");
@@ -123,11 +115,11 @@ TEST_F(HttpGet, AnAnswerThatIsLateTooLargeOrNotTextIsRefusedAndNotReadToItsEnd)
         {"/hang", TLocalHttpServer::Answer::Silent(), false, late, false},
         {"/drip", TLocalHttpServer::Answer::Trickle(QByteArray(2000, 't'), 10, 50), false, late, true},
         {"/huge", TLocalHttpServer::Answer::Text(huge), false, large, true},
-        {"/huge-unannounced", unannounced(TLocalHttpServer::Answer::Text(huge)), false, large, true},
+        {"/huge-unannounced", TLocalHttpServer::Answer::Text(huge).WithoutLength(), false, large, true},
         {"/binary",
-         typed(TLocalHttpServer::Answer::Page(QByteArray(20 * 1024 * 1024, 'b')), "application/octet-stream"), false,
+         TLocalHttpServer::Answer::Page(QByteArray(20 * 1024 * 1024, 'b')).WithType("application/octet-stream"), false,
          kind, true},
-        {"/untyped", typed(TLocalHttpServer::Answer::Page("[1_Sum_计算器]"), ""), false, kind, false},
+        {"/untyped", TLocalHttpServer::Answer::Page("[1_Sum_计算器]").WithType(""), false, kind, false},
         {"/at-the-limit", TLocalHttpServer::Answer::Text(QByteArray(limit, 'a')), true, {}, false},
         {"/one-above", TLocalHttpServer::Answer::Text(QByteArray(limit + 1, 'a')), false, large, false},
         {"/html", TLocalHttpServer::Answer::Page("<p>x</p>"), true, {}, false},

@@ -147,12 +147,10 @@ TEST(PopularMiniAppsLoader, AnAnswerThatIsNoListLeavesTheItemsEmpty)
     // The list padded past the limit with empty lines: read, it would give
     // its entry.
     const QByteArray tooLong = list + QByteArray(TPopularMiniAppsLoader::MaxListBytes, '\n');
-    TLocalHttpServer::Answer binary = TLocalHttpServer::Answer::Page(list);
-    binary.contentType = "application/octet-stream";
     const QList<QPair<const char*, TLocalHttpServer::Answer>> cases{
         {"an error status", TLocalHttpServer::Answer::Page(list, 500)},
         {"too large", TLocalHttpServer::Answer::Text(tooLong)},
-        {"not text", binary},
+        {"not text", TLocalHttpServer::Answer::Page(list).WithType("application/octet-stream")},
     };
     for (const auto& [name, answer] : cases) {
         SCOPED_TRACE(name);

@@ -38,6 +38,20 @@ public:
         // connection closes.
         bool announceLength = true;
 
+        // The same answer with another Content-Type, or without its length.
+        Answer WithType(const QByteArray& type) const
+        {
+            Answer a = *this;
+            a.contentType = type;
+            return a;
+        }
+        Answer WithoutLength() const
+        {
+            Answer a = *this;
+            a.announceLength = false;
+            return a;
+        }
+
         static Answer Page(const QByteArray& body, int status = 200)
         {
             Answer a;

@@ -121,23 +121,16 @@ TEST_F(WebPaneRules, TheBuiltInPageShowsAtOnceAndWheneverTheServiceFails)
 {
     pane.SetBuiltInPage([] { return QStringLiteral("<p>内置页面</p>"); });
     const QByteArray page = "<p>" + QByteArray(4096, 'p') + "</p>";
-    auto typed = [](TLocalHttpServer::Answer a, const QByteArray& type) {
-        a.contentType = type;
-        return a;
-    };
-    auto unannounced = [](TLocalHttpServer::Answer a) {
-        a.announceLength = false;
-        return a;
-    };
     const QByteArray huge = "<p>" + QByteArray(20 * 1024 * 1024, 'h') + "</p>";
     server.SetAnswer("/client/hang", TLocalHttpServer::Answer::Silent());
     server.SetAnswer("/client/drip", TLocalHttpServer::Answer::Trickle(page, 10, 50));
     server.SetAnswer("/client/huge", TLocalHttpServer::Answer::Page(huge));
-    server.SetAnswer("/client/huge-unannounced", unannounced(TLocalHttpServer::Answer::Page(huge)));
-    server.SetAnswer("/client/binary", typed(TLocalHttpServer::Answer::Page(QByteArray(20 * 1024 * 1024, 'b')),
-                                             "application/octet-stream"));
+    server.SetAnswer("/client/huge-unannounced", TLocalHttpServer::Answer::Page(huge).WithoutLength());
+    server.SetAnswer(
+        "/client/binary",
+        TLocalHttpServer::Answer::Page(QByteArray(20 * 1024 * 1024, 'b')).WithType("application/octet-stream"));
     server.SetAnswer("/client/small-binary",
-                     typed(TLocalHttpServer::Answer::Page("<p>二进制</p>"), "application/octet-stream"));
+                     TLocalHttpServer::Answer::Page("<p>二进制</p>").WithType("application/octet-stream"));
     server.SetAnswer("/client/empty", TLocalHttpServer::Answer::Page(""));
     server.SetAnswer("/client/top", TLocalHttpServer::Answer::Page("<p>服务的页面</p>"));
     struct Case
@@ -229,11 +222,7 @@ TEST_F(WebPaneRules, TheRuleDecidesForLinksRedirectsAndFrames)
 
 TEST_F(WebPaneRules, ImagesArriveAfterThePageAndAreKeptForTheRun)
 {
-    server.SetAnswer("/client/pic.png", [] {
-        TLocalHttpServer::Answer a = TLocalHttpServer::Answer::Page(pngOf(7, 5));
-        a.contentType = "image/png";
-        return a;
-    }());
+    server.SetAnswer("/client/pic.png", TLocalHttpServer::Answer::Page(pngOf(7, 5)).WithType("image/png"));
     server.SetAnswer("/client/with-image", TLocalHttpServer::Answer::Page("<p>图</p><img src=\"pic.png\">"));
     const QUrl image = server.Url("/client/pic.png");
     ASSERT_TRUE(navigateAndWait(server.Url("/client/with-image")));

@@ -223,9 +223,9 @@ struct LimitCase
     QString reason;
     // The answer takes its time: the checks are pending for a while.
     bool holds;
-    // The body was too large for the server to have sent it all before the
-    // client gave up.
-    bool cutShort;
+    // The checks gave up before the server had sent its whole answer (a
+    // small one is out before the client has read its head).
+    bool abandoned;
 };
 
 TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoopRunsMeanwhile)
@@ -233,15 +233,14 @@ TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoop
     const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
     // A text that would make both checks ask.
     const QByteArray text = info("1.09", "1.08=ask\r\n", zip).toUtf8();
-    TLocalHttpServer::Answer binary = TLocalHttpServer::Answer::Page(text);
-    binary.contentType = "application/octet-stream";
     const QList<LimitCase> cases{
-        {"never answers", TLocalHttpServer::Answer::Silent(), QStringLiteral("超时"), true, false},
+        {"never answers", TLocalHttpServer::Answer::Silent(), QStringLiteral("超时"), true, true},
         {"trickles", TLocalHttpServer::Answer::Trickle(text + QByteArray(4096, ' '), 16, 200), QStringLiteral("超时"),
          true, true},
         {"20 MB", TLocalHttpServer::Answer::Text(text + QByteArray(20 * 1024 * 1024, ' ')), QStringLiteral("超过"),
          false, true},
-        {"binary", binary, QStringLiteral("类型"), false, false},
+        {"binary", TLocalHttpServer::Answer::Page(text).WithType("application/octet-stream"), QStringLiteral("类型"),
+         false, false},
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,9 +279,11 @@ TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoop
             },
             10000));
         for (const auto& delivery : server.Deliveries().mid(asked)) {
-            EXPECT_TRUE(delivery.closedByClient);
-            if (c.cutShort) {
-                EXPECT_LT(delivery.bodyBytesSent, delivery.bodyBytes) << "the checks stopped reading";
+            if (c.abandoned) {
+                EXPECT_TRUE(delivery.closedByClient);
+                if (delivery.bodyBytes > 0) {
+                    EXPECT_LT(delivery.bodyBytesSent, delivery.bodyBytes) << "the checks stopped reading";
+                }
             }
         }
     }
