@@ -2,7 +2,7 @@
 # table as scripts/check-layers.sh, which checks the includes. A library may
 # link only libraries of a lower level: the configuration fails otherwise.
 set(WX_LAYERS
-    "platform=0" "platformgui=0"
+    "platform=0" "platformgui=0" "net=0"
     "settings=1"
     "data=2"
     "ui=3" "updatecore=3"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 # folder (below src/) and its level
 declare -A level=(
-    [platform]=0 [platformgui]=0
+    [platform]=0 [platformgui]=0 [net]=0
     [settings]=1
     [data]=2
     [ui]=3 [update]=3

@@ -1,7 +1,6 @@
 #include "PopularMiniApp.h"
 
 #include "core/MiniAppUtils.h"
-#include "services/MyHttpUtils.h"
 #include "settings/MemIniFile.h"
 
 QString TPopularMiniApp::AppIDName() const
@@ -30,11 +29,6 @@ TPopularMiniApp* TPopularMiniAppList::Find_ByAppID(int appID, const QString& app
             return item.get();
     }
     return nullptr;
-}
-
-void TPopularMiniAppList::ReadFromWeb()
-{
-    ReadFromText(TMyHttpUtils::DoHttp_GetPopularMiniAppsString());
 }
 
 void TPopularMiniAppList::ReadFromText(const QString& listText)

@@ -36,9 +36,6 @@ public:
     // (both trimmed, any case).
     TPopularMiniApp* Find_ByAppID(int appID, const QString& appName) const;
 
-    // Fetches the list text from the maker's client service (waiting up to
-    // its time-out) and adds its entries; a failed fetch adds nothing.
-    void ReadFromWeb();
     // Adds the entries of a list text: INI text whose section names are
     // "ID_LatinName_ChineseName"; a name with fewer than three pieces, an
     // empty piece or an ID that is not a positive number is skipped, and

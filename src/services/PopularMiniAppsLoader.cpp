@@ -32,12 +32,13 @@ void TPopularMiniAppsLoader::StartFrom(const QString& address)
         Q_EMIT Loaded();
         return;
     }
-    TxIdHttp::HttpGet_Async(address, TxIdHttp::DefaultTimeoutMs, this, [this](const TxIdHttp::TResult& result) {
-        if (result.ok)
-            m_list.ReadFromText(result.text);
-        m_done = true;
-        Q_EMIT Loaded();
-    });
+    TxIdHttp::HttpGet_Async(address, TxIdHttp::DefaultTimeoutMs, MaxListBytes, this,
+                            [this](const TxIdHttp::TResult& result) {
+                                if (result.ok)
+                                    m_list.ReadFromText(result.text);
+                                m_done = true;
+                                Q_EMIT Loaded();
+                            });
 }
 
 QList<QPair<QString, QString>> TPopularMiniAppsLoader::Items()

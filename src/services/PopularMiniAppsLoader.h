@@ -29,6 +29,10 @@ public:
     // fetched and the loader is done at once).
     void StartFrom(const QString& address);
 
+    // The list is a few lines of section names; an answer beyond this is no
+    // list and is not read.
+    static constexpr qint64 MaxListBytes = 16 * 1024;
+
     bool IsStarted() const { return m_started; }
     bool IsDone() const { return m_done; }
     const TPopularMiniAppList& List() const { return m_list; }

@@ -44,10 +44,53 @@ bool TxFlashUpdateForMaster2019::askOrTell(const QString& version, bool ask, QWi
            TProcedure::IDYES;
 }
 
-bool TxFlashUpdateForMaster2019::Update_Auto(const TUpdateParamRecord& r, QWidget* owner)
+void TxFlashUpdateForMaster2019::fetchInfo(const TUpdateParamRecord& r, QWidget* owner, bool& underWay,
+                                           std::function<bool(bool fetched, const QString& text)> answer, TDone done)
 {
-    QString text;
-    if (!TxIdHttp::HttpGet_GetResponseText(r.RemoteTxtUrl, text, TxIdHttp::DefaultTimeoutMs) || text.isEmpty())
+    if (underWay) {
+        if (done)
+            done(false);
+        return;
+    }
+    underWay = true;
+    bool* flag = &underWay;
+    // A window that goes before the answer takes the check with it; the
+    // flag must not stay set then.
+    auto* watch = owner ? new QObject(owner) : nullptr;
+    if (watch)
+        QObject::connect(watch, &QObject::destroyed, [flag] { *flag = false; });
+    TxIdHttp::HttpGet_Async(
+        r.RemoteTxtUrl, TxIdHttp::DefaultTimeoutMs, MaxInfoBytes, watch,
+        [watch, flag, answer = std::move(answer), done = std::move(done)](const TxIdHttp::TResult& result) {
+            delete watch;
+            *flag = false;
+            const bool handedOver = answer(result.ok, result.text);
+            if (done)
+                done(handedOver);
+        });
+}
+
+void TxFlashUpdateForMaster2019::Update_Auto(const TUpdateParamRecord& r, QWidget* owner, TDone done)
+{
+    static bool underWay = false;
+    fetchInfo(
+        r, owner, underWay,
+        [r, owner](bool fetched, const QString& text) { return fetched && autoAnswer(r, text, owner); },
+        std::move(done));
+}
+
+void TxFlashUpdateForMaster2019::Update_Manual(const TUpdateParamRecord& r, QWidget* owner, TDone done)
+{
+    static bool underWay = false;
+    fetchInfo(
+        r, owner, underWay,
+        [r, owner](bool fetched, const QString& text) { return manualAnswer(r, fetched, text, owner); },
+        std::move(done));
+}
+
+bool TxFlashUpdateForMaster2019::autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner)
+{
+    if (text.isEmpty())
         return false;
     QString version;
     double number = 0;
@@ -64,10 +107,10 @@ bool TxFlashUpdateForMaster2019::Update_Auto(const TUpdateParamRecord& r, QWidge
     return DownloadZip_UnZip_WinExec(r, info, false, owner);
 }
 
-bool TxFlashUpdateForMaster2019::Update_Manual(const TUpdateParamRecord& r, QWidget* owner)
+bool TxFlashUpdateForMaster2019::manualAnswer(const TUpdateParamRecord& r, bool fetched, const QString& text,
+                                              QWidget* owner)
 {
-    QString text;
-    if (!TxIdHttp::HttpGet_GetResponseText(r.RemoteTxtUrl, text, TxIdHttp::DefaultTimeoutMs)) {
+    if (!fetched) {
         TProcedure::MsgBox(owner, QStringLiteral("无法检测新版本，请重试！\r\n\r\n") + text, FailedCaption,
                            TProcedure::MB_ICONERROR);
         return false;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The update seen from the running program: the check against the
@@ -14,11 +16,20 @@ class QWidget;
 class TxFlashUpdateForMaster2019
 {
 public:
+    // What a check ends with: true when an update was handed over.
+    using TDone = std::function<void(bool handedOver)>;
+
+    // Both checks send the request for the information text and return at
+    // once; the answer is dealt with when it comes (within the HTTP
+    // time-out), then done runs. Nothing happens once the owner is gone.
+    // While a check of the same kind is under way, another one ends at once
+    // with false: its boxes would only repeat the first one's.
+    //
     // Silent: asks only when a newer, correctly signed version is published
     // and a rule for this version says "ask" or "force".
-    static bool Update_Auto(const TUpdateParamRecord& r, QWidget* owner);
+    static void Update_Auto(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
     // Reports every outcome in a box; the rules are not consulted.
-    static bool Update_Manual(const TUpdateParamRecord& r, QWidget* owner);
+    static void Update_Manual(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
     // Downloads the archive, checks it against the signed digest, unpacks it
     // into the update folder and hands over to the updater copy. True when
     // the hand-over was made. manual: a refused archive is reported.
@@ -34,9 +45,17 @@ public:
     // starts the same way (its --home included).
     static QStringList UpdaterArguments(const QString& masterExeName, qint64 pid, const QStringList& ownArguments);
 
+    // The information text is a few lines of versions, rules and a
+    // signature; a larger answer is none and is not read.
+    static constexpr qint64 MaxInfoBytes = 64 * 1024;
+
     static inline const QString VerifyFailedText = QStringLiteral("升级包校验失败");
 
 private:
+    static bool autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner);
+    static bool manualAnswer(const TUpdateParamRecord& r, bool fetched, const QString& text, QWidget* owner);
+    static void fetchInfo(const TUpdateParamRecord& r, QWidget* owner, bool& underWay,
+                          std::function<bool(bool fetched, const QString& text)> answer, TDone done);
     static bool askOrTell(const QString& version, bool ask, QWidget* owner);
     static bool handOver(const QString& updateDir, QWidget* owner);
 };

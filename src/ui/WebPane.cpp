@@ -1,5 +1,7 @@
 #include "WebPane.h"
 
+#include "net/HttpAnswerGuard.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -109,8 +112,11 @@ void TWebPane::fetch(const QUrl& url, int redirectsLeft)
     QNetworkRequest request(url);
     // Redirects pass the same rules as links, so they are followed by hand.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_timeoutMs);
+    if (redirectsLeft == kMaxRedirects)
+        m_deadline = QDeadlineTimer(m_timeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    THttpAnswerGuard::Watch(reply, {static_cast<int>(std::max<qint64>(m_deadline.remainingTime(), 1)), MaxPageBytes,
+                                    THttpAnswerGuard::TextTypes});
     m_pending = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft] { onFinished(reply, redirectsLeft); });
 }
@@ -130,7 +136,9 @@ void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
             fetch(target, redirectsLeft - 1);
         return;
     }
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
+    // Read only now that the answer is known to be whole, text and small.
+    const QByteArray body = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
+    if (body.trimmed().isEmpty()) {
         if (m_builtIn) {
             if (!m_showingBuiltIn)
                 ShowBuiltIn();
@@ -141,7 +149,7 @@ void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
         Q_EMIT DocumentComplete(url, false);
         return;
     }
-    const QString html = QString::fromUtf8(reply->readAll());
+    const QString html = QString::fromUtf8(body);
     m_showingBuiltIn = false;
     m_newWindowLinks.clear();
     static const QRegularExpression newWindowAnchor(QStringLiteral(R"(<a\b[^>]*\btarget\s*=\s*["']?_blank["']?[^>]*>)"),
@@ -225,9 +233,8 @@ void TWebPane::fetchImage(const QUrl& url)
     if (m_imagesPending.contains(url))
         return;
     m_imagesPending.insert(url);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    THttpAnswerGuard::Watch(reply, {m_timeoutMs, MaxImageBytes, THttpAnswerGuard::ImageTypes});
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
         m_imagesPending.remove(url);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -16,7 +17,10 @@ class QNetworkReply;
 // a link, a redirect, a frame of a page) passes the pane's navigation rule:
 // by default an address inside the pane's home base stays in the pane, any
 // other one, and every request for a new window, opens in the user's default
-// browser. Fetching never blocks. A pane with a built-in page shows it at
+// browser. Fetching never blocks. A page must come whole within the time-out
+// (its redirects included), be text and no larger than MaxPageBytes; an
+// answer that is late, too large (aborted as soon as it is known), empty or
+// of another kind counts as not had. A pane with a built-in page shows it at
 // once and whenever the remote page cannot be had; without one such a pane
 // stays empty, silently. Images load after the page, fetched without
 // waiting and kept for the rest of the run.
@@ -52,8 +56,14 @@ public:
     void ShowBuiltIn();
     bool IsShowingBuiltIn() const { return m_showingBuiltIn; }
 
-    // How long a page or image may take; 5000 ms unless set.
+    // How long a page (from the first request to the end of the last
+    // redirect's body) or an image may take; 5000 ms unless set.
     void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    // The panes show small pages of the maker's service; what is larger is
+    // not such a page, and rich text would spend seconds laying it out.
+    static constexpr qint64 MaxPageBytes = 256 * 1024;
+    static constexpr qint64 MaxImageBytes = 1024 * 1024;
 
     // Where addresses that leave the pane go; the default browser unless
     // replaced (tests record them instead).
@@ -95,6 +105,8 @@ private:
     bool m_showingBuiltIn = false;
     bool m_rerenderScheduled = false;
     int m_timeoutMs = 5000;
+    // The time-out of the current navigation, shared by its redirects.
+    QDeadlineTimer m_deadline;
     // Links of the current page that ask for a new window.
     QSet<QUrl> m_newWindowLinks;
     QSet<QUrl> m_imagesPending;

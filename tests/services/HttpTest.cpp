@@ -1,4 +1,5 @@
 #include "core/Copyright.h"
+#include "net/HttpAnswerGuard.h"
 #include "services/WebSite.h"
 #include "services/xIdHttp.h"
 #include "support/LocalHttpServer.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 class HttpGet : public ::testing::Test
@@ -17,6 +21,17 @@ class HttpGet : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(server.IsListening()); }
     QString url(const char* path) const { return server.Url(QString::fromLatin1(path)).toString(); }
+
+    // One GET to its end.
+    static TxIdHttp::TResult get(const QString& address, int timeoutMs = 5000, qint64 maxBytes = 64 * 1024)
+    {
+        std::optional<TxIdHttp::TResult> result;
+        TxIdHttp::HttpGet_Async(address, timeoutMs, maxBytes, nullptr,
+                                [&result](const TxIdHttp::TResult& r) { result = r; });
+        EXPECT_FALSE(result.has_value()) << "the call returns before the answer";
+        EXPECT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, timeoutMs + 10000));
+        return result.value_or(TxIdHttp::TResult{});
+    }
 
     TLocalHttpServer server;
 };
@@ -30,13 +45,13 @@ TEST_F(HttpGet, StatusDecidesTheResultAndTheText)
         const char* path;
         TLocalHttpServer::Answer answer;
         bool ok;
-        // Expected text: the body, the caller's text kept, or an error message.
-        enum { Body, Kept, Error } text;
+        // Expected text: the body, nothing, or an error message.
+        enum { Body, None, Error } text;
     };
     const QByteArray body = QStringLiteral("[005_WxExpress_微信扫码寄件]").toUtf8();
     const Case cases[] = {
         {"/ok", TLocalHttpServer::Answer::Text(body), true, Case::Body},
-        {"/created", TLocalHttpServer::Answer::Page(body, 201), false, Case::Kept},
+        {"/created", TLocalHttpServer::Answer::Page(body, 201), false, Case::None},
         {"/missing", TLocalHttpServer::Answer::Page("not here", 404), false, Case::Error},
         {"/broken", TLocalHttpServer::Answer::Page("oops", 500), false, Case::Error},
     };
@@ -44,17 +59,18 @@ TEST_F(HttpGet, StatusDecidesTheResultAndTheText)
         server.SetAnswer(QString::fromLatin1(c.path), c.answer);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        QString text = QStringLiteral("before");
-        EXPECT_EQ(TxIdHttp::HttpGet_GetResponseText(url(c.path), text, 5000), c.ok);
+        const TxIdHttp::TResult result = get(url(c.path));
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.failed, c.text == Case::Error);
+        const QString& text = result.text;
         switch (c.text) {
         case Case::Body:
             EXPECT_EQ(text, QString::fromUtf8(body));
             break;
-        case Case::Kept:
-            EXPECT_EQ(text, QStringLiteral("before"));
+        case Case::None:
+            EXPECT_TRUE(text.isEmpty());
             break;
         case Case::Error:
-            EXPECT_NE(text, QStringLiteral("before"));
             EXPECT_FALSE(text.isEmpty());
             EXPECT_FALSE(text.contains(QStringLiteral("not here")) || text.contains(QStringLiteral("oops")))
                 << "an error status gives the client's message, not the body";
@@ -66,8 +82,7 @@ TEST_F(HttpGet, StatusDecidesTheResultAndTheText)
 TEST_F(HttpGet, SendsTheServiceHeaders)
 {
     server.SetAnswer("/h", TLocalHttpServer::Answer::Text("x"));
-    QString text;
-    ASSERT_TRUE(TxIdHttp::HttpGet_GetResponseText(url("/h"), text, 5000));
+    ASSERT_TRUE(get(url("/h")).ok);
     ASSERT_EQ(server.RequestHeads().size(), 1);
     const QByteArray head = server.RequestHeads().first().toLower();
     for (const QByteArray& line : {QByteArray("accept: ") + TxIdHttp::Accept, QByteArray("accept-language: zh-cn"),
@@ -77,19 +92,98 @@ TEST_F(HttpGet, SendsTheServiceHeaders)
     }
 }
 
-TEST_F(HttpGet, AServerThatNeverAnswersEndsAtTheTimeOutWhileTheLoopRuns)
+struct LimitCase
 {
-    server.SetAnswer("/hang", TLocalHttpServer::Answer::Silent());
-    // A timer of the caller's event loop: it must keep firing during the wait.
-    int ticks = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&ticks] { ++ticks; });
-    beat.start(10);
-    QString text = QStringLiteral("before");
-    EXPECT_FALSE(TxIdHttp::HttpGet_GetResponseText(url("/hang"), text, 300));
-    EXPECT_TRUE(text.contains(QStringLiteral("超时"))) << text.toStdString();
-    EXPECT_GT(ticks, 0) << "the window's event loop ran while the GET waited";
-    EXPECT_EQ(server.Requests(), QStringList{QStringLiteral("/hang")});
+    const char* path;
+    TLocalHttpServer::Answer answer;
+    bool ok;
+    // A word of the reason given for a refusal.
+    QString reason;
+    // The body was too large for the server to have sent it all before the
+    // client gave up.
+    bool cutShort;
+};
+
+TEST_F(HttpGet, AnAnswerThatIsLateTooLargeOrNotTextIsRefusedAndNotReadToItsEnd)
+{
+    const qint64 limit = 4096;
+    const QByteArray huge(20 * 1024 * 1024, 'x');
+    const QString late = QStringLiteral("超时");
+    const QString large = QStringLiteral("超过");
+    const QString kind = QStringLiteral("类型");
+    const LimitCase cases[] = {
+        {"/hang", TLocalHttpServer::Answer::Silent(), false, late, false},
+        {"/drip", TLocalHttpServer::Answer::Trickle(QByteArray(2000, 't'), 10, 50), false, late, true},
+        {"/huge", TLocalHttpServer::Answer::Text(huge), false, large, true},
+        {"/huge-unannounced", TLocalHttpServer::Answer::Text(huge).WithoutLength(), false, large, true},
+        {"/binary",
+         TLocalHttpServer::Answer::Page(QByteArray(20 * 1024 * 1024, 'b')).WithType("application/octet-stream"), false,
+         kind, true},
+        {"/untyped", TLocalHttpServer::Answer::Page("[1_Sum_计算器]").WithType(""), false, kind, false},
+        {"/at-the-limit", TLocalHttpServer::Answer::Text(QByteArray(limit, 'a')), true, {}, false},
+        {"/one-above", TLocalHttpServer::Answer::Text(QByteArray(limit + 1, 'a')), false, large, false},
+        {"/html", TLocalHttpServer::Answer::Page("<p>x</p>"), true, {}, false},
+    };
+    for (const LimitCase& c : cases)
+        server.SetAnswer(QString::fromLatin1(c.path), c.answer);
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        // A timer of the caller's event loop fires while the GET is under
+        // way, not after it.
+        bool pending = true;
+        bool firedWhilePending = false;
+        QTimer::singleShot(50, [&] { firedWhilePending = pending; });
+        const TxIdHttp::TResult result = get(url(c.path), 1000, limit);
+        pending = false;
+        EXPECT_EQ(result.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(result.text.toUtf8(), c.answer.body);
+            continue;
+        }
+        EXPECT_TRUE(result.failed);
+        EXPECT_TRUE(result.text.contains(c.reason)) << result.text.toStdString();
+        if (c.reason == late) {
+            EXPECT_TRUE(firedWhilePending);
+        }
+        const auto delivery = [&] {
+            const auto all = server.Deliveries();
+            const auto it = std::find_if(all.cbegin(), all.cend(), [&](const auto& d) { return d.target == c.path; });
+            return it == all.cend() ? TLocalHttpServer::Delivery{} : *it;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivery().ended; }, 10000));
+        if (c.cutShort) {
+            EXPECT_TRUE(delivery().closedByClient);
+            EXPECT_LT(delivery().bodyBytesSent, delivery().bodyBytes) << "the client stopped reading";
+        }
+    }
+}
+
+TEST(HttpAnswerGuard, TakesTheMediaTypesItIsToldWhateverTheirParameters)
+{
+    struct Case
+    {
+        const char* contentType;
+        QStringList types;
+        bool taken;
+    };
+    const QStringList json{QStringLiteral("application/json")};
+    const Case cases[] = {
+        {"text/plain; charset=utf-8", THttpAnswerGuard::TextTypes, true},
+        {"TEXT/HTML", THttpAnswerGuard::TextTypes, true},
+        {"text/", THttpAnswerGuard::TextTypes, false},
+        {"", THttpAnswerGuard::TextTypes, false},
+        {"application/octet-stream", THttpAnswerGuard::TextTypes, false},
+        {"application/json", THttpAnswerGuard::TextTypes, false},
+        {"application/json; charset=utf-8", json, true},
+        {"application/jsonp", json, false},
+        {"image/png", THttpAnswerGuard::ImageTypes, true},
+        {"text/html", THttpAnswerGuard::ImageTypes, false},
+        {"application/octet-stream", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        EXPECT_EQ(THttpAnswerGuard::TypeAccepted(QString::fromLatin1(c.contentType), c.types), c.taken);
+    }
 }
 
 TEST_F(HttpGet, NoServiceAtTheAddressIsAnErrorMessage)
@@ -99,9 +193,10 @@ TEST_F(HttpGet, NoServiceAtTheAddressIsAnErrorMessage)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
-    QString text;
-    EXPECT_FALSE(TxIdHttp::HttpGet_GetResponseText(QStringLiteral("http://127.0.0.1:%1/x").arg(port), text, 5000));
-    EXPECT_FALSE(text.isEmpty());
+    const TxIdHttp::TResult result = get(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.failed);
+    EXPECT_FALSE(result.text.isEmpty());
 }
 
 TEST_F(HttpGet, TheAsyncFormAnswersLaterAndNeverAfterItsContextWent)
@@ -109,7 +204,7 @@ TEST_F(HttpGet, TheAsyncFormAnswersLaterAndNeverAfterItsContextWent)
     server.SetAnswer("/a", TLocalHttpServer::Answer::Text("eins"));
     QList<TxIdHttp::TResult> results;
     QObject context;
-    TxIdHttp::HttpGet_Async(url("/a"), 5000, &context, [&](const TxIdHttp::TResult& r) { results << r; });
+    TxIdHttp::HttpGet_Async(url("/a"), 5000, 1024, &context, [&](const TxIdHttp::TResult& r) { results << r; });
     EXPECT_TRUE(results.isEmpty()) << "the call returns before the answer";
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 5000);
     EXPECT_TRUE(results.first().ok);
@@ -118,7 +213,7 @@ TEST_F(HttpGet, TheAsyncFormAnswersLaterAndNeverAfterItsContextWent)
     bool called = false;
     {
         QObject gone;
-        TxIdHttp::HttpGet_Async(url("/a"), 5000, &gone, [&](const TxIdHttp::TResult&) { called = true; });
+        TxIdHttp::HttpGet_Async(url("/a"), 5000, 1024, &gone, [&](const TxIdHttp::TResult&) { called = true; });
     }
     QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), 2, 5000);
     QTest::qWait(50);

@@ -1,6 +1,5 @@
 #include "core/AppGlobals.h"
 #include "core/Copyright.h"
-#include "services/MyHttpUtils.h"
 #include "services/PopularMiniApp.h"
 #include "services/PopularMiniAppsLoader.h"
 #include "services/WebServiceRoot.h"
@@ -90,17 +89,22 @@ TEST(PopularMiniAppList, AddingTrimsAndFindsWithoutRegardToCase)
     EXPECT_EQ(list.Count(), 2);
 }
 
-TEST(PopularMiniAppList, ReadFromWebAsksTheConfiguredServiceAndFailsQuietly)
+TEST(PopularMiniAppsLoader, AsksTheConfiguredServiceAndFailsQuietly)
 {
     TLocalHttpServer server;
     ASSERT_TRUE(server.IsListening());
+    auto load = [] {
+        TPopularMiniAppsLoader loader;
+        QSignalSpy loaded(&loader, &TPopularMiniAppsLoader::Loaded);
+        loader.Start();
+        EXPECT_TRUE(loaded.size() == 1 || loaded.wait(10000));
+        return entries(loader.List());
+    };
     {
         ScopedClientRoot root(server.Url("/client").toString());
         server.SetAnswer("/client/MiniApps/GetPopularMiniAppsString",
                          TLocalHttpServer::Answer::Text(QStringLiteral("[7_Note_记事本]").toUtf8()));
-        TPopularMiniAppList list;
-        list.ReadFromWeb();
-        EXPECT_EQ(entries(list), QStringList{QStringLiteral("007_Note|记事本|7")});
+        EXPECT_EQ(load(), QStringList{QStringLiteral("007_Note|记事本|7")});
         ASSERT_EQ(server.Requests().size(), 1);
         EXPECT_TRUE(
             server.Requests().first().startsWith(QStringLiteral("/client/MiniApps/GetPopularMiniAppsString?rand=")));
@@ -109,14 +113,10 @@ TEST(PopularMiniAppList, ReadFromWebAsksTheConfiguredServiceAndFailsQuietly)
         // as a list).
         server.SetAnswer("/client/MiniApps/GetPopularMiniAppsString",
                          TLocalHttpServer::Answer::Page("[404_Not_Found]", 404));
-        TPopularMiniAppList missing;
-        missing.ReadFromWeb();
-        EXPECT_EQ(missing.Count(), 0);
+        EXPECT_TRUE(load().isEmpty());
     }
     ScopedClientRoot off(QStringLiteral("none"));
-    TPopularMiniAppList list;
-    list.ReadFromWeb();
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(load().isEmpty());
     EXPECT_EQ(server.Requests().size(), 2) << "a service turned off is not asked";
 }
 
@@ -140,16 +140,35 @@ TEST(PopularMiniAppsLoader, FillsTheItemsWhenTheAnswerComesWithoutMakingTheCalle
     EXPECT_EQ(server.Requests().size(), 1) << "one fetch per run";
 }
 
-TEST(PopularMiniAppsLoader, AServiceThatDoesNotAnswerLeavesTheItemsEmpty)
+TEST(PopularMiniAppsLoader, AnAnswerThatIsNoListLeavesTheItemsEmpty)
 {
     TLocalHttpServer server;
-    server.SetAnswer("/c/MiniApps/GetPopularMiniAppsString", TLocalHttpServer::Answer::Page("[1_Sum_计算器]", 500));
+    const QByteArray list = QStringLiteral("[1_Sum_计算器]\n").toUtf8();
+    // The list padded past the limit with empty lines: read, it would give
+    // its entry.
+    const QByteArray tooLong = list + QByteArray(TPopularMiniAppsLoader::MaxListBytes, '\n');
+    const QList<QPair<const char*, TLocalHttpServer::Answer>> cases{
+        {"an error status", TLocalHttpServer::Answer::Page(list, 500)},
+        {"too large", TLocalHttpServer::Answer::Text(tooLong)},
+        {"not text", TLocalHttpServer::Answer::Page(list).WithType("application/octet-stream")},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        server.SetAnswer("/c/MiniApps/GetPopularMiniAppsString", answer);
+        TPopularMiniAppsLoader loader;
+        QSignalSpy loaded(&loader, &TPopularMiniAppsLoader::Loaded);
+        loader.StartFrom(server.Url("/c/MiniApps/GetPopularMiniAppsString").toString());
+        ASSERT_TRUE(loaded.wait(10000));
+        EXPECT_TRUE(loader.IsDone());
+        EXPECT_TRUE(loader.Items().isEmpty());
+    }
+    // The same list, served as a small text, is read.
+    server.SetAnswer("/c/MiniApps/GetPopularMiniAppsString", TLocalHttpServer::Answer::Text(list));
     TPopularMiniAppsLoader loader;
     QSignalSpy loaded(&loader, &TPopularMiniAppsLoader::Loaded);
     loader.StartFrom(server.Url("/c/MiniApps/GetPopularMiniAppsString").toString());
-    ASSERT_TRUE(loaded.wait(5000));
-    EXPECT_TRUE(loader.IsDone());
-    EXPECT_TRUE(loader.Items().isEmpty());
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_EQ(loader.Items().size(), 1);
 
     TPopularMiniAppsLoader off;
     QSignalSpy offLoaded(&off, &TPopularMiniAppsLoader::Loaded);

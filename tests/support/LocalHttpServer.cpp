@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -29,6 +33,14 @@ TLocalHttpServer::TLocalHttpServer(quint16 port)
 {
     m_server.listen(QHostAddress::LocalHost, port);
     connect(&m_server, &QTcpServer::newConnection, this, &TLocalHttpServer::onNewConnection);
+}
+
+TLocalHttpServer::~TLocalHttpServer()
+{
+    // The connections still open go with the listening socket, after the
+    // records their ends would write to.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        socket->disconnect(this);
 }
 
 QUrl TLocalHttpServer::Url(const QString& path) const
@@ -77,14 +89,65 @@ void TLocalHttpServer::answer(QTcpSocket* socket, const QByteArray& request)
     m_requests.append(target);
     m_heads.append(request.left(request.indexOf("\r\n\r\n")));
     const Answer answer = answerOf(path);
-    if (answer.silent)
-        return;
+    const qsizetype index = m_deliveries.size();
+    m_deliveries.append({target, answer.body.size(), 0, false, false});
+
     QByteArray response = "HTTP/1.0 " + QByteArray::number(answer.status) + " X\r\n";
     response += "Content-Type: " + answer.contentType + "\r\n";
     if (!answer.location.isEmpty())
         response += "Location: " + answer.location + "\r\n";
-    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (answer.announceLength)
+        response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    response += "Connection: close\r\n\r\n";
+    const qint64 headBytes = response.size();
     response += answer.cutAfter >= 0 ? answer.body.left(answer.cutAfter) : answer.body;
-    socket->write(response);
-    socket->disconnectFromHost();
+
+    struct Sending
+    {
+        QByteArray bytes;
+        qint64 queued = 0;
+        qint64 written = 0;
+    };
+    auto sending = std::make_shared<Sending>();
+    if (!answer.silent)
+        sending->bytes = response;
+    const bool silent = answer.silent;
+    auto ended = [this, index, sending, silent] {
+        Delivery& d = m_deliveries[index];
+        if (d.ended)
+            return;
+        d.ended = true;
+        d.closedByClient = silent || sending->written < sending->bytes.size();
+    };
+    connect(socket, &QTcpSocket::disconnected, this, ended);
+    connect(socket, &QTcpSocket::errorOccurred, this, ended);
+    if (silent)
+        return;
+
+    const bool trickles = answer.trickleBytes > 0;
+    const qint64 piece = trickles ? answer.trickleBytes : 64 * 1024;
+    // The head goes out at once; the body piece by piece.
+    auto sendMore = [socket, sending, piece, headBytes, trickles] {
+        const qint64 total = sending->bytes.size();
+        if (sending->queued >= total)
+            return;
+        const qint64 size = sending->queued == 0 && trickles ? headBytes : piece;
+        socket->write(sending->bytes.mid(sending->queued, size));
+        sending->queued = std::min(total, sending->queued + size);
+        if (sending->queued >= total)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this,
+            [this, socket, index, sending, headBytes, trickles, sendMore](qint64 bytes) {
+                sending->written += bytes;
+                m_deliveries[index].bodyBytesSent = std::max<qint64>(0, sending->written - headBytes);
+                if (!trickles && socket->bytesToWrite() == 0)
+                    sendMore();
+            });
+    if (trickles) {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, sendMore);
+        timer->start(answer.trickleMs);
+    }
+    sendMore();
 }

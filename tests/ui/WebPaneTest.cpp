@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,33 +120,68 @@ QByteArray pngOf(int width, int height)
 TEST_F(WebPaneRules, TheBuiltInPageShowsAtOnceAndWheneverTheServiceFails)
 {
     pane.SetBuiltInPage([] { return QStringLiteral("<p>内置页面</p>"); });
+    const QByteArray page = "<p>" + QByteArray(4096, 'p') + "</p>";
+    const QByteArray huge = "<p>" + QByteArray(20 * 1024 * 1024, 'h') + "</p>";
     server.SetAnswer("/client/hang", TLocalHttpServer::Answer::Silent());
+    server.SetAnswer("/client/drip", TLocalHttpServer::Answer::Trickle(page, 10, 50));
+    server.SetAnswer("/client/huge", TLocalHttpServer::Answer::Page(huge));
+    server.SetAnswer("/client/huge-unannounced", TLocalHttpServer::Answer::Page(huge).WithoutLength());
+    server.SetAnswer(
+        "/client/binary",
+        TLocalHttpServer::Answer::Page(QByteArray(20 * 1024 * 1024, 'b')).WithType("application/octet-stream"));
+    server.SetAnswer("/client/small-binary",
+                     TLocalHttpServer::Answer::Page("<p>二进制</p>").WithType("application/octet-stream"));
+    server.SetAnswer("/client/empty", TLocalHttpServer::Answer::Page(""));
     server.SetAnswer("/client/top", TLocalHttpServer::Answer::Page("<p>服务的页面</p>"));
-    pane.SetTimeout(300);
     struct Case
     {
         const char* name;
         QUrl url;
+        // The answer takes its time: the pane waits for a while.
+        bool holds;
+        // The body was too large for the server to have sent it all before
+        // the pane gave up.
+        bool cutShort;
     };
     const Case cases[] = {
-        {"no service at the address", QUrl("http://127.0.0.1:1/client/top")},
-        {"a service that never answers", server.Url("/client/hang")},
-        {"a missing page", server.Url("/client/missing")},
+        {"no service at the address", QUrl("http://127.0.0.1:1/client/top"), false, false},
+        {"a service that never answers", server.Url("/client/hang"), true, false},
+        {"a missing page", server.Url("/client/missing"), false, false},
+        {"a page trickling past the time-out", server.Url("/client/drip"), true, true},
+        {"a page of 20 MB", server.Url("/client/huge"), false, true},
+        {"a page of 20 MB without its length", server.Url("/client/huge-unannounced"), false, true},
+        {"a binary answer", server.Url("/client/small-binary"), false, false},
+        {"a large binary answer", server.Url("/client/binary"), false, true},
+        {"an empty page", server.Url("/client/empty"), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TWebPane fresh;
         fresh.SetHomeBase(c.url.resolved(QUrl("/client/")));
         fresh.SetBuiltInPage([] { return QStringLiteral("<p>内置页面</p>"); });
-        fresh.SetTimeout(300);
+        fresh.SetTimeout(1000);
         QSignalSpy done(&fresh, &TWebPane::DocumentComplete);
+        const qsizetype asked = server.Deliveries().size();
         fresh.Navigate(c.url);
         EXPECT_TRUE(fresh.IsShowingBuiltIn()) << "shown before any answer";
         EXPECT_TRUE(fresh.toPlainText().contains(QStringLiteral("内置页面")));
+        // The window's timers keep firing while the pane waits.
+        bool firedWhilePending = false;
+        QTimer::singleShot(50, [&] { firedWhilePending = done.isEmpty(); });
         ASSERT_TRUE(done.wait(10000));
         EXPECT_FALSE(done.first().at(1).toBool());
         EXPECT_TRUE(fresh.IsShowingBuiltIn());
         EXPECT_TRUE(fresh.toPlainText().contains(QStringLiteral("内置页面")));
+        if (c.holds) {
+            EXPECT_TRUE(firedWhilePending);
+        }
+        if (c.cutShort) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return server.Deliveries().size() > asked && server.Deliveries().at(asked).ended; }, 10000));
+            const TLocalHttpServer::Delivery delivery = server.Deliveries().at(asked);
+            EXPECT_TRUE(delivery.closedByClient);
+            EXPECT_LT(delivery.bodyBytesSent, delivery.bodyBytes) << "the pane stopped reading";
+        }
     }
     // The service's page replaces the built-in one when it comes.
     ASSERT_TRUE(navigateAndWait(server.Url("/client/top")));
@@ -186,11 +222,7 @@ TEST_F(WebPaneRules, TheRuleDecidesForLinksRedirectsAndFrames)
 
 TEST_F(WebPaneRules, ImagesArriveAfterThePageAndAreKeptForTheRun)
 {
-    server.SetAnswer("/client/pic.png", [] {
-        TLocalHttpServer::Answer a = TLocalHttpServer::Answer::Page(pngOf(7, 5));
-        a.contentType = "image/png";
-        return a;
-    }());
+    server.SetAnswer("/client/pic.png", TLocalHttpServer::Answer::Page(pngOf(7, 5)).WithType("image/png"));
     server.SetAnswer("/client/with-image", TLocalHttpServer::Answer::Page("<p>图</p><img src=\"pic.png\">"));
     const QUrl image = server.Url("/client/pic.png");
     ASSERT_TRUE(navigateAndWait(server.Url("/client/with-image")));

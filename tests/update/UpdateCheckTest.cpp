@@ -12,6 +12,9 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +107,28 @@ public:
     TUpdateParamRecord r;
 };
 
+using TCheck = void (*)(const TUpdateParamRecord&, QWidget*, TxFlashUpdateForMaster2019::TDone);
+
+// Runs a check to its end: whether it handed an update over.
+bool ran(TCheck check, const TUpdateParamRecord& r)
+{
+    std::optional<bool> handedOver;
+    check(r, nullptr, [&handedOver](bool result) { handedOver = result; });
+    EXPECT_FALSE(handedOver.has_value()) << "the check returns before the answer";
+    EXPECT_TRUE(QTest::qWaitFor([&handedOver] { return handedOver.has_value(); }, 30000));
+    return handedOver.value_or(false);
+}
+
+bool manual(const TUpdateParamRecord& r)
+{
+    return ran(&TxFlashUpdateForMaster2019::Update_Manual, r);
+}
+
+bool automatic(const TUpdateParamRecord& r)
+{
+    return ran(&TxFlashUpdateForMaster2019::Update_Auto, r);
+}
+
 const QString AskCaption =
     QStringLiteral("发现新版本 V1.09|新版本软件 V1.09 已经发布，请立即升级到最新版本！\n升级会保留原有数据！");
 
@@ -167,12 +192,12 @@ TEST_F(UpdateCheck, ManualChecksReportEveryOutcomeAndAutomaticOnesOnlyAskWhenARu
         serve(c.text(*this), zip);
         {
             TBoxAnswerer boxes;
-            EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr)) << c.name;
+            EXPECT_FALSE(manual(r)) << c.name;
             EXPECT_EQ(boxes.Boxes, c.manual) << c.name;
         }
         {
             TBoxAnswerer boxes;
-            EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Auto(r, nullptr)) << c.name;
+            EXPECT_FALSE(automatic(r)) << c.name;
             EXPECT_EQ(boxes.Boxes, c.automatic) << c.name;
         }
         EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate"))) << c.name;
@@ -183,11 +208,91 @@ TEST_F(UpdateCheck, AFileStoreThatCannotBeReachedIsReportedOnlyByTheManualCheck)
 {
     r.RemoteTxtUrl = server.Url(QStringLiteral("/nothing-here.txt")).toString();
     TBoxAnswerer boxes;
-    EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr));
-    EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Auto(r, nullptr));
+    EXPECT_FALSE(manual(r));
+    EXPECT_FALSE(automatic(r));
     ASSERT_EQ(boxes.Boxes.size(), 1);
     EXPECT_TRUE(boxes.Boxes.first().startsWith(QStringLiteral("升级失败|无法检测新版本，请重试！\n\n")))
         << boxes.Boxes.first().toStdString();
+}
+
+struct LimitCase
+{
+    const char* name;
+    TLocalHttpServer::Answer answer;
+    // A word of the reason the manual check gives.
+    QString reason;
+    // The answer takes its time: the checks are pending for a while.
+    bool holds;
+    // The checks gave up before the server had sent its whole answer (a
+    // small one is out before the client has read its head).
+    bool abandoned;
+};
+
+TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoopRunsMeanwhile)
+{
+    const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
+    // A text that would make both checks ask.
+    const QByteArray text = info("1.09", "1.08=ask\r\n", zip).toUtf8();
+    const QList<LimitCase> cases{
+        {"never answers", TLocalHttpServer::Answer::Silent(), QStringLiteral("超时"), true, true},
+        {"trickles", TLocalHttpServer::Answer::Trickle(text + QByteArray(4096, ' '), 16, 200), QStringLiteral("超时"),
+         true, true},
+        {"20 MB", TLocalHttpServer::Answer::Text(text + QByteArray(20 * 1024 * 1024, ' ')), QStringLiteral("超过"),
+         false, true},
+        {"binary", TLocalHttpServer::Answer::Page(text).WithType("application/octet-stream"), QStringLiteral("类型"),
+         false, false},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetAnswer(InfoPath, c.answer);
+        const qsizetype asked = server.Deliveries().size();
+        TBoxAnswerer boxes;
+        std::optional<bool> manualDone;
+        std::optional<bool> automaticDone;
+        TxFlashUpdateForMaster2019::Update_Manual(r, nullptr, [&](bool result) { manualDone = result; });
+        TxFlashUpdateForMaster2019::Update_Auto(r, nullptr, [&](bool result) { automaticDone = result; });
+        EXPECT_FALSE(manualDone.has_value() || automaticDone.has_value()) << "both return before the answer";
+        // A second check of a kind while the first is under way ends at
+        // once: the first one's boxes would only come twice.
+        for (TCheck again : {&TxFlashUpdateForMaster2019::Update_Manual, &TxFlashUpdateForMaster2019::Update_Auto}) {
+            std::optional<bool> second;
+            again(r, nullptr, [&second](bool result) { second = result; });
+            EXPECT_EQ(second, std::optional<bool>(false));
+        }
+        // The window's timers keep firing while the checks wait.
+        bool firedWhilePending = false;
+        QTimer::singleShot(50, [&] { firedWhilePending = !manualDone && !automaticDone; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manualDone && automaticDone; }, 30000));
+        EXPECT_FALSE(*manualDone);
+        EXPECT_FALSE(*automaticDone);
+        if (c.holds) {
+            EXPECT_TRUE(firedWhilePending);
+        }
+        ASSERT_EQ(boxes.Boxes.size(), 1) << "only the manual check speaks";
+        EXPECT_TRUE(boxes.Boxes.first().startsWith(QStringLiteral("升级失败|无法检测新版本，请重试！\n\n")));
+        EXPECT_TRUE(boxes.Boxes.first().contains(c.reason)) << boxes.Boxes.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto all = server.Deliveries();
+                return all.size() == asked + 2 && all.at(asked).ended && all.at(asked + 1).ended;
+            },
+            10000));
+        for (const auto& delivery : server.Deliveries().mid(asked)) {
+            if (c.abandoned) {
+                EXPECT_TRUE(delivery.closedByClient);
+                if (delivery.bodyBytes > 0) {
+                    EXPECT_LT(delivery.bodyBytesSent, delivery.bodyBytes) << "the checks stopped reading";
+                }
+            }
+        }
+    }
+    // Served as the small text it is, the same information makes both ask.
+    serve(QString::fromUtf8(text), zip);
+    TBoxAnswerer boxes;
+    EXPECT_FALSE(manual(r));
+    EXPECT_FALSE(automatic(r));
+    EXPECT_EQ(boxes.Boxes, (QStringList{AskCaption, AskCaption}));
 }
 
 struct ArchiveCase
@@ -240,7 +345,7 @@ TEST_F(UpdateCheck, ArchivesThatAreNotExactlyTheSignedOneOrLeaveTheUpdateFolderA
     for (const ArchiveCase& c : cases) {
         c.publish(*this);
         TBoxAnswerer boxes({QMessageBox::Yes});
-        EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr)) << c.name;
+        EXPECT_FALSE(manual(r)) << c.name;
         EXPECT_EQ(boxes.Boxes, (QStringList{AskCaption, c.box})) << c.name;
         EXPECT_EQ(snapshot(dir.path() + QStringLiteral("/prog")), before) << c.name;
         EXPECT_FALSE(QFileInfo::exists(outside)) << c.name;
@@ -249,7 +354,7 @@ TEST_F(UpdateCheck, ArchivesThatAreNotExactlyTheSignedOneOrLeaveTheUpdateFolderA
     // The automatic check refuses a changed archive without a word.
     cases.first().publish(*this);
     TBoxAnswerer boxes({QMessageBox::Yes});
-    EXPECT_FALSE(TxFlashUpdateForMaster2019::Update_Auto(r, nullptr));
+    EXPECT_FALSE(automatic(r));
     EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
     EXPECT_EQ(snapshot(dir.path() + QStringLiteral("/prog")), before);
 }
@@ -273,7 +378,7 @@ TEST_F(UpdateCheck, AGoodSignedUpdateIsUnpackedAndHandedToTheUpdaterWithThisProg
     writeBytes(prog() + QStringLiteral("_TempUpdate/_Options.ini_"), "[Update]\nFileStoreUrl=http://elsewhere/\n");
 
     TBoxAnswerer boxes({QMessageBox::Yes});
-    ASSERT_TRUE(TxFlashUpdateForMaster2019::Update_Manual(r, nullptr));
+    ASSERT_TRUE(manual(r));
     EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate/_Options.ini_")));
     EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
     // The running program replaces nothing itself.

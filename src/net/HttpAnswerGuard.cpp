@@ -1,0 +1,89 @@
+#include "HttpAnswerGuard.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <algorithm>
+
+const QStringList THttpAnswerGuard::TextTypes{QStringLiteral("text/")};
+const QStringList THttpAnswerGuard::ImageTypes{QStringLiteral("image/")};
+
+THttpAnswerGuard* THttpAnswerGuard::Watch(QNetworkReply* reply, const TLimits& limits)
+{
+    return new THttpAnswerGuard(reply, limits);
+}
+
+THttpAnswerGuard::THttpAnswerGuard(QNetworkReply* reply, const TLimits& limits)
+    : QObject(reply), m_reply(reply), m_limits(limits)
+{
+    // Qt stops reading from the socket once its buffer holds this much, so
+    // even before the check below runs no more than the limit is kept.
+    reply->setReadBufferSize(m_limits.maxBytes + 1);
+    auto* deadline = new QTimer(this);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this] { refuse(TRefusal::Late); });
+    deadline->start(std::max(m_limits.timeoutMs, 1));
+    connect(reply, &QNetworkReply::metaDataChanged, this, &THttpAnswerGuard::onHeaders);
+    connect(reply, &QNetworkReply::readyRead, this, &THttpAnswerGuard::onBytes);
+    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+}
+
+bool THttpAnswerGuard::TypeAccepted(const QString& contentType, const QStringList& types)
+{
+    if (types.isEmpty())
+        return true;
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type.isEmpty())
+        return false;
+    return std::any_of(types.cbegin(), types.cend(), [&type](const QString& accepted) {
+        return accepted.endsWith(QLatin1Char('/')) ? type.startsWith(accepted) && type.size() > accepted.size()
+                                                   : type == accepted;
+    });
+}
+
+void THttpAnswerGuard::onHeaders()
+{
+    if (m_refusal != TRefusal::None)
+        return;
+    // Only the answer that would be read is judged by its kind: a redirect
+    // or an error page is no page and carries whatever the server likes.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 200 &&
+        !TypeAccepted(m_reply->header(QNetworkRequest::ContentTypeHeader).toString(), m_limits.types)) {
+        refuse(TRefusal::NotOfItsKind);
+        return;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_limits.maxBytes)
+        refuse(TRefusal::TooLarge);
+}
+
+void THttpAnswerGuard::onBytes()
+{
+    if (m_refusal == TRefusal::None && m_reply->bytesAvailable() > m_limits.maxBytes)
+        refuse(TRefusal::TooLarge);
+}
+
+void THttpAnswerGuard::refuse(TRefusal refusal)
+{
+    if (m_refusal != TRefusal::None || m_reply->isFinished())
+        return;
+    m_refusal = refusal;
+    m_reply->abort();
+}
+
+QString THttpAnswerGuard::RefusalText() const
+{
+    switch (m_refusal) {
+    case TRefusal::None:
+        return {};
+    case TRefusal::Late:
+        return QStringLiteral("超时：%1 毫秒内没有完成").arg(m_limits.timeoutMs);
+    case TRefusal::TooLarge:
+        return QStringLiteral("回答超过 %1 KB，已中止").arg(m_limits.maxBytes / 1024);
+    case TRefusal::NotOfItsKind:
+        return QStringLiteral("回答的内容类型不对：%1")
+            .arg(m_reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    }
+    return {};
+}
