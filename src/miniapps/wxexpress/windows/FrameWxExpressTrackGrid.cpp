@@ -5,6 +5,7 @@
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
 #include "data/PagedRowSource.h"
+#include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/windows/WxExpressOtherDesks.h"
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
@@ -25,6 +26,7 @@
 #include "ui/HintPanel.h"
 #include "ui/Procedure.h"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QCoreApplication>
@@ -40,6 +42,8 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
+
+#include <memory>
 
 TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrameDataGrid(parent)
 {
@@ -230,12 +234,43 @@ void TFrameWxExpressTrackGrid::catchUpSearchKeysTick()
     // About 0.1 s of work per tick: keys typed meanwhile wait in the queue
     // with their time stamps, so a scan still reads as one.
     constexpr int tracksPerTick = 300;
-    const QSqlDatabase connection = DB().Connection();
-    if (m_keysCaughtUp || !connection.isOpen()) {
+    if (m_keysCaughtUp) {
         m_keyCatchUp.stop();
         return;
     }
-    const int keyed = T005WxExpressTrackKeys::CatchUp(connection, tracksPerTick);
+    // On a server the ticks run on the server worker's thread: a server that
+    // stops answering holds that thread, not the window's. One tick at a
+    // time; none while the connection is known lost (the next ticks try
+    // again).
+    if (T005WxExpressServerWorker* worker = T005WxExpressServerWorker::Current()) {
+        if (m_keyTickRunning || !worker->IsConnected())
+            return;
+        m_keyTickRunning = true;
+        auto keyed = std::make_shared<int>(-1);
+        QPointer<TFrameWxExpressTrackGrid> self(this);
+        worker->Run(
+            [keyed](TAnyDB_QtSql_Firebird& db) {
+                if (db.IsConnected())
+                    *keyed = T005WxExpressTrackKeys::CatchUp(db.Connection(), tracksPerTick);
+            },
+            [self, keyed] {
+                if (!self)
+                    return;
+                self->m_keyTickRunning = false;
+                self->keysCaughtUpBy(*keyed, tracksPerTick);
+            });
+        return;
+    }
+    const QSqlDatabase connection = DB().Connection();
+    if (!connection.isOpen()) {
+        m_keyCatchUp.stop();
+        return;
+    }
+    keysCaughtUpBy(T005WxExpressTrackKeys::CatchUp(connection, tracksPerTick), tracksPerTick);
+}
+
+void TFrameWxExpressTrackGrid::keysCaughtUpBy(int keyed, int tracksPerTick)
+{
     if (keyed < tracksPerTick) {
         // Done, or failed: a search then tries once more and says why.
         m_keyCatchUp.stop();

@@ -81,6 +81,8 @@ private:
     std::optional<std::pair<QDateTime, QDateTime>> m_period;
     bool m_searching = false;
     bool m_keysCaughtUp = false;
+    // A tick of the catch-up is under way on the server worker.
+    bool m_keyTickRunning = false;
     // The track the last delete moved to the recycle bin, while nothing else
     // changed the list since.
     int m_undoTrackID = 0;
@@ -89,6 +91,7 @@ private:
     // the window is idle, so that the first search rarely waits for it.
     QTimer m_keyCatchUp;
     void catchUpSearchKeysTick();
+    void keysCaughtUpBy(int keyed, int tracksPerTick);
     void buildSearch();
     void buildRightMenu();
     // Lists the period again when a search is shown.
