@@ -8,6 +8,7 @@
 #include "core/DatabaseLocation.h"
 #include "core/MiniAppConfigList.h"
 #include "miniapps/wxexpress/logic/005WxExpressKeptWriteBack.h"
+#include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackChangeWatch.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
@@ -48,6 +49,8 @@ protected:
         TApp::SetHomeDir(home.path());
         TDatabaseLocation::SetServerOverride(server.ConnectionString());
         TxModalDialog::ClearAnswers();
+        // Each test's first loss is told of again.
+        T005WxExpressPendingTracks::ConnectionBack();
     }
 
     void TearDown() override

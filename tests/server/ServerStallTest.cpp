@@ -225,7 +225,6 @@ TEST_F(ServerStall, AStartThatCannotReachTheServerAsksAndCanGoOnWithoutIt)
     auto* watch = grid.findChild<T005WxExpressTrackChangeWatch*>();
     ASSERT_NE(watch, nullptr);
     EXPECT_FALSE(watch->IsConnected());
-    T005WxExpressPendingTracks::ConnectionBack();
     auto dialog = fillIn(QStringLiteral("SF7200000000001"));
     TProcedure::SetNextAnswer(TProcedure::IDOK);
     dialog->btnOK->click();
