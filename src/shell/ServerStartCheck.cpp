@@ -51,9 +51,8 @@ TServerStartCheck::Answer TServerStartCheck::Run(const TDatabaseLocation& locati
             return Answer::Reached;
         reason = probe->answered ? probe->error : StalledReason(deadlineMs);
     }
-    const int answer =
-        TProcedure::MsgBox(nullptr, UnreachableText(location.DisplayText(), reason), Caption,
-                           TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO);
+    const int answer = TProcedure::MsgBox(nullptr, UnreachableText(location.DisplayText(), reason), Caption,
+                                          TProcedure::MB_ICONWARNING + TProcedure::MB_YESNO);
     if (answer != TProcedure::IDYES)
         return Answer::Quit;
     TAppDatabase::SetWithoutServer(true);

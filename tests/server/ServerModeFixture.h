@@ -139,4 +139,3 @@ protected:
     TTestServer server;
     QTemporaryDir home;
 };
-

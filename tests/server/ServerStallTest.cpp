@@ -29,9 +29,8 @@ protected:
         Heartbeat()
         {
             m_timer.setInterval(20);
-            QObject::connect(&m_timer, &QTimer::timeout, [this] {
-                m_longest = std::max(m_longest, m_since.restart());
-            });
+            QObject::connect(&m_timer, &QTimer::timeout,
+                             [this] { m_longest = std::max(m_longest, m_since.restart()); });
             m_since.start();
             m_timer.start();
         }
@@ -46,8 +45,8 @@ protected:
     // Rows of the sending with this number on the server.
     static int rowsOf(const QString& number)
     {
-        return TAnyDB::Global()->DoSelect_ScalarInt(
-            QStringLiteral("select count(*) from %1 where WayBillNo = '%2'").arg(T005WxExpressTrack::TableName(), number));
+        return TAnyDB::Global()->DoSelect_ScalarInt(QStringLiteral("select count(*) from %1 where WayBillNo = '%2'")
+                                                        .arg(T005WxExpressTrack::TableName(), number));
     }
 
     // Waits until the kept sendings are written (or the generous bound).
@@ -202,7 +201,8 @@ TEST_F(ServerStall, AStartThatCannotReachTheServerAsksAndCanGoOnWithoutIt)
         EXPECT_EQ(TServerStartCheck::Run(location, 2000), TServerStartCheck::Answer::Quit);
         EXPECT_EQ(TProcedure::LastCaption(), TServerStartCheck::Caption);
         EXPECT_TRUE(TProcedure::LastText().contains(location.DisplayText()));
-        EXPECT_TRUE(TProcedure::LastText().contains(QString::fromUtf8(c.reason))) << TProcedure::LastText().toStdString();
+        EXPECT_TRUE(TProcedure::LastText().contains(QString::fromUtf8(c.reason)))
+            << TProcedure::LastText().toStdString();
         ASSERT_TRUE(c.stall ? server.Resume() : server.Start()) << server.ErrorText().toStdString();
         TProcedure::SetNextAnswer(TProcedure::IDOK);
         TProcedure::MsgBox(nullptr, "marker", {}, 0);

@@ -264,8 +264,7 @@ void TDlgWxExpressTrack::Init_ByCompanyID(int companyID)
     setWindowTitle(T005WxExpressFillIn::Caption(companyID));
     lblWaybillNo->setText(T005WxExpressFillIn::WaybillLabel(companyID));
     T005WxExpressTrack last;
-    const QString lastNumber =
-        !serverKnownLost() && last.Load_Last_ByCompanyID(companyID) ? last.WayBillNo : QString();
+    const QString lastNumber = !serverKnownLost() && last.Load_Last_ByCompanyID(companyID) ? last.WayBillNo : QString();
     const QString typed = cboWaybillNo->currentText();
     const QSignalBlocker blocker(cboWaybillNo);
     cboWaybillNo->clear();
@@ -471,7 +470,8 @@ void TDlgWxExpressTrack::takeQueuedReceiver()
 {
     TAnyDB* db = TAnyDB::Global();
     // A server known lost is not asked: the window would wait for it.
-    if (!db || serverKnownLost() || m_queuedID != 0 || WaybillNo().isEmpty() || !MemoReceiverAddress->toPlainText().trimmed().isEmpty())
+    if (!db || serverKnownLost() || m_queuedID != 0 || WaybillNo().isEmpty() ||
+        !MemoReceiverAddress->toPlainText().trimmed().isEmpty())
         return;
     const std::optional<T005ReceiverQueue::Entry> next = T005ReceiverQueue::First(*db);
     if (!next)
