@@ -5,6 +5,7 @@
 #include "shell/AppServices.h"
 #include "shell/AppStartupCode.h"
 #include "shell/AppTermination.h"
+#include "shell/EngineGiveUpNotice.h"
 #include "shell/MainForm.h"
 #include "shell/StartMeasure.h"
 #include "cli/CommandHelp.h"
@@ -108,6 +109,14 @@ int main(int argc, char* argv[])
         return code;
     }
 
+    // The box of a window whose engine stopped answering, shown by a process
+    // of its own (the window's thread was the one held).
+    if (first == TEngineGiveUpNotice::Option && argc > 2) {
+        QApplication app(argc, argv);
+        TQtTranslations::Install();
+        return TEngineGiveUpNotice::ShowBox(QString::fromUtf8(argv[2]));
+    }
+
     // The window's own options; anything else, or no display to show it on,
     // ends with one line (never an abort inside the platform plugin).
     {
@@ -127,6 +136,7 @@ int main(int argc, char* argv[])
 
     wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
+    TEngineGiveUpNotice::Install();
     TStartMeasure::InstallIfRequested();
     TStallMeter::InstallIfRequested();
     // The program's icon on every window, and the launcher the desktop

@@ -30,6 +30,12 @@ QString currentFdbPath()
     return app.fdbFilePath;
 }
 
+bool& withoutServer()
+{
+    static bool value = false;
+    return value;
+}
+
 bool& enginePrepared()
 {
     static bool prepared = false;
@@ -122,6 +128,11 @@ bool TAppDatabase::connect(const QString& path)
     return true;
 }
 
+void TAppDatabase::SetWithoutServer(bool value)
+{
+    withoutServer() = value;
+}
+
 void TAppDatabase::RemoveUnfinished()
 {
     QString& pending = pendingFor(currentFdbPath());
@@ -139,6 +150,8 @@ TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& locat
         return OpenResult::NotConnected;
     }
     m_db->SetConnectionParams(location.ServerParams());
+    if (withoutServer())
+        return OpenResult::Ok;
     if (!m_db->OpenConnection()) {
         m_error = m_db->LastConnectionErrorText();
         return OpenResult::NotConnected;

@@ -30,6 +30,11 @@ public:
     // engine's watchdog is started. False with *blocked when a dead holder
     // could not be cleared; the engine must not be used then.
     static bool PrepareEngine(QString* blocked = nullptr);
+    // The user chose to work on kept sendings while the server could not be
+    // reached at the start: the server's open then only names the database
+    // (Ok, not connected); the connection is made later, once the server
+    // answers.
+    static void SetWithoutServer(bool withoutServer);
     // The database file this process began from the template and never
     // completed (a start that stopped before it opened its database): removed.
     static void RemoveUnfinished();

@@ -278,8 +278,13 @@ protected:
                                  const QString& charSet);
     virtual QString GetConnectionText() const;
     virtual QString ConnectionErrorAdvice(const QString& errorText) const;
+    // True for a database on a server rather than the embedded engine.
+    virtual bool IsRemote() const { return false; }
 
 private:
+    // Whether the engine's watchdog watches this connection's attach and
+    // detach here.
+    bool watchedHere() const;
     bool prepareAndBind(QSqlQuery& query);
     // Commits the statement's own transaction when it succeeded (rows >= 0)
     // and rolls it back otherwise; the rows, or -1 when the commit failed.
@@ -311,6 +316,7 @@ public:
 protected:
     QString GetConnectionText() const override;
     QString ConnectionErrorAdvice(const QString& errorText) const override;
+    bool IsRemote() const override { return !m_params.ServerIP.isEmpty(); }
 
 private:
     TFirebirdConnectionParams m_params;

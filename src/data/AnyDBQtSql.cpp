@@ -5,8 +5,12 @@
 #include "settings/TextUtils.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QThread>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -145,7 +149,9 @@ bool TAnyDB_QtSql::OpenConnection()
     m_lastConnectionError.clear();
     if (!IsConnected() && QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = Connection();
-        TEngineWatchdog::Scope watch("attach");
+        std::optional<TEngineWatchdog::Scope> watch;
+        if (watchedHere())
+            watch.emplace("attach");
         const bool opened = db.open();
         TDatabaseFile::CloseDescriptorsOnExec();
         if (!opened) {
@@ -172,10 +178,23 @@ bool TAnyDB_QtSql::CloseConnection()
         db.commit();
         m_inTransaction = false;
     }
-    TEngineWatchdog::Scope watch("detach");
+    std::optional<TEngineWatchdog::Scope> watch;
+    if (watchedHere())
+        watch.emplace("detach");
     db.close();
     m_columnLengthCache.clear();
     return true;
+}
+
+bool TAnyDB_QtSql::watchedHere() const
+{
+    // The embedded engine is always watched: a dead holder of its lock
+    // folder is cleared, or the process ends. So is the window's own thread
+    // (and a command's), which must not wait for a server for ever. A worker
+    // thread's connection to a server waits as long as the server takes: the
+    // window goes on without it.
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !IsRemote() || !app || QThread::currentThread() == app->thread();
 }
 
 bool TAnyDB_QtSql::ReOpenDatabase()

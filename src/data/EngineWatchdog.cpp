@@ -88,12 +88,20 @@ void TEngineWatchdog::Start(const QString& lockFolder, GiveUp giveUp)
     {
         std::lock_guard lock(s.mutex);
         s.folder = lockFolder;
-        s.giveUp = std::move(giveUp);
+        if (giveUp)
+            s.giveUp = std::move(giveUp);
     }
     if (!started()) {
         started() = true;
         std::thread(watch).detach();
     }
+}
+
+void TEngineWatchdog::SetGiveUp(GiveUp giveUp)
+{
+    WatchState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.giveUp = std::move(giveUp);
 }
 
 bool TEngineWatchdog::IsStarted()

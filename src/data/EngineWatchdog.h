@@ -19,8 +19,12 @@ public:
     // Called on the watchdog's thread just before the process ends.
     using GiveUp = std::function<void(const QString& message)>;
 
-    // Once per process, with the lock folder the engine uses.
+    // Once per process, with the lock folder the engine uses. A give-up
+    // function given here or by SetGiveUp() stays until another replaces it.
     static void Start(const QString& lockFolder, GiveUp giveUp = {});
+    // What the program does with the message before it ends (the window's
+    // program shows it to the user).
+    static void SetGiveUp(GiveUp giveUp);
     static bool IsStarted();
     // The lock folder given to Start().
     static QString LockFolder();

@@ -2,8 +2,10 @@
 
 #include "core/App.h"
 #include "core/AppDatabase.h"
+#include "core/DatabaseLocation.h"
 #include "shell/AppTermination.h"
 #include "shell/InstanceWakeUp.h"
+#include "shell/ServerStartCheck.h"
 #include "core/CommonUtils.h"
 #include "core/Copyright.h"
 #include "core/FlashUpdateForCommon.h"
@@ -230,6 +232,12 @@ int TAppStartupCode::Sub_Run()
     }
     if (TAppTermination::Requested())
         return 0;
+
+    // A server that stalls or refuses is told of before the window opens
+    // (the window's own thread must not wait for it).
+    if (current->UseFdb && TDatabaseLocation::Current().IsServer() &&
+        TServerStartCheck::Run(TDatabaseLocation::Current()) == TServerStartCheck::Answer::Quit)
+        return 1;
 
     // 6. The main window.
     return mainWindowRunner() ? mainWindowRunner()() : 0;

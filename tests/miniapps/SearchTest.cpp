@@ -3,7 +3,6 @@
 #include "TrackDatabaseFixture.h"
 
 #include "data/PagedRowSource.h"
-#include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
 #include "miniapps/wxexpress/windows/WxExpressMainForm.h"
@@ -12,7 +11,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -174,37 +172,6 @@ TEST_F(SearchOnFile, KeysFollowDeletesChangesAndTracksStoredWithoutThem)
         T005WxExpressTrackKeys::Store(db.Connection(), zhang, "SF1111999900", QStringLiteral("孙七 18611112222")));
     EXPECT_EQ(found(QStringLiteral("张三")), std::set<int>{});
     EXPECT_EQ(found(QStringLiteral("孙七")), std::set<int>{zhang});
-}
-
-TEST_F(SearchOnFile, ThousandsOfTracksWithoutKeysAreKeyedBesideTheWindowInBatches)
-{
-    // More than two batches stored by an older version.
-    {
-        QSqlQuery block(db.Connection());
-        ASSERT_TRUE(block.exec(QStringLiteral(
-            "execute block as declare variable i integer = 1000; begin while (i < 5500) do begin "
-            "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, CreationDateTime) "
-            "values (:i, 1, 'SF9' || :i, '收件人' || :i || ' 1390000' || :i, timestamp '2024-01-02 10:00:00'); "
-            "i = i + 1; end end")));
-    }
-    ASSERT_FALSE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
-    T005WxExpressKeyCatchUp catchUp(db.ConnectionParams());
-    QSignalSpy finished(&catchUp, &T005WxExpressKeyCatchUp::Finished);
-    catchUp.Start();
-    EXPECT_TRUE(catchUp.IsRunning());
-    catchUp.Start(); // nothing while it runs
-    ASSERT_TRUE(finished.wait(60000));
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
-    EXPECT_FALSE(catchUp.IsRunning());
-    EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
-    EXPECT_EQ(found(QStringLiteral("SF95499")), std::set<int>{5499});
-    EXPECT_EQ(found(QStringLiteral("13900001000")), std::set<int>{1000});
-
-    // Nothing left: it ends at once, caught up.
-    catchUp.Start();
-    ASSERT_TRUE(finished.wait(60000));
-    EXPECT_TRUE(finished.last().at(0).toBool());
 }
 
 TEST_F(SearchOnFile, TheListSearchesAllPeriodsAndEscReturnsToThePeriod)

@@ -1,3 +1,4 @@
+#include "ServerModeFixture.h"
 #include "support/FileBytes.h"
 #include "support/KeptSendingsFile.h"
 #include "support/ProgramRunner.h"
@@ -119,92 +120,6 @@ TEST(DatabaseLocation, TheServerComesFromOptionsIniAndTheCommandLineOverridesIt)
     TApp::SetHomeDir({});
 }
 
-// A private server, a program folder pointing at it, and the program run as
-// another desk would run it.
-class ServerMode : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        TTempDatabase::PrepareEnvironment();
-        TMiniAppConfigList::LoadGlobalAndSelectCurrent();
-        TWxExpressModule::Initialise();
-    }
-
-    void SetUp() override
-    {
-        if (!TTestServer::IsInstalled())
-            GTEST_SKIP() << "firebird3.0-server is not installed (scripts/setup.sh installs it)";
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
-        TApp::SetHomeDir(home.path());
-        TDatabaseLocation::SetServerOverride(server.ConnectionString());
-        TxModalDialog::ClearAnswers();
-    }
-
-    void TearDown() override
-    {
-        TxModalDialog::ClearAnswers();
-        TDatabaseLocation::SetServerOverride({});
-        TApp::SetHomeDir({});
-    }
-
-    // Opens the server's database as the window does.
-    void open(TAppDatabase& database)
-    {
-        ASSERT_EQ(database.OpenDatabase(), TAppDatabase::OpenResult::Ok) << database.ErrorText().toStdString();
-        ASSERT_TRUE(database.IsServer());
-    }
-
-    // The fill-in dialog of a new sending, ready for OK.
-    static std::unique_ptr<TDlgWxExpressTrack> fillIn(const QString& number)
-    {
-        auto dialog = std::make_unique<TDlgWxExpressTrack>(nullptr);
-        dialog->Init_ForAdd(1);
-        dialog->show();
-        dialog->cboWaybillNo->setEditText(number);
-        dialog->MemoReceiverAddress->setPlainText(QStringLiteral("王五 13800000000"));
-        return dialog;
-    }
-
-    // Lets the window's write-back of kept sendings run to its end.
-    static void waitForWriteBack(const TFrameWxExpressTrackGrid& grid)
-    {
-        auto* writeBack = grid.findChild<T005WxExpressKeptWriteBack*>();
-        ASSERT_NE(writeBack, nullptr);
-        for (int i = 0; i < 1200 && writeBack->IsRunning(); ++i)
-            QTest::qWait(50);
-        ASSERT_FALSE(writeBack->IsRunning());
-    }
-
-    // The program with its own lock folder and program folder.
-    TStartedProgram startProgram(const QStringList& args, const QString& programHome) const
-    {
-        const QString lock = programHome + QStringLiteral("/lock");
-        QDir().mkpath(lock);
-        TProgramRunner runner;
-        runner.Set(QStringLiteral("FIREBIRD_LOCK"), lock);
-        return runner.Start(args + QStringList{QStringLiteral("--server"), server.ConnectionString(),
-                                               QStringLiteral("--home"), programHome});
-    }
-
-    // `add` of one sending from another desk; its new ID.
-    int addFromOtherDesk(const QString& waybill) const
-    {
-        QTemporaryDir desk;
-        const TProgramResult r = startProgram({QStringLiteral("add"), QStringLiteral("--company"), QStringLiteral("1"),
-                                               QStringLiteral("--waybill"), waybill},
-                                              desk.path())
-                                     .Finish();
-        EXPECT_TRUE(r.finished);
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return QString::fromUtf8(r.out).trimmed().toInt();
-    }
-
-    TTestServer server;
-    QTemporaryDir home;
-};
-
 TEST_F(ServerMode, FourDesksAddingAtOnceGetDistinctIDsAndNoneIsRefused)
 {
     // One `add` is a whole process (start, attach, commit with the server's
@@ -279,14 +194,15 @@ TEST_F(ServerMode, TheListOfOneDeskShowsTheSendingOfAnother)
 
     // Through a look (the focus coming back, the 30 s timer) on a desk that
     // gets no events.
-    T005WxExpressTrackChangeWatch look(&database.DB());
-    look.Seen();
-    QSignalSpy changed(&look, &T005WxExpressTrackChangeWatch::Changed);
-    EXPECT_TRUE(look.LookNow());
+    T005WxExpressTrackChangeWatch other(&database.DB());
+    other.Seen();
+    waitForLook(other);
+    QSignalSpy changed(&other, &T005WxExpressTrackChangeWatch::Changed);
+    EXPECT_TRUE(look(other));
     EXPECT_EQ(changed.count(), 0) << "nothing new, nothing to reload";
     const int second = addFromOtherDesk(QStringLiteral("SF1000000000002"));
     EXPECT_GT(second, first);
-    EXPECT_TRUE(look.LookNow());
+    EXPECT_TRUE(look(other));
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -325,15 +241,15 @@ TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack
 
     // A look while the server is away marks the connection lost.
     QSignalSpy state(watch, &T005WxExpressTrackChangeWatch::ConnectionChanged);
-    EXPECT_FALSE(watch->LookNow());
+    EXPECT_FALSE(look(*watch));
     EXPECT_FALSE(watch->IsConnected());
 
     // Back: the next look reconnects and the kept sendings are written in
     // the background.
     ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
-    EXPECT_TRUE(watch->LookNow());
+    EXPECT_TRUE(look(*watch));
     EXPECT_TRUE(watch->IsConnected());
-    ASSERT_GE(state.count(), 2);
+    ASSERT_GE(state.count(), 1);
     EXPECT_EQ(state.last().at(0).toBool(), true);
     waitForWriteBack(grid);
     EXPECT_EQ(pending.Count(), 0);

@@ -1,8 +1,12 @@
 #include "TestServer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -26,6 +30,50 @@ TTestServer::~TTestServer()
 {
     if (m_running)
         Stop();
+}
+
+qint64 TTestServer::serverPid() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("firebird.pid")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
+bool TTestServer::signalServer(int signal)
+{
+    const qint64 pid = serverPid();
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), signal) != 0) {
+        m_error = QStringLiteral("no server process to signal");
+        return false;
+    }
+    return true;
+}
+
+bool TTestServer::Kill()
+{
+    const qint64 pid = serverPid();
+    if (!signalServer(SIGKILL))
+        return false;
+    // Gone once nobody can signal it any more (its parent, init, reaps it).
+    for (int i = 0; i < 200 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i)
+        QThread::msleep(50);
+    m_running = false;
+    m_paused = false;
+    QFile::remove(m_dir.filePath(QStringLiteral("firebird.pid")));
+    return ::kill(static_cast<pid_t>(pid), 0) != 0;
+}
+
+bool TTestServer::Pause()
+{
+    m_paused = signalServer(SIGSTOP);
+    return m_paused;
+}
+
+bool TTestServer::Resume()
+{
+    if (!signalServer(SIGCONT))
+        return false;
+    m_paused = false;
+    return true;
 }
 
 bool TTestServer::IsInstalled()
@@ -74,6 +122,9 @@ bool TTestServer::Start()
 
 bool TTestServer::Stop()
 {
+    // A stopped process takes its TERM only once it runs again.
+    if (m_paused)
+        Resume();
     const bool stopped = runScript({QStringLiteral("stop"), m_dir.path()}, nullptr);
     m_running = !stopped;
     return stopped;

@@ -28,6 +28,14 @@ public:
     // Starts the server (again, on the same port and folder after Stop()).
     bool Start();
     bool Stop();
+    // Stops the server process where it is (SIGSTOP), as a hung server or a
+    // dropped network looks to its clients: connections stay, nothing is
+    // answered. Resume() lets it go on (SIGCONT).
+    bool Pause();
+    bool Resume();
+    // Ends the server process at once (SIGKILL), paused or not, as a crash
+    // does; Start() starts it again.
+    bool Kill();
     QString ErrorText() const { return m_error; }
     QString ConnectionString() const { return m_connection; }
     int Port() const { return m_port; }
@@ -35,10 +43,13 @@ public:
 
 private:
     bool runScript(const QStringList& args, QString* out);
+    bool signalServer(int signal);
+    qint64 serverPid() const;
 
     QTemporaryDir m_dir;
     int m_port = 0;
     QString m_connection;
     QString m_error;
     bool m_running = false;
+    bool m_paused = false;
 };

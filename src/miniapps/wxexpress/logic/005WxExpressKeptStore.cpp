@@ -131,8 +131,10 @@ T005WxExpressKeptStore::Batch T005WxExpressKeptStore::StoreBatch(QSqlDatabase db
         db.rollback();
         return {};
     }
-    for (qsizetype i = 0; i < keyed.size(); ++i)
+    for (qsizetype i = 0; i < keyed.size(); ++i) {
         batch.Done << fresh[i].Key;
+        batch.WrittenIDs << keyed[i].TrackID;
+    }
     batch.Written = static_cast<int>(keyed.size());
     if (!reason.isEmpty())
         *error = reason;

@@ -45,6 +45,7 @@ public:
     struct Batch
     {
         QStringList Done;
+        QList<int> WrittenIDs; // the new rows' TrackIDs, in the order of the entries
         int Written = 0;
         int AlreadyThere = 0;
     };

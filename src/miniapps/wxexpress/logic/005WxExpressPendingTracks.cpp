@@ -186,7 +186,17 @@ bool T005WxExpressPendingTracks::writeAll(const QList<Entry>& entries, QString* 
     return false;
 }
 
+QString T005WxExpressPendingTracks::NewKey()
+{
+    return newKey();
+}
+
 bool T005WxExpressPendingTracks::Append(const T005WxExpressTrack& track, QString* error, QString* setAsidePath)
+{
+    return Append(Entry{newKey(), track}, error, setAsidePath);
+}
+
+bool T005WxExpressPendingTracks::Append(const Entry& entry, QString* error, QString* setAsidePath)
 {
     QMutexLocker locker(&fileLock());
     auto entries = loadForChange(error, setAsidePath);
@@ -196,7 +206,7 @@ bool T005WxExpressPendingTracks::Append(const T005WxExpressTrack& track, QString
         if (entry.Key.isEmpty())
             entry.Key = newKey();
     }
-    entries->append(Entry{newKey(), track});
+    entries->append(entry);
     return writeAll(*entries, error);
 }
 

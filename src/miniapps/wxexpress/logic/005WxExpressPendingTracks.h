@@ -53,6 +53,10 @@ public:
     // could not be written; *setAsidePath names the file an unreadable one
     // was moved to (empty when none was).
     bool Append(const T005WxExpressTrack& track, QString* error = nullptr, QString* setAsidePath = nullptr);
+    // The same with the key the sending already carries (an insert that may
+    // still land under it).
+    bool Append(const Entry& entry, QString* error = nullptr, QString* setAsidePath = nullptr);
+    static QString NewKey();
 
     // The kept sendings for a write-back, every one with its key (keys made
     // for entries of older versions are saved first). None with *error when

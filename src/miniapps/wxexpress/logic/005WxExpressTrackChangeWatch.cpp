@@ -1,6 +1,7 @@
 #include "005WxExpressTrackChangeWatch.h"
 
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
 
@@ -8,16 +9,36 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-T005WxExpressTrackChangeWatch::T005WxExpressTrackChangeWatch(TAnyDB* db, QObject* parent) : QObject(parent), m_db(db)
+#include <memory>
+
+namespace {
+
+TFirebirdConnectionParams paramsOf(const TAnyDB* db)
 {
-    m_timer.setInterval(IdleLookMs);
+    const auto* firebird = dynamic_cast<const TAnyDB_QtSql_Firebird*>(db);
+    return firebird ? firebird->ConnectionParams() : TFirebirdConnectionParams();
+}
+
+} // namespace
+
+T005WxExpressTrackChangeWatch::T005WxExpressTrackChangeWatch(TAnyDB* db, QObject* parent)
+    : QObject(parent), m_db(db), m_worker(new T005WxExpressServerWorker(paramsOf(db), this))
+{
+    m_worker->SetConnected(db && db->IsConnected());
+    m_timer.setInterval(m_worker->IsConnected() ? IdleLookMs : LostLookMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { LookNow(); });
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(LookDeadlineMs);
+    // The look goes on in the worker; the window no longer counts on it.
+    connect(&m_deadline, &QTimer::timeout, this, [this] { m_worker->SetConnected(false); });
+    connect(m_worker, &T005WxExpressServerWorker::ConnectionChanged, this,
+            &T005WxExpressTrackChangeWatch::connectionChanged);
 }
 
 T005WxExpressTrackChangeWatch::~T005WxExpressTrackChangeWatch()
 {
-    if (m_subscribed && m_db && m_db->IsConnected())
-        m_db->Connection().driver()->unsubscribeFromNotification(T005WxExpressTrackSharing::EventName);
+    if (m_subscribed && m_driver && m_db && m_db->IsConnected() && m_worker->IsConnected())
+        m_driver->unsubscribeFromNotification(T005WxExpressTrackSharing::EventName);
 }
 
 bool T005WxExpressTrackChangeWatch::IsConnectionLostError(const QString& errorText)
@@ -39,9 +60,15 @@ bool T005WxExpressTrackChangeWatch::IsConnectionLostError(const QString& errorTe
     return false;
 }
 
+bool T005WxExpressTrackChangeWatch::IsConnected() const
+{
+    return m_worker->IsConnected();
+}
+
 void T005WxExpressTrackChangeWatch::Start()
 {
-    subscribe();
+    if (m_worker->IsConnected())
+        subscribe();
     Seen();
     m_timer.start();
 }
@@ -67,23 +94,19 @@ void T005WxExpressTrackChangeWatch::subscribe()
 
 void T005WxExpressTrackChangeWatch::Seen()
 {
-    State state;
-    if (read(state, nullptr))
-        m_last = state;
+    m_takeAsSeen = true;
+    LookNow();
 }
 
-bool T005WxExpressTrackChangeWatch::read(State& state, QString* error)
+bool T005WxExpressTrackChangeWatch::read(QSqlDatabase db, State& state, QString* error)
 {
-    if (!m_db || !m_db->IsConnected())
-        return false;
-    QSqlQuery query(m_db->Connection());
+    QSqlQuery query(db);
     query.setForwardOnly(true);
     // The highest TrackID comes from the descending index; the count is one
     // pass over the table's pages, milliseconds for 100,000 tracks.
     if (!query.exec(QStringLiteral("select count(*), max(TrackID) from %1").arg(T005WxExpressTrack::TableName())) ||
         !query.next()) {
-        if (error)
-            *error = query.lastError().text();
+        *error = query.lastError().text();
         return false;
     }
     state.count = query.value(0).toLongLong();
@@ -91,38 +114,82 @@ bool T005WxExpressTrackChangeWatch::read(State& state, QString* error)
     return true;
 }
 
-bool T005WxExpressTrackChangeWatch::LookNow()
+void T005WxExpressTrackChangeWatch::LookNow()
 {
-    if (!m_db)
-        return false;
-    if (!m_connected || !m_db->IsConnected()) {
-        // Try to reach the server again; quietly, once per look.
-        if (!m_db->ReopenConnection())
-            return false;
-        m_subscribed = false;
-        subscribe();
-    }
-    State state;
-    QString error;
-    if (!read(state, &error)) {
-        if (IsConnectionLostError(error)) {
-            m_db->CloseConnection();
-            setConnected(false);
-        }
-        return false;
-    }
-    setConnected(true);
-    if (state == m_last)
-        return true;
-    m_last = state;
-    emit Changed();
-    return true;
+    if (m_looking)
+        return;
+    m_looking = true;
+    m_deadline.start();
+    auto look = std::make_shared<Look>();
+    QPointer<T005WxExpressTrackChangeWatch> guarded(this);
+    m_worker->Run(
+        [look](TAnyDB_QtSql_Firebird& db) {
+            // A server that cannot be reached is a lost connection, whatever
+            // the reason the client gives.
+            if (!db.IsConnected()) {
+                look->lost = true;
+                return;
+            }
+            QString error;
+            look->ok = read(db.Connection(), look->state, &error);
+            if (!look->ok && IsConnectionLostError(error)) {
+                look->lost = true;
+                db.CloseConnection();
+            }
+        },
+        [guarded, look] {
+            if (guarded)
+                guarded->looked(*look);
+        });
 }
 
-void T005WxExpressTrackChangeWatch::setConnected(bool connected)
+void T005WxExpressTrackChangeWatch::looked(const Look& look)
 {
-    if (m_connected == connected)
+    m_deadline.stop();
+    m_looking = false;
+    if (!look.ok) {
+        if (look.lost)
+            m_worker->SetConnected(false);
+        emit Looked(false);
         return;
-    m_connected = connected;
+    }
+    m_worker->SetConnected(true);
+    if (m_takeAsSeen) {
+        m_takeAsSeen = false;
+        m_last = look.state;
+    } else if (!(look.state == m_last)) {
+        m_last = look.state;
+        emit Changed();
+    }
+    emit Looked(true);
+}
+
+void T005WxExpressTrackChangeWatch::connectionChanged(bool connected)
+{
+    m_timer.setInterval(connected ? IdleLookMs : LostLookMs);
+    if (connected)
+        reviveWindowConnection();
     emit ConnectionChanged(connected);
+}
+
+void T005WxExpressTrackChangeWatch::reviveWindowConnection()
+{
+    if (!m_db)
+        return;
+    // The server answers the worker: the window's connection is either still
+    // good (the server only paused) or was dropped with a restart, which the
+    // first statement tells at once.
+    if (m_db->IsConnected()) {
+        QSqlQuery probe(m_db->Connection());
+        if (probe.exec(QStringLiteral("select 1 from RDB$DATABASE"))) {
+            subscribe();
+            return;
+        }
+        if (!IsConnectionLostError(probe.lastError().text()))
+            return;
+    }
+    if (!m_db->ReopenConnection())
+        return;
+    m_subscribed = false;
+    subscribe();
 }

@@ -5,6 +5,8 @@
 #include "miniapps/wxexpress/logic/005ReceiverQueue.h"
 #include "miniapps/wxexpress/logic/005ReceiverRecall.h"
 #include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
+#include "miniapps/wxexpress/logic/005WxExpressServerSave.h"
+#include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/logic/005WxExpressFillIn.h"
 #include "miniapps/wxexpress/logic/005WxExpressFreight.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
@@ -178,7 +180,7 @@ TDlgWxExpressTrack::TDlgWxExpressTrack(QWidget* owner) : TBaseDlgOKCancel(owner)
 
     ReceiverRecall = new TReceiverRecallPopup(MemoReceiverAddress, [](const QString& typed) {
         const TAnyDB* db = TAnyDB::Global();
-        return db ? T005ReceiverRecall::Suggest(db->Connection(), typed) : QStringList();
+        return db && !serverKnownLost() ? T005ReceiverRecall::Suggest(db->Connection(), typed) : QStringList();
     });
     // A queued receiver that was cleared is not the one sent: it waits on.
     connect(MemoReceiverAddress, &QPlainTextEdit::textChanged, this, [this] {
@@ -262,7 +264,7 @@ void TDlgWxExpressTrack::Init_ByCompanyID(int companyID)
     setWindowTitle(T005WxExpressFillIn::Caption(companyID));
     lblWaybillNo->setText(T005WxExpressFillIn::WaybillLabel(companyID));
     T005WxExpressTrack last;
-    const QString lastNumber = last.Load_Last_ByCompanyID(companyID) ? last.WayBillNo : QString();
+    const QString lastNumber = !serverKnownLost() && last.Load_Last_ByCompanyID(companyID) ? last.WayBillNo : QString();
     const QString typed = cboWaybillNo->currentText();
     const QSignalBlocker blocker(cboWaybillNo);
     cboWaybillNo->clear();
@@ -458,10 +460,18 @@ void TDlgWxExpressTrack::SetScannedNumber(const QString& number)
     takeQueuedReceiver();
 }
 
+bool TDlgWxExpressTrack::serverKnownLost()
+{
+    const T005WxExpressServerWorker* worker = T005WxExpressServerWorker::Current();
+    return worker && !worker->IsConnected();
+}
+
 void TDlgWxExpressTrack::takeQueuedReceiver()
 {
     TAnyDB* db = TAnyDB::Global();
-    if (!db || m_queuedID != 0 || WaybillNo().isEmpty() || !MemoReceiverAddress->toPlainText().trimmed().isEmpty())
+    // A server known lost is not asked: the window would wait for it.
+    if (!db || serverKnownLost() || m_queuedID != 0 || WaybillNo().isEmpty() ||
+        !MemoReceiverAddress->toPlainText().trimmed().isEmpty())
         return;
     const std::optional<T005ReceiverQueue::Entry> next = T005ReceiverQueue::First(*db);
     if (!next)
@@ -481,7 +491,7 @@ void TDlgWxExpressTrack::updateEarlierSendingNotice()
     const QString number = WaybillNo();
     T005WxExpressTrack earlier;
     if (number.isEmpty() || !T005WaybillNo::Problem(number).isEmpty() || number.contains(QLatin1Char('*')) ||
-        !earlier.Load_Last_ByWaybillNo(number)) {
+        serverKnownLost() || !earlier.Load_Last_ByWaybillNo(number)) {
         lblEarlierSending->clear();
         lblEarlierSending->setToolTip(QString());
         return;
@@ -533,17 +543,42 @@ int TDlgWxExpressTrack::Sub_Save()
     track.Remark = m_queuedRemark;
     m_lastSaveError.clear();
     m_keptForServer = false;
+    m_keptSetAside.clear();
+    if (T005WxExpressServerWorker* worker = T005WxExpressServerWorker::Current()) {
+        // On a server the insert runs where the window need not wait for it.
+        setEnabled(false);
+        const T005WxExpressServerSave::Result saved = T005WxExpressServerSave::Store(*worker, track);
+        setEnabled(true);
+        m_keptSetAside = saved.SetAsidePath;
+        switch (saved.What) {
+        case T005WxExpressServerSave::Outcome::Stored:
+            track.TrackID = saved.TrackID;
+            takeQueuedReceiverOff();
+            return track.TrackID;
+        case T005WxExpressServerSave::Outcome::Kept:
+            m_keptForServer = true;
+            return 0;
+        case T005WxExpressServerSave::Outcome::Refused:
+        case T005WxExpressServerSave::Outcome::NotKept:
+            m_lastSaveError = saved.Error;
+            return 0;
+        }
+    }
     if (track.DB_Insert()) {
-        // The queued receiver is sent: the next scan takes the next one.
-        if (m_queuedID != 0 && T005ReceiverQueue::Remove(*TAnyDB::Global(), m_queuedID))
-            m_queuedID = 0;
+        takeQueuedReceiverOff();
         return track.TrackID;
     }
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
-    m_keptSetAside.clear();
     m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError, &m_keptSetAside);
     return 0;
+}
+
+void TDlgWxExpressTrack::takeQueuedReceiverOff()
+{
+    // The queued receiver is sent: the next scan takes the next one.
+    if (m_queuedID != 0 && TAnyDB::Global() && T005ReceiverQueue::Remove(*TAnyDB::Global(), m_queuedID))
+        m_queuedID = 0;
 }
 
 int TDlgWxExpressTrack_UI::Show_ForAdd(QWidget* owner, int companyID, const QString& scannedNumber)

@@ -97,6 +97,10 @@ private:
     // Fills an empty receiver with the receiver that waits longest in the
     // queue of imported receivers.
     void takeQueuedReceiver();
+    // After the sending is stored: the receiver taken from the queue leaves it.
+    void takeQueuedReceiverOff();
+    // True while the server worker knows the connection lost.
+    static bool serverKnownLost();
 
     int FCompanyID = 0;
     int FResult_TrackID = 0;

@@ -5,12 +5,12 @@
 #include "data/AnyDB.h"
 #include "data/DataSetTranslator.h"
 #include "data/PagedRowSource.h"
+#include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/windows/WxExpressOtherDesks.h"
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackDataSet.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
-#include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
@@ -26,8 +26,8 @@
 #include "ui/HintPanel.h"
 #include "ui/Procedure.h"
 
+#include <QPointer>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,6 +42,8 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
+
+#include <memory>
 
 TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrameDataGrid(parent)
 {
@@ -223,23 +225,57 @@ void TFrameWxExpressTrackGrid::buildSearch()
     // keys to the line edit past its filters: Esc is caught on both.
     cboKey->installEventFilter(this);
     cboKey->lineEdit()->installEventFilter(this);
+    m_keyCatchUp.setInterval(250);
+    connect(&m_keyCatchUp, &QTimer::timeout, this, &TFrameWxExpressTrackGrid::catchUpSearchKeysTick);
 }
 
-void TFrameWxExpressTrackGrid::startKeyCatchUp()
+void TFrameWxExpressTrackGrid::catchUpSearchKeysTick()
 {
-    if (m_keysCaughtUp)
+    // About 0.1 s of work per tick: keys typed meanwhile wait in the queue
+    // with their time stamps, so a scan still reads as one.
+    constexpr int tracksPerTick = 300;
+    if (m_keysCaughtUp) {
+        m_keyCatchUp.stop();
         return;
-    if (!m_keyCatchUp) {
-        const auto* db = dynamic_cast<const TAnyDB_QtSql_Firebird*>(&DB());
-        if (!db || !db->IsConnected())
-            return;
-        m_keyCatchUp = new T005WxExpressKeyCatchUp(db->ConnectionParams(), this);
-        // Failed: a search then tries once more on the window's connection
-        // and says why.
-        connect(m_keyCatchUp, &T005WxExpressKeyCatchUp::Finished, this,
-                [this](bool caughtUp, const QString&) { m_keysCaughtUp = m_keysCaughtUp || caughtUp; });
     }
-    m_keyCatchUp->Start();
+    // On a server the ticks run on the server worker's thread: a server that
+    // stops answering holds that thread, not the window's. One tick at a
+    // time; none while the connection is known lost (the next ticks try
+    // again).
+    if (T005WxExpressServerWorker* worker = T005WxExpressServerWorker::Current()) {
+        if (m_keyTickRunning || !worker->IsConnected())
+            return;
+        m_keyTickRunning = true;
+        auto keyed = std::make_shared<int>(-1);
+        QPointer<TFrameWxExpressTrackGrid> self(this);
+        worker->Run(
+            [keyed](TAnyDB_QtSql_Firebird& db) {
+                if (db.IsConnected())
+                    *keyed = T005WxExpressTrackKeys::CatchUp(db.Connection(), tracksPerTick);
+            },
+            [self, keyed] {
+                if (!self)
+                    return;
+                self->m_keyTickRunning = false;
+                self->keysCaughtUpBy(*keyed, tracksPerTick);
+            });
+        return;
+    }
+    const QSqlDatabase connection = DB().Connection();
+    if (!connection.isOpen()) {
+        m_keyCatchUp.stop();
+        return;
+    }
+    keysCaughtUpBy(T005WxExpressTrackKeys::CatchUp(connection, tracksPerTick), tracksPerTick);
+}
+
+void TFrameWxExpressTrackGrid::keysCaughtUpBy(int keyed, int tracksPerTick)
+{
+    if (keyed < tracksPerTick) {
+        // Done, or failed: a search then tries once more and says why.
+        m_keyCatchUp.stop();
+        m_keysCaughtUp = keyed >= 0;
+    }
 }
 
 void TFrameWxExpressTrackGrid::OpenSearch()
@@ -273,17 +309,6 @@ bool TFrameWxExpressTrackGrid::catchUpSearchKeys()
 {
     if (m_keysCaughtUp)
         return true;
-    if (m_keyCatchUp && m_keyCatchUp->IsRunning()) {
-        // The catch-up beside the window is under way: the search waits for
-        // it, the window painted and answering meanwhile.
-        TxHintPanel::ShowWaitingPanel_Center(this, 300, 70, QStringLiteral("正在建立查找索引，请稍候..."));
-        QEventLoop wait;
-        connect(m_keyCatchUp, &T005WxExpressKeyCatchUp::Finished, &wait, &QEventLoop::quit);
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-        TxHintPanel::CloseHintPanel(this);
-        if (m_keysCaughtUp)
-            return true;
-    }
     const QSqlDatabase connection = DB().Connection();
     if (!T005WxExpressTrackKeys::IsCaughtUp(connection)) {
         // Tracks stored by an older version: keyed once, here.
@@ -369,7 +394,8 @@ void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
     query.Order = Qt::AscendingOrder;
     OpenQuery(query);
     MoveToLast();
-    startKeyCatchUp();
+    if (!m_keysCaughtUp && !m_keyCatchUp.isActive())
+        m_keyCatchUp.start();
 }
 
 void TFrameWxExpressTrackGrid::LoadRecords_All()

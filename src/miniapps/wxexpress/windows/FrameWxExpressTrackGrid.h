@@ -11,7 +11,6 @@
 class QLabel;
 class QMenu;
 class QToolButton;
-class T005WxExpressKeyCatchUp;
 class TScanCatcher;
 
 // The list of stored tracks with the toolbar of the WeChat express window.
@@ -82,14 +81,17 @@ private:
     std::optional<std::pair<QDateTime, QDateTime>> m_period;
     bool m_searching = false;
     bool m_keysCaughtUp = false;
+    // A tick of the catch-up is under way on the server worker.
+    bool m_keyTickRunning = false;
     // The track the last delete moved to the recycle bin, while nothing else
     // changed the list since.
     int m_undoTrackID = 0;
     QTimer m_searchDelay;
-    // Keys the tracks an older version stored, beside the window, so that
-    // the first search rarely waits for it.
-    T005WxExpressKeyCatchUp* m_keyCatchUp = nullptr;
-    void startKeyCatchUp();
+    // Keys the tracks an older version stored, a few hundred at a time while
+    // the window is idle, so that the first search rarely waits for it.
+    QTimer m_keyCatchUp;
+    void catchUpSearchKeysTick();
+    void keysCaughtUpBy(int keyed, int tracksPerTick);
     void buildSearch();
     void buildRightMenu();
     // Lists the period again when a search is shown.

@@ -4,6 +4,7 @@
 #include "data/AnyDB.h"
 #include "miniapps/wxexpress/logic/005WxExpressKeptWriteBack.h"
 #include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
+#include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackChangeWatch.h"
 #include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
 #include "ui/Procedure.h"
@@ -63,13 +64,17 @@ T005WxExpressTrackChangeWatch* TWxExpressOtherDesks::Follow(TFrameWxExpressTrack
     // On the embedded file no other desk can change the table: nothing to
     // watch, and the single desk works as it always did.
     TAnyDB* db = TAnyDB::Global();
-    if (!db || !db->IsConnected() || serverText().isEmpty())
+    if (!db || serverText().isEmpty())
         return nullptr;
+    const TFirebirdConnectionParams& params = dynamic_cast<const TAnyDB_QtSql_Firebird*>(db)->ConnectionParams();
+    // The looks and the fill-in's inserts go through the watch's server
+    // worker; the window never waits for the server beyond a deadline. A
+    // start that went on without the server begins with the connection lost.
     auto* watch = new T005WxExpressTrackChangeWatch(db, grid);
+    const T005WxExpressServerWorker* worker = watch->Worker();
     // The kept sendings are written on a connection of their own, beside
     // the window's.
-    auto* writeBack =
-        new T005WxExpressKeptWriteBack(dynamic_cast<const TAnyDB_QtSql_Firebird*>(db)->ConnectionParams(), {}, grid);
+    auto* writeBack = new T005WxExpressKeptWriteBack(params, {}, grid);
     QPointer<TFrameWxExpressTrackGrid> guarded(grid);
     QObject::connect(watch, &T005WxExpressTrackChangeWatch::Changed, grid, [guarded] {
         if (guarded)
@@ -80,13 +85,16 @@ T005WxExpressTrackChangeWatch* TWxExpressOtherDesks::Follow(TFrameWxExpressTrack
                          if (connected) {
                              T005WxExpressPendingTracks::ConnectionBack();
                              writeBack->Start();
-                             // The list's query died with the old connection.
+                             // The list's query died with the old connection
+                             // (or never ran: a start without the server).
                              watch->Seen();
-                             if (guarded && guarded->IsQueryOpen())
+                             if (guarded)
                                  guarded->RefreshAllRecords_Last();
                          }
                          showState(connected);
                      });
+    QObject::connect(worker, &T005WxExpressServerWorker::SendingKept, grid,
+                     [watch] { showState(watch->IsConnected()); });
     QObject::connect(writeBack, &T005WxExpressKeptWriteBack::BatchWritten, grid,
                      [watch] { showState(watch->IsConnected()); });
     QObject::connect(writeBack, &T005WxExpressKeptWriteBack::Finished, grid,
@@ -107,9 +115,9 @@ T005WxExpressTrackChangeWatch* TWxExpressOtherDesks::Follow(TFrameWxExpressTrack
     });
     // Kept sendings of an earlier run (or a file that cannot be read, to be
     // moved aside and told of).
-    if (QFileInfo::exists(writeBack->FilePath()))
+    if (worker->IsConnected() && QFileInfo::exists(writeBack->FilePath()))
         writeBack->Start();
     watch->Start();
-    showState(true);
+    showState(worker->IsConnected());
     return watch;
 }
