@@ -109,6 +109,17 @@ protected:
         ASSERT_FALSE(watch.IsLooking());
     }
 
+    // The list of every sending with its watch of other desks, after the
+    // watch's first look; none when the list has no watch.
+    static T005WxExpressTrackChangeWatch* watchedList(TFrameWxExpressTrackGrid& grid)
+    {
+        grid.LoadRecords_All();
+        auto* watch = grid.findChild<T005WxExpressTrackChangeWatch*>();
+        if (watch)
+            waitForLook(*watch);
+        return watch;
+    }
+
     // The program with its own lock folder and program folder.
     TStartedProgram startProgram(const QStringList& args, const QString& programHome) const
     {

@@ -77,10 +77,8 @@ TEST_F(ServerStall, ALookAtAStoppedServerLeavesTheWindowRunningAndASendingTypedT
     open(database);
     TFrameStatusBar bar;
     TFrameWxExpressTrackGrid grid;
-    grid.LoadRecords_All();
-    auto* watch = grid.findChild<T005WxExpressTrackChangeWatch*>();
+    auto* watch = watchedList(grid);
     ASSERT_NE(watch, nullptr);
-    waitForLook(*watch);
     ASSERT_TRUE(watch->IsConnected());
 
     ASSERT_TRUE(server.Pause()) << server.ErrorText().toStdString();
@@ -131,10 +129,8 @@ TEST_F(ServerStall, AnInsertThatStallsIsKeptAfterAShortWaitAndStoredOnce)
         TAppDatabase database;
         open(database);
         TFrameWxExpressTrackGrid grid;
-        grid.LoadRecords_All();
-        auto* watch = grid.findChild<T005WxExpressTrackChangeWatch*>();
+        auto* watch = watchedList(grid);
         ASSERT_NE(watch, nullptr);
-        waitForLook(*watch);
         ASSERT_TRUE(watch->IsConnected());
         T005WxExpressPendingTracks::ConnectionBack();
 
