@@ -145,6 +145,17 @@ protected:
         xdo({"-"}, "type --delay 15 " + receiver.toUtf8() + "\nkey ctrl+Return\n");
     }
 
+    // F2, a scan into the fill-in and Esc: the question whether to discard
+    // it is up.
+    void askToDiscardAScan()
+    {
+        xdo({"key", "F2"});
+        ASSERT_FALSE(waitForWindow(QStringLiteral("顺丰微信填单")).isEmpty());
+        scan("SF3000000000001", 10);
+        xdo({"key", "Escape"});
+        ASSERT_FALSE(waitForWindow(QStringLiteral("关闭")).isEmpty()) << "the discard question";
+    }
+
     // Closes the window as the desktop does and waits for the process.
     void closeWindow()
     {
@@ -278,11 +289,7 @@ TEST_F(ScannerKeys, AfterADiscardQuestionTheKeysGoOnToTheMainWindow)
     command({"add", "--company", "2", "--waybill", "9876543210", "--receiver", "Li"});
     startWindow();
     // F2, a scan, Esc and Yes to discarding it: no click afterwards.
-    xdo({"key", "F2"});
-    ASSERT_FALSE(waitForWindow(QStringLiteral("顺丰微信填单")).isEmpty());
-    scan("SF3000000000001", 10);
-    xdo({"key", "Escape"});
-    ASSERT_FALSE(waitForWindow(QStringLiteral("关闭")).isEmpty()) << "the discard question";
+    ASSERT_NO_FATAL_FAILURE(askToDiscardAScan());
     xdo({"key", "y"});
     ASSERT_TRUE(waitUntilGone(QStringLiteral("微信填单 ")));
     // The next F2 and scan reach the window.
@@ -305,11 +312,7 @@ TEST_F(ScannerKeys, ASignalWhileTheDiscardQuestionIsUpEndsTheWindowNormally)
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
         startWindow();
-        xdo({"key", "F2"});
-        ASSERT_FALSE(waitForWindow(QStringLiteral("顺丰微信填单")).isEmpty());
-        scan("SF3000000000001", 10);
-        xdo({"key", "Escape"});
-        ASSERT_FALSE(waitForWindow(QStringLiteral("关闭")).isEmpty()) << "the discard question";
+        ASSERT_NO_FATAL_FAILURE(askToDiscardAScan());
         ASSERT_TRUE(program->Signal(signalNumber));
         const TProgramResult ended = program->Finish();
         ASSERT_TRUE(ended.finished) << "the boxes kept the window up";
