@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 QString templateName()
@@ -31,6 +33,12 @@ QString currentFdbPath()
 }
 
 bool& withoutServer()
+{
+    static bool value = false;
+    return value;
+}
+
+bool& schemaStepOwed()
 {
     static bool value = false;
     return value;
@@ -133,6 +141,11 @@ void TAppDatabase::SetWithoutServer(bool value)
     withoutServer() = value;
 }
 
+bool TAppDatabase::TakeOwedSchemaStep()
+{
+    return std::exchange(schemaStepOwed(), false);
+}
+
 void TAppDatabase::RemoveUnfinished()
 {
     QString& pending = pendingFor(currentFdbPath());
@@ -150,8 +163,10 @@ TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& locat
         return OpenResult::NotConnected;
     }
     m_db->SetConnectionParams(location.ServerParams());
-    if (withoutServer())
+    if (withoutServer()) {
+        schemaStepOwed() = true;
         return OpenResult::Ok;
+    }
     if (!m_db->OpenConnection()) {
         m_error = m_db->LastConnectionErrorText();
         return OpenResult::NotConnected;

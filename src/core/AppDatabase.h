@@ -35,6 +35,9 @@ public:
     // (Ok, not connected); the connection is made later, once the server
     // answers.
     static void SetWithoutServer(bool withoutServer);
+    // True once after such an open: the schema step every desk runs at its
+    // start is owed, to be run when the server first answers.
+    static bool TakeOwedSchemaStep();
     // The database file this process began from the template and never
     // completed (a start that stopped before it opened its database): removed.
     static void RemoveUnfinished();

@@ -24,11 +24,14 @@ QScreen* screenOf(const QWidget* widget)
 
 void caretToEnd(QWidget* control)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->end(false);
-    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        if (combo->lineEdit())
-            combo->lineEdit()->end(false);
+    // Text the dialog selected on purpose (a cut scan, to be replaced whole
+    // by the next one) stays selected.
+    QLineEdit* line = qobject_cast<QLineEdit*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        line = combo->lineEdit();
+    if (line) {
+        if (!line->hasSelectedText())
+            line->end(false);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
         memo->moveCursor(QTextCursor::End);
     } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {

@@ -440,7 +440,12 @@ TEST_F(TrackDialogs, ACutNumberIsShownForCorrectionAndNeverStoredSilently)
     dialog.SetScannedNumber("SF1234567");
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), dialog.cboWaybillNo->lineEdit(), 2000);
+    // The combo box holds the focus for its line edit (its focus proxy).
+    const auto inNumberBox = [&dialog] {
+        return QApplication::focusWidget() == dialog.cboWaybillNo ||
+               QApplication::focusWidget() == dialog.cboWaybillNo->lineEdit();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inNumberBox(), 2000);
     EXPECT_EQ(dialog.cboWaybillNo->lineEdit()->selectedText(), "SF1234567") << "a new scan replaces it whole";
     EXPECT_TRUE(hintOver(dialog.MemoWxCode).contains(QStringLiteral("只有9位")))
         << hintOver(dialog.MemoWxCode).toStdString();
@@ -456,7 +461,7 @@ TEST_F(TrackDialogs, ACutNumberIsShownForCorrectionAndNeverStoredSilently)
     dialog.cboWaybillNo->lineEdit()->selectAll();
     QTest::keyClicks(dialog.cboWaybillNo->lineEdit(), "SF12345");
     QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), dialog.cboWaybillNo->lineEdit());
+    EXPECT_TRUE(inNumberBox());
     QTest::keyClick(dialog.cboWaybillNo->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), dialog.MemoReceiverAddress);
 

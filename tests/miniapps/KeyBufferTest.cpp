@@ -155,6 +155,7 @@ TEST_F(KeysWhileOpening, KeysGoBackToTheWindowWhenTheDialogNeverTakesThem)
     QCoreApplication::processEvents();
     EXPECT_EQ(edit.text(), QString()) << "held while the dialog may still come";
     EXPECT_EQ(TKeyBuffer::Global().HeldCount(), 10);
-    QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("12345"), 5000);
+    // After the buffer's patience of 10 s.
+    QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QStringLiteral("12345"), 15000);
     EXPECT_FALSE(TKeyBuffer::Global().IsHolding());
 }

@@ -3,6 +3,8 @@
 #include "TrackDatabaseFixture.h"
 
 #include "data/PagedRowSource.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
 #include "miniapps/wxexpress/windows/WxExpressMainForm.h"
@@ -11,11 +13,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
+#include <map>
 #include <set>
 
 TEST(TrackKeys, WordsOfAReceiverAsPeopleWriteIt)
@@ -81,6 +85,22 @@ protected:
         zhang = storeTrack(1, "SF1111999900", QStringLiteral("张三\r\n上海市浦东新区\r\n13700008000"),
                            QDateTime(QDate(2026, 3, 15), QTime(9, 0)));
     }
+
+    // Tracks as an older version stored them, without keys: IDs from
+    // `firstID`, each with its own phone number (phoneOf).
+    void storeUnkeyedTracks(int firstID, int count)
+    {
+        QSqlQuery insert(db.Connection());
+        ASSERT_TRUE(insert.exec(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < %1) do begin "
+            "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, CreationDateTime) "
+            "values (%2 + :i, 2, 'DP' || (%2 + :i), '客户 ' || (13900000000 + %2 + :i), "
+            "timestamp '2024-01-02 10:00:00'); i = i + 1; end end")
+                                    .arg(count)
+                                    .arg(firstID)))
+            << insert.lastError().text().toStdString();
+    }
+    static QString phoneOf(int trackID) { return QString::number(13900000000LL + trackID); }
 
     std::set<int> found(const QString& typed)
     {
@@ -231,4 +251,91 @@ TEST_F(SearchOnFile, TheListSearchesAllPeriodsAndEscReturnsToThePeriod)
     QTest::keyClick(grid->cboKey->lineEdit(), Qt::Key_Escape);
     EXPECT_FALSE(grid->IsSearching());
     EXPECT_EQ(grid->RecordCount(), 2);
+}
+
+TEST_F(SearchOnFile, KeysMadeBesideTheWindowLetItsDeletesAndCorrectionsThrough)
+{
+    // The window deletes and corrects tracks of the very batches the
+    // catch-up is keying on its own connection: each of its writes goes
+    // through, and afterwards every track is found by its words of now.
+    constexpr int first = 1000;
+    constexpr int count = 6000;
+    storeUnkeyedTracks(first, count);
+    T005WxExpressKeyCatchUp catchUp;
+    bool finished = false;
+    bool finishedOk = false;
+    QObject::connect(&catchUp, &T005WxExpressKeyCatchUp::Finished, [&](bool ok, const QString& error) {
+        finished = true;
+        finishedOk = ok;
+        EXPECT_TRUE(ok) << error.toStdString();
+    });
+    ASSERT_TRUE(catchUp.Start(db.ConnectionParams()));
+    std::set<int> deleted;
+    std::map<int, QString> corrected;
+    int next = first;
+    while (!finished && next < first + count - 2) {
+        // Just ahead of the catch-up: in the batch it reads or the next one.
+        next = std::max(next, first + catchUp.TracksPassed() + 3);
+        if (next >= first + count - 2)
+            break;
+        QString error;
+        ASSERT_TRUE(T005WxExpressTrackBin::MoveIn(db.Connection(), next, QDateTime::currentDateTime(), &error))
+            << next << ": " << error.toStdString();
+        deleted.insert(next);
+        const int changed = next + 1;
+        const QString receiver = QStringLiteral("改后 %1").arg(18800000000LL + changed);
+        QSqlQuery update(db.Connection());
+        ASSERT_TRUE(update.exec(QStringLiteral("update t_005_WxExpress_Track set ReceiverAddress = '%1' "
+                                               "where TrackID = %2")
+                                    .arg(receiver)
+                                    .arg(changed)))
+            << update.lastError().text().toStdString();
+        update.finish();
+        ASSERT_TRUE(T005WxExpressTrackKeys::Store(db.Connection(), changed, QStringLiteral("DP%1").arg(changed),
+                                                  receiver, &error))
+            << changed << ": " << error.toStdString();
+        corrected[changed] = receiver;
+        next += 2;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+    ASSERT_TRUE(finishedOk);
+    ASSERT_GT(deleted.size(), 3u) << "the window wrote while the catch-up ran";
+    EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+
+    for (const int id : deleted)
+        EXPECT_EQ(found(phoneOf(id)), std::set<int>{}) << id;
+    for (const auto& [id, receiver] : corrected) {
+        EXPECT_EQ(found(phoneOf(id)), std::set<int>{}) << "old words of " << id;
+        EXPECT_EQ(found(receiver.mid(3)), std::set<int>{id}) << id;
+    }
+    for (const int id : {first, first + 1, first + count / 2, first + count - 1}) {
+        if (!deleted.count(id) && !corrected.count(id))
+            EXPECT_EQ(found(phoneOf(id)), std::set<int>{id}) << id;
+    }
+    // Keys are made once: no track has more keys than its words.
+    QSqlQuery doubled(db.Connection());
+    ASSERT_TRUE(doubled.exec(QStringLiteral("select first 1 k.TrackID from T_005_WxExpress_TrackKey k "
+                                            "group by k.TrackID, k.KeyHash having count(*) > 1")));
+    EXPECT_FALSE(doubled.next()) << "track " << doubled.value(0).toInt() << " keyed twice";
+}
+
+TEST_F(SearchOnFile, ASearchBeforeTheKeysAreMadeShowsMoreOnceTheyAre)
+{
+    // The list opens at once on a database of unkeyed tracks; a search
+    // typed while they are keyed finds the newest of them when done.
+    constexpr int first = 1000;
+    constexpr int count = 20000;
+    storeUnkeyedTracks(first, count);
+    TWxExpressMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsFirstActive; }, 5000));
+    TFrameWxExpressTrackGrid* grid = form.frmGrid;
+    grid->OpenSearch();
+    grid->cboKey->lineEdit()->setText(phoneOf(first + count - 1));
+    QTRY_VERIFY_WITH_TIMEOUT(grid->IsSearching(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->RecordCount(), 1, 120000);
+    EXPECT_EQ(grid->CurrentTrackID(), first + count - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->lblSearchCount->text(), QStringLiteral("找到 1 条"), 120000);
+    EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
 }

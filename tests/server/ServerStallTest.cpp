@@ -11,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 
 namespace {
@@ -173,14 +175,76 @@ TEST_F(ServerStall, AnInsertThatStallsIsKeptAfterAShortWaitAndStoredOnce)
     }
 }
 
+// The window closes while the write-back of kept sendings waits for a
+// stopped server: the window does not wait for it, the thread ends by itself
+// once the server answers, and each kept sending is stored once.
+TEST_F(ServerStall, AWriteBackHeldByAStoppedServerLetsTheWindowCloseAndLosesNothing)
+{
+    TAppDatabase database;
+    open(database);
+    constexpr int kKept = 200;
+    T005WxExpressPendingTracks kept;
+    for (int i = 0; i < kKept; ++i) {
+        T005WxExpressTrack track;
+        track.CompanyID = 1;
+        track.WayBillNo = QStringLiteral("SF73%1").arg(i, 11, 10, QLatin1Char('0'));
+        track.ReceiverAddress = QStringLiteral("王五 13800000000");
+        track.CreationDateTime = QDateTime::currentDateTime();
+        ASSERT_TRUE(kept.Append(track));
+    }
+    const auto* window = dynamic_cast<const TAnyDB_QtSql_Firebird*>(TAnyDB::Global());
+    ASSERT_NE(window, nullptr);
+    const TFirebirdConnectionParams params = window->ConnectionParams();
+
+    ASSERT_TRUE(server.Pause()) << server.ErrorText().toStdString();
+    {
+        auto writeBack = std::make_unique<T005WxExpressKeptWriteBack>(params);
+        writeBack->Start();
+        QTest::qWait(300);
+        ASSERT_TRUE(writeBack->IsRunning()) << "held by the stopped server";
+        QElapsedTimer clock;
+        clock.start();
+        writeBack.reset();
+        EXPECT_LT(clock.elapsed(), kLongestGapMs) << "the window waited for the stopped server";
+    }
+    ASSERT_TRUE(server.Resume()) << server.ErrorText().toStdString();
+
+    // Rounds of the next window beside the one left behind (which stops
+    // after its batch): a round that meets its rows says so and leaves them
+    // kept; together they store each sending once.
+    T005WxExpressKeptWriteBack again(params);
+    for (int round = 0; round < 20 && kept.Count() > 0; ++round) {
+        QSignalSpy finished(&again, &T005WxExpressKeptWriteBack::Finished);
+        again.Start();
+        ASSERT_TRUE(finished.wait(120000));
+        if (kept.Count() > 0)
+            QTest::qWait(500);
+    }
+    const auto stored = [] {
+        return TAnyDB::Global()->DoSelect_ScalarInt(
+            QStringLiteral("select count(*) from %1 where WayBillNo starting with 'SF73'")
+                .arg(T005WxExpressTrack::TableName()));
+    };
+    EXPECT_EQ(kept.Count(), 0);
+    EXPECT_EQ(stored(), kKept);
+    EXPECT_EQ(TAnyDB::Global()->DoSelect_ScalarInt(
+                  QStringLiteral("select count(distinct WayBillNo) from %1 where WayBillNo starting with 'SF73'")
+                      .arg(T005WxExpressTrack::TableName())),
+              kKept);
+}
+
 // A start whose server stalls or refuses says so and lets the user choose:
 // quit, or work on kept sendings until the server answers.
 TEST_F(ServerStall, AStartThatCannotReachTheServerAsksAndCanGoOnWithoutIt)
 {
     {
-        // The schema, as an earlier start made it.
+        // The schema as an older program made it: without the kept
+        // sendings' key, which the write-back at the end needs.
         TAppDatabase database;
         open(database);
+        QSqlQuery older(database.DB().Connection());
+        for (const char* statement : {"drop index IX_005_TRACK_KEPTKEY", "alter table T_005_WxExpress_Track drop KeptKey"})
+            ASSERT_TRUE(older.exec(QString::fromLatin1(statement))) << older.lastError().text().toStdString();
     }
     const TDatabaseLocation location = TDatabaseLocation::Current();
     struct Case
@@ -230,6 +294,7 @@ TEST_F(ServerStall, AStartThatCannotReachTheServerAsksAndCanGoOnWithoutIt)
     ASSERT_TRUE(server.Resume()) << server.ErrorText().toStdString();
     waitUntilConnected(*watch, true);
     EXPECT_TRUE(database.DB().IsConnected()) << "the window's connection is made once the server answers";
+    // The start's schema step, owed since the start, ran then.
     waitUntilNothingIsKept(grid);
     EXPECT_EQ(rowsOf(QStringLiteral("SF7200000000001")), 1);
     for (int i = 0; i < 200 && grid.RecordCount() < 1; ++i)

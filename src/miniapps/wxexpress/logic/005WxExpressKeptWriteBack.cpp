@@ -1,8 +1,32 @@
 #include "005WxExpressKeptWriteBack.h"
 
+#include "core/HeldThread.h"
 #include "data/AnyDB.h"
 
 #include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+// What the thread and the object share; the thread keeps it after the
+// object is gone.
+struct T005WxExpressKeptWriteBack::Shared
+{
+    std::mutex mutex;
+    // Cleared under the mutex by the destructor: a queued call posted before
+    // that is dropped with the object, none is posted after.
+    T005WxExpressKeptWriteBack* receiver = nullptr;
+    std::atomic<bool> stop{false};
+
+    // Runs `call` on the object's thread if the object is still there.
+    template <typename Call>
+    void post(Call call)
+    {
+        std::lock_guard lock(mutex);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, [r = receiver, call] { call(r); }, Qt::QueuedConnection);
+    }
+};
 
 T005WxExpressKeptWriteBack::T005WxExpressKeptWriteBack(const TFirebirdConnectionParams& database,
                                                        const QString& filePath, QObject* parent)
@@ -14,9 +38,14 @@ T005WxExpressKeptWriteBack::T005WxExpressKeptWriteBack(const TFirebirdConnection
 
 T005WxExpressKeptWriteBack::~T005WxExpressKeptWriteBack()
 {
-    m_stop = true;
-    if (m_thread)
-        m_thread->wait();
+    if (!m_thread)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->receiver = nullptr;
+        m_shared->stop = true;
+    }
+    WaitForOrLetGo(m_thread, 2000);
 }
 
 void T005WxExpressKeptWriteBack::Start()
@@ -25,21 +54,24 @@ void T005WxExpressKeptWriteBack::Start()
         m_again = true;
         return;
     }
-    m_stop = false;
-    m_thread.reset(QThread::create([this] {
-        const T005WxExpressKeptStore::Result result = run();
-        QMetaObject::invokeMethod(this, [this, result] { ended(result); }, Qt::QueuedConnection);
+    m_shared = std::make_shared<Shared>();
+    m_shared->receiver = this;
+    m_thread.reset(QThread::create([database = m_database, filePath = m_filePath, shared = m_shared] {
+        const T005WxExpressKeptStore::Result result = run(database, filePath, shared);
+        shared->post([result](T005WxExpressKeptWriteBack* self) { self->ended(result); });
     }));
     m_thread->setObjectName(QStringLiteral("kept-write-back"));
     m_thread->start();
 }
 
-T005WxExpressKeptStore::Result T005WxExpressKeptWriteBack::run()
+T005WxExpressKeptStore::Result T005WxExpressKeptWriteBack::run(const TFirebirdConnectionParams& database,
+                                                               const QString& filePath,
+                                                               const std::shared_ptr<Shared>& shared)
 {
     T005WxExpressKeptStore::Result result;
-    T005WxExpressPendingTracks file(m_filePath);
+    T005WxExpressPendingTracks file(filePath);
     TAnyDB_QtSql_Firebird db;
-    db.SetConnectionParams(m_database);
+    db.SetConnectionParams(database);
     if (!db.OpenConnection()) {
         // Nothing is written, but an unreadable file is moved aside and told
         // of all the same.
@@ -50,9 +82,9 @@ T005WxExpressKeptStore::Result T005WxExpressKeptWriteBack::run()
         result.Error = db.LastConnectionErrorText();
         return result;
     }
-    result = T005WxExpressKeptStore::WriteBack(db.Connection(), file, [this](const T005WxExpressKeptStore::Result& soFar) {
-        QMetaObject::invokeMethod(this, [this, soFar] { emit BatchWritten(soFar); }, Qt::QueuedConnection);
-        return !m_stop.load();
+    result = T005WxExpressKeptStore::WriteBack(db.Connection(), file, [shared](const T005WxExpressKeptStore::Result& soFar) {
+        shared->post([soFar](T005WxExpressKeptWriteBack* self) { emit self->BatchWritten(soFar); });
+        return !shared->stop.load();
     });
     db.CloseConnection();
     return result;

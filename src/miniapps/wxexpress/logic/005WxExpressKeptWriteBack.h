@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 class QThread;
@@ -26,7 +25,10 @@ public:
     // the program folder when filePath is empty.
     explicit T005WxExpressKeptWriteBack(const TFirebirdConnectionParams& database, const QString& filePath = {},
                                         QObject* parent = nullptr);
-    // Stops after the batch under way and waits for it.
+    // Stops after the batch under way and waits for it, at most 2 s: a
+    // server that does not answer keeps the thread, which ends by itself
+    // when it does (what it stored by then has left the file, the rest
+    // stays kept).
     ~T005WxExpressKeptWriteBack() override;
 
     // Starts writing the kept sendings back. While a write-back runs, it runs
@@ -42,13 +44,15 @@ signals:
     void Finished(const T005WxExpressKeptStore::Result& result);
 
 private:
+    struct Shared;
     // On the write-back's thread.
-    T005WxExpressKeptStore::Result run();
+    static T005WxExpressKeptStore::Result run(const TFirebirdConnectionParams& database, const QString& filePath,
+                                              const std::shared_ptr<Shared>& shared);
     void ended(const T005WxExpressKeptStore::Result& result);
 
     TFirebirdConnectionParams m_database;
     QString m_filePath;
     std::unique_ptr<QThread> m_thread;
-    std::atomic<bool> m_stop{false};
+    std::shared_ptr<Shared> m_shared;
     bool m_again = false;
 };

@@ -1,5 +1,6 @@
 #include "005WxExpressServerWorker.h"
 
+#include "core/HeldThread.h"
 #include "data/AnyDB.h"
 
 #include <QThread>
@@ -83,14 +84,9 @@ T005WxExpressServerWorker::~T005WxExpressServerWorker()
         m_shared->jobs.clear();
     }
     m_shared->wake.notify_all();
-    if (m_thread->wait(2000))
-        return;
     // Held by a server that does not answer: the thread ends by itself once
-    // it does, and takes its QThread with it.
-    QThread* thread = m_thread.release();
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished())
-        delete thread;
+    // it does.
+    WaitForOrLetGo(m_thread, 2000);
 }
 
 T005WxExpressServerWorker* T005WxExpressServerWorker::Current()

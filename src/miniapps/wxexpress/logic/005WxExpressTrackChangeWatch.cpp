@@ -1,6 +1,8 @@
 #include "005WxExpressTrackChangeWatch.h"
 
+#include "core/AppDatabase.h"
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
 #include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
@@ -167,9 +169,22 @@ void T005WxExpressTrackChangeWatch::looked(const Look& look)
 void T005WxExpressTrackChangeWatch::connectionChanged(bool connected)
 {
     m_timer.setInterval(connected ? IdleLookMs : LostLookMs);
-    if (connected)
+    if (connected) {
         reviveWindowConnection();
+        completeOwedSchema();
+    }
     emit ConnectionChanged(connected);
+}
+
+void T005WxExpressTrackChangeWatch::completeOwedSchema()
+{
+    // A start that went on without the server skipped the schema step every
+    // desk runs (a newer program's columns, such as the kept sendings' key,
+    // which the write-back that follows needs). Idempotent and short.
+    if (!m_db || !m_db->IsConnected() || !TAppDatabase::TakeOwedSchemaStep())
+        return;
+    if (TMiniAppInterface_005_WxExpress().AlterDatabaseStruct())
+        m_db->ReopenConnection();
 }
 
 void T005WxExpressTrackChangeWatch::reviveWindowConnection()

@@ -82,6 +82,7 @@ private:
     void looked(const Look& look);
     void connectionChanged(bool connected);
     void reviveWindowConnection();
+    void completeOwedSchema();
     void subscribe();
 
     TAnyDB* m_db;

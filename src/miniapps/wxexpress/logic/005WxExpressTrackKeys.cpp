@@ -3,6 +3,7 @@
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,6 +22,15 @@ constexpr int kMostParts = 4;
 constexpr int kInsertsPerBlock = 200;
 
 const QString kAddressPartEnds = QStringLiteral("省市区县镇乡路街村号");
+
+// Held while a track's keys are replaced and while a catch-up batch reads
+// tracks and adds their keys: a correction never lands between the batch's
+// read of the old words and its insert of their keys.
+QMutex& writing()
+{
+    static QMutex mutex;
+    return mutex;
+}
 
 bool isAsciiLetter(QChar c)
 {
@@ -345,6 +355,7 @@ TRowSourceQuery T005WxExpressTrackKeys::SearchQuery(const QString& typed)
 bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& waybillNo,
                                    const QString& receiverAddress, QString* error)
 {
+    const QMutexLocker lock(&writing());
     std::vector<std::pair<qint64, int>> rows;
     for (const qint64 key : KeysOf(waybillNo, receiverAddress))
         rows.emplace_back(key, trackID);
@@ -378,49 +389,56 @@ bool T005WxExpressTrackKeys::StoreNew(QSqlDatabase db, const QList<NewTrack>& tr
 
 int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* error)
 {
+    // Runs beside the window, on a connection of its own, while the window
+    // stores, corrects and deletes tracks. So it only ever inserts: rows it
+    // deleted or changed would stay locked until it commits, and a delete in
+    // the window (its trigger takes the keys) would fail on them. A track
+    // that already has keys (keyed as it was stored) is left as it is.
+    // Keys of a track deleted meanwhile stay behind unseen: a search joins
+    // the tracks. A correction meanwhile would leave the old words' keys
+    // beside the new ones: Store waits for the batch (writing()).
+    const QMutexLocker lock(&writing());
     // The watermark is a sequence: only this step moves it, so tracks keyed
     // one by one as they are stored never hide older ones that are not.
-    const QString watermark = QStringLiteral("select gen_id(%1, %2) from rdb$database");
-    const QVariant upToValue = singleValue(db, watermark.arg(WatermarkName()).arg(0));
+    const QVariant upToValue =
+        singleValue(db, QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(WatermarkName()));
     if (!upToValue.isValid()) {
         if (error)
             *error = QStringLiteral("cannot read %1").arg(WatermarkName());
         return -1;
     }
     const qint64 upTo = upToValue.toLongLong();
+    db.transaction();
     QSqlQuery read(db);
     read.setForwardOnly(true);
     const QString first = maxTracks > 0 ? QStringLiteral("first %1 ").arg(maxTracks) : QString();
     if (!exec(read,
-              QStringLiteral("select %1TrackID, WayBillNo, ReceiverAddress from %2 where TrackID > %3 order by TrackID")
-                  .arg(first, T005WxExpressTrack::TableName())
+              QStringLiteral("select %1t.TrackID, t.WayBillNo, t.ReceiverAddress, "
+                             "(select first 1 1 from %2 k where k.TrackID = t.TrackID) "
+                             "from %3 t where t.TrackID > %4 order by t.TrackID")
+                  .arg(first, TableName(), T005WxExpressTrack::TableName())
                   .arg(upTo),
-              error))
+              error)) {
+        db.rollback();
         return -1;
+    }
     std::vector<std::pair<qint64, int>> rows;
     int tracks = 0;
-    int lastTrackID = 0;
+    qint64 lastTrackID = 0;
     while (read.next()) {
-        lastTrackID = read.value(0).toInt();
-        for (const qint64 key : KeysOf(read.value(1).toString(), read.value(2).toString()))
-            rows.emplace_back(key, lastTrackID);
+        lastTrackID = read.value(0).toLongLong();
         ++tracks;
+        if (!read.value(3).isNull())
+            continue;
+        for (const qint64 key : KeysOf(read.value(1).toString(), read.value(2).toString()))
+            rows.emplace_back(key, static_cast<int>(lastTrackID));
     }
     read.finish();
-    if (tracks == 0)
+    if (tracks == 0) {
+        db.rollback();
         return 0;
-    db.transaction();
-    QSqlQuery clear(db);
-    // Some of these tracks may have been keyed as they were stored.
-    const bool ok = exec(clear,
-                         QStringLiteral("delete from %1 where TrackID > %2 and TrackID <= %3")
-                             .arg(TableName())
-                             .arg(upTo)
-                             .arg(lastTrackID),
-                         error) &&
-                    insertKeys(db, rows, error);
-    clear.finish();
-    if (!ok) {
+    }
+    if (!insertKeys(db, rows, error)) {
         db.rollback();
         return -1;
     }
@@ -429,7 +447,11 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
             *error = db.lastError().text();
         return -1;
     }
-    singleValue(db, watermark.arg(WatermarkName()).arg(lastTrackID - upTo));
+    // Moved up to the last track keyed, never back: two desks catching up
+    // on one server at once both end at the same mark.
+    singleValue(db, QStringLiteral("select gen_id(%1, maxvalue(0, %2 - gen_id(%1, 0))) from rdb$database")
+                        .arg(WatermarkName())
+                        .arg(lastTrackID));
     return tracks;
 }
 

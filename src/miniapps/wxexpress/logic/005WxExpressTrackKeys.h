@@ -73,7 +73,8 @@ public:
     // Keys the tracks above the watermark (written by an older version of
     // the program, or before the key table existed), oldest first, at most
     // `maxTracks` of them (all when 0), and moves the watermark past them.
-    // The number keyed, or -1 when a statement failed.
+    // Safe beside the window's own writes on another connection: it only
+    // inserts. The number of tracks passed, or -1 when a statement failed.
     static int CatchUp(QSqlDatabase db, int maxTracks = 0, QString* error = nullptr);
     // True when every track is keyed.
     static bool IsCaughtUp(QSqlDatabase db);

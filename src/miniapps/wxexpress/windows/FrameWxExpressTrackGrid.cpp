@@ -11,6 +11,7 @@
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackDataSet.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
@@ -23,7 +24,6 @@
 #include "miniapps/wxexpress/windows/DlgWxExpressStats.h"
 #include "miniapps/wxexpress/windows/ScanCatcher.h"
 #include "settings/Clock.h"
-#include "ui/HintPanel.h"
 #include "ui/Procedure.h"
 
 #include <QPointer>
@@ -231,17 +231,16 @@ void TFrameWxExpressTrackGrid::buildSearch()
 
 void TFrameWxExpressTrackGrid::catchUpSearchKeysTick()
 {
-    // About 0.1 s of work per tick: keys typed meanwhile wait in the queue
-    // with their time stamps, so a scan still reads as one.
+    // A few hundred tracks per tick: the server worker's other work (the
+    // look for other desks' sendings, storing) waits at most one tick.
     constexpr int tracksPerTick = 300;
     if (m_keysCaughtUp) {
         m_keyCatchUp.stop();
         return;
     }
-    // On a server the ticks run on the server worker's thread: a server that
-    // stops answering holds that thread, not the window's. One tick at a
-    // time; none while the connection is known lost (the next ticks try
-    // again).
+    // The ticks run on the server worker's thread: a server that stops
+    // answering holds that thread, not the window's. One tick at a time;
+    // none while the connection is known lost (the next ticks try again).
     if (T005WxExpressServerWorker* worker = T005WxExpressServerWorker::Current()) {
         if (m_keyTickRunning || !worker->IsConnected())
             return;
@@ -261,21 +260,51 @@ void TFrameWxExpressTrackGrid::catchUpSearchKeysTick()
             });
         return;
     }
-    const QSqlDatabase connection = DB().Connection();
-    if (!connection.isOpen()) {
-        m_keyCatchUp.stop();
-        return;
-    }
-    keysCaughtUpBy(T005WxExpressTrackKeys::CatchUp(connection, tracksPerTick), tracksPerTick);
+    m_keyCatchUp.stop();
 }
 
 void TFrameWxExpressTrackGrid::keysCaughtUpBy(int keyed, int tracksPerTick)
 {
-    if (keyed < tracksPerTick) {
-        // Done, or failed: a search then tries once more and says why.
+    if (keyed < 0) {
+        // The server did not answer: the next list or search starts again.
         m_keyCatchUp.stop();
-        m_keysCaughtUp = keyed >= 0;
+    } else if (keyed < tracksPerTick) {
+        m_keyCatchUp.stop();
+        keyCatchUpEnded(true, QString());
     }
+}
+
+void TFrameWxExpressTrackGrid::startKeyCatchUp()
+{
+    if (m_keysCaughtUp)
+        return;
+    if (T005WxExpressServerWorker::Current()) {
+        if (!m_keyCatchUp.isActive())
+            m_keyCatchUp.start();
+        return;
+    }
+    const auto* file = dynamic_cast<const TAnyDB_QtSql_Firebird*>(&DB());
+    if (!file || !file->IsConnected())
+        return;
+    if (!m_keyWorker) {
+        m_keyWorker = new T005WxExpressKeyCatchUp(this);
+        connect(m_keyWorker, &T005WxExpressKeyCatchUp::Finished, this,
+                &TFrameWxExpressTrackGrid::keyCatchUpEnded);
+    }
+    if (!m_keyWorker->IsRunning())
+        m_keyWorker->Start(file->ConnectionParams());
+}
+
+void TFrameWxExpressTrackGrid::keyCatchUpEnded(bool ok, const QString& error)
+{
+    // Failed: the next search says why and starts it again.
+    m_keysCaughtUp = ok;
+    m_keyError = ok ? QString() : error;
+    // The tracks found so far came from the keys made so far.
+    if (m_searching && ok)
+        Search(cboKey->currentText());
+    else if (m_searching)
+        showSearchCount();
 }
 
 void TFrameWxExpressTrackGrid::OpenSearch()
@@ -305,25 +334,12 @@ void TFrameWxExpressTrackGrid::CloseSearch()
     Grid1->setFocus();
 }
 
-bool TFrameWxExpressTrackGrid::catchUpSearchKeys()
+void TFrameWxExpressTrackGrid::showSearchCount()
 {
-    if (m_keysCaughtUp)
-        return true;
-    const QSqlDatabase connection = DB().Connection();
-    if (!T005WxExpressTrackKeys::IsCaughtUp(connection)) {
-        // Tracks stored by an older version: keyed once, here.
-        TxHintPanel::ShowWaitingPanel_Center(this, 300, 70, QStringLiteral("正在建立查找索引，请稍候..."));
-        QString error;
-        const int keyed = T005WxExpressTrackKeys::CatchUp(connection, 0, &error);
-        TxHintPanel::CloseHintPanel(this);
-        if (keyed < 0) {
-            TProcedure::MsgBox(this, QStringLiteral("建立查找索引失败：\r\n%1").arg(error), QStringLiteral("查找"),
-                               TProcedure::MB_ICONERROR);
-            return false;
-        }
-    }
-    m_keysCaughtUp = true;
-    return true;
+    QString count = RecordCount() > 0 ? QStringLiteral("找到 %1 条").arg(RecordCount()) : QStringLiteral("没有找到");
+    if (!m_keysCaughtUp && m_keyError.isEmpty())
+        count += QStringLiteral("（正在建立查找索引，完成后自动更新）");
+    lblSearchCount->setText(count);
 }
 
 void TFrameWxExpressTrackGrid::Search(const QString& text)
@@ -338,15 +354,20 @@ void TFrameWxExpressTrackGrid::Search(const QString& text)
         lblSearchCount->setText(QStringLiteral("请输入两个以上的字、单号或四位以上的数字"));
         return;
     }
-    if (!catchUpSearchKeys())
-        return;
+    if (!m_keyError.isEmpty()) {
+        // Tracks stored by an older version are found once their keys are
+        // made: the search shows what it finds now, and tries again.
+        TProcedure::MsgBox(this, QStringLiteral("建立查找索引失败：\r\n%1").arg(m_keyError), QStringLiteral("查找"),
+                           TProcedure::MB_ICONERROR);
+        m_keyError.clear();
+    }
+    startKeyCatchUp();
     m_searching = true;
     ClearLastWhereAndTextColor();
     FLastWhere.SetAll();
     OpenQuery(query);
     MoveToLast();
-    lblSearchCount->setText(RecordCount() > 0 ? QStringLiteral("找到 %1 条").arg(RecordCount())
-                                              : QStringLiteral("没有找到"));
+    showSearchCount();
 }
 
 bool TFrameWxExpressTrackGrid::eventFilter(QObject* watched, QEvent* event)
@@ -394,8 +415,7 @@ void TFrameWxExpressTrackGrid::load(const QDateTime* ss, const QDateTime* ee)
     query.Order = Qt::AscendingOrder;
     OpenQuery(query);
     MoveToLast();
-    if (!m_keysCaughtUp && !m_keyCatchUp.isActive())
-        m_keyCatchUp.start();
+    startKeyCatchUp();
 }
 
 void TFrameWxExpressTrackGrid::LoadRecords_All()

@@ -12,6 +12,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TScanCatcher;
+class T005WxExpressKeyCatchUp;
 
 // The list of stored tracks with the toolbar of the WeChat express window.
 class TFrameWxExpressTrackGrid : public TBaseFrameDataGrid
@@ -83,20 +84,28 @@ private:
     bool m_keysCaughtUp = false;
     // A tick of the catch-up is under way on the server worker.
     bool m_keyTickRunning = false;
+    // Keys a local file's tracks beside the window; why it failed, said at
+    // the next search.
+    T005WxExpressKeyCatchUp* m_keyWorker = nullptr;
+    QString m_keyError;
     // The track the last delete moved to the recycle bin, while nothing else
     // changed the list since.
     int m_undoTrackID = 0;
     QTimer m_searchDelay;
-    // Keys the tracks an older version stored, a few hundred at a time while
-    // the window is idle, so that the first search rarely waits for it.
+    // Keys the tracks an older version stored: on a server a few hundred at
+    // a time on the server worker, a local file on a thread of its own.
     QTimer m_keyCatchUp;
+    void startKeyCatchUp();
     void catchUpSearchKeysTick();
     void keysCaughtUpBy(int keyed, int tracksPerTick);
+    void keyCatchUpEnded(bool ok, const QString& error);
     void buildSearch();
     void buildRightMenu();
     // Lists the period again when a search is shown.
     void returnToPeriod();
-    bool catchUpSearchKeys();
+    // The count of a search's matches, and that the list may grow while the
+    // keys are still being made.
+    void showSearchCount();
     // The fill-in dialog, with a number scanned into the list when there is one.
     void addTrack(int companyID, const QString& scannedNumber = {});
     void addScannedTrack(const QString& scanned);

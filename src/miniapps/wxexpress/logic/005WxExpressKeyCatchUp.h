@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/FirebirdConnectionParams.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// Keys the tracks an older version stored without search keys, on a thread
+// and connection of its own: a year's tracks take minutes, and the window
+// goes on meanwhile (T005WxExpressTrackKeys::CatchUp only inserts, so the
+// window's deletes and corrections meanwhile never meet its rows).
+class T005WxExpressKeyCatchUp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit T005WxExpressKeyCatchUp(QObject* parent = nullptr);
+    // Stops after the batch under way (a fraction of a second).
+    ~T005WxExpressKeyCatchUp() override;
+
+    // Starts keying the database's tracks; false when one is under way.
+    bool Start(const TFirebirdConnectionParams& database);
+    bool IsRunning() const { return m_thread != nullptr; }
+    // Tracks passed so far by the run under way or the last one.
+    int TracksPassed() const { return m_passed.load(); }
+
+    // Tracks per batch: each batch is one short transaction.
+    static constexpr int TracksPerBatch = 500;
+
+signals:
+    // Every track keyed (ok), or a statement failed (the reason).
+    void Finished(bool ok, const QString& error);
+
+private:
+    void ended(bool ok, const QString& error);
+
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_passed{0};
+};
