@@ -183,8 +183,29 @@ QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& optio
     return disks;
 }
 
+QString TDatabaseBackupUtils::ReserveName(const QString& wanted, QString* error)
+{
+    const QFileInfo info(wanted);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absoluteFilePath().chopped(suffix.size());
+    for (int number = 1; number < 1000; ++number) {
+        const QString path = number == 1 ? wanted : QStringLiteral("%1(%2)%3").arg(stem).arg(number).arg(suffix);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            if (error)
+                *error = QStringLiteral("无法创建备份文件：%1").arg(file.errorString());
+            return {};
+        }
+    }
+    if (error)
+        *error = QStringLiteral("同名的备份文件太多：%1").arg(QDir::toNativeSeparators(wanted));
+    return {};
+}
+
 bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error, TDatabaseSnapshot::Timing* timing,
-                                      TAnyDB_QtSql_Firebird* connection)
+                                      TAnyDB_QtSql_Firebird* connection, QString* made)
 {
     QString reason;
     bool ok = false;
@@ -195,8 +216,14 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
         } else if (!QDir().mkpath(QFileInfo(ADestFilePath).absolutePath())) {
             reason = QStringLiteral("无法创建文件夹：%1")
                          .arg(QDir::toNativeSeparators(QFileInfo(ADestFilePath).absolutePath()));
-        } else {
-            ok = TDatabaseSnapshot::CopyChecked(*db, ADestFilePath, &reason, timing);
+        } else if (const QString dest = ReserveName(ADestFilePath, &reason); !dest.isEmpty()) {
+            // The empty file holds the name while the copy is made; the copy
+            // replaces it, a failed one removes it.
+            ok = TDatabaseSnapshot::CopyChecked(*db, dest, &reason, timing);
+            if (!ok)
+                QFile::remove(dest);
+            else if (made)
+                *made = dest;
         }
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
@@ -209,7 +236,7 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
 }
 
 bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error,
-                                        TAnyDB_QtSql_Firebird* db)
+                                        TAnyDB_QtSql_Firebird* db, QString* made)
 {
     // A drive that is not there (a removable disk not plugged in, its mount
     // point an empty name) fails: the copy must not land on the system disk
@@ -220,7 +247,7 @@ bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADe
             *error = lastError();
         return false;
     }
-    return BackupFile(ADestFilePath, error, nullptr, db);
+    return BackupFile(ADestFilePath, error, nullptr, db, made);
 }
 
 QList<QPair<QString, QString>> TDatabaseBackupUtils::TimedCopies(const QDateTime& ARightDateTime)
@@ -242,14 +269,18 @@ bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
     return result;
 }
 
-bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts)
+bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts, QStringList* made)
 {
     const QDateTime now = TClock::Now();
     bool all = true;
     for (const QString& disk : ExitDisks(currentOptions())) {
         const QString dest = GetCurrentAppBackupFullPath(disk, now, ExitBackupDesc);
-        if (BackupToDisk(disk, dest))
+        QString path;
+        if (BackupToDisk(disk, dest, nullptr, nullptr, &path)) {
+            if (made)
+                *made << path;
             continue;
+        }
         all = false;
         if (failureTexts)
             *failureTexts << ExitFailureText(dest);
@@ -263,7 +294,7 @@ QList<TDatabaseBackupUtils::Copy> TDatabaseBackupUtils::TryBackup_Now(const QDat
     for (const QString& disk : MenuDisks(currentOptions())) {
         Copy copy;
         copy.Path = QDir::cleanPath(GetCurrentAppBackupFullPath(disk, ANow, ManualBackupDesc));
-        copy.Ok = BackupToDisk(disk, copy.Path, &copy.Error);
+        copy.Ok = BackupToDisk(disk, copy.Path, &copy.Error, nullptr, &copy.Path);
         copies << copy;
     }
     return copies;
@@ -289,9 +320,10 @@ QString TDatabaseBackupUtils::BackupNowReport(const QList<Copy>& copies)
     return parts.join(QStringLiteral("#13#10#13#10"));
 }
 
-bool TDatabaseBackupUtils::TryDeleteExpiredBakFiles()
+bool TDatabaseBackupUtils::TryDeleteExpiredBakFiles(const QStringList& keep)
 {
     TExpiredBakMan man;
+    man.Keep(keep);
     for (const QString& disk : ExpiryDisks(currentOptions()))
         man.ScanDir(GetCurrentAppBackupRootDir(disk), 10);
     return man.DeleteExpiredDirs();
