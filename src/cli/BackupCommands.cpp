@@ -8,6 +8,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "platform/Disks.h"
 #include "platform/Processes.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"
@@ -55,7 +56,7 @@ int TBackupCommands::RunBackup(const QStringList& args)
     }
     QString error;
     TDatabaseSnapshot::Timing timing;
-    if (!QFileInfo(drive).isDir())
+    if (!wx::platform::backupFolderIsThere(drive))
         throw Failed{QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(drive))};
     QString made;
     if (!TDatabaseBackupUtils::BackupFile(dest, &error, &timing, nullptr, &made))

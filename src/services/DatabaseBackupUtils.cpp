@@ -239,9 +239,9 @@ bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADe
                                         TAnyDB_QtSql_Firebird* db, QString* made)
 {
     // A drive that is not there (a removable disk not plugged in, its mount
-    // point an empty name) fails: the copy must not land on the system disk
-    // in its place.
-    if (!QFileInfo(ADisk).isDir()) {
+    // point an empty name or an empty folder) fails: the copy must not land
+    // on the system disk in its place.
+    if (!wx::platform::backupFolderIsThere(ADisk)) {
         lastError() = QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(ADisk));
         if (error)
             *error = lastError();
