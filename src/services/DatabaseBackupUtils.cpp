@@ -4,6 +4,7 @@
 #include "core/MiniAppConfigList.h"
 #include "data/AnyDB.h"
 #include "data/DatabaseSnapshot.h"
+#include "platform/Conventions.h"
 #include "platform/Disks.h"
 #include "services/ExpiredBakMan.h"
 #include "settings/Clock.h"
@@ -94,7 +95,8 @@ QStringList TDatabaseBackupUtils::CleanDiskList(const QStringList& disks, bool u
 {
     QStringList cleaned;
     for (QString disk : disks) {
-        disk.remove(QLatin1Char('?'));
+        if (!wx::platform::fileNamesHoldQuestionMarks())
+            disk.remove(QLatin1Char('?'));
         disk = disk.trimmed();
         if (disk.isEmpty())
             continue;
@@ -108,7 +110,7 @@ QStringList TDatabaseBackupUtils::CleanDiskList(const QStringList& disks, bool u
 
 void TDatabaseBackupUtils::AddDiskIfNew(QStringList& disks, const QString& disk)
 {
-    if (!disk.isEmpty() && !disks.contains(disk, Qt::CaseInsensitive))
+    if (!disk.isEmpty() && !disks.contains(disk, wx::platform::fileNameCase()))
         disks << disk;
 }
 
@@ -176,10 +178,12 @@ QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& optio
         AddDiskIfNew(disks, options.ExitingBackupDisk1);
         AddDiskIfNew(disks, options.ExitingBackupDisk2);
     }
-    // Cleaning can make two entries equal ("d: ?" and "D:"): unique again.
+    // Cleaning can make two entries equal ("d: ?" and "D:" on Windows):
+    // unique again.
     disks = CleanDiskList(disks, true);
-    std::sort(disks.begin(), disks.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(disks.begin(), disks.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, wx::platform::fileNameCase()) < 0;
+    });
     return disks;
 }
 

@@ -36,11 +36,14 @@ public:
     static QString MakeDestFilePath(const QString& ARootDir, const QDateTime& ANow, const QString& ABackupDesc);
     static QString GetCurrentAppBackupFullPath(const QString& ADisk, const QDateTime& ANow, const QString& ABackupDesc);
 
-    // Every "?" removed from each entry, entries trimmed, empty ones dropped;
-    // with unique, later entries equal to an earlier one without regard to
-    // case are dropped too.
+    // Entries trimmed, empty ones dropped, and on Windows every "?" removed
+    // (elsewhere it may be part of a folder's name); with unique, later
+    // entries naming the same folder as an earlier one are dropped too
+    // (compared as the system compares file names: without regard to case on
+    // Windows only).
     static QStringList CleanDiskList(const QStringList& disks, bool unique);
-    // Appends the text unless it is empty or the list holds it (any case).
+    // Appends the text unless it is empty or the list holds it (compared as
+    // file names).
     static void AddDiskIfNew(QStringList& disks, const QString& disk);
 
     // The folder every closing backs up to: the options' forced folder.
@@ -59,7 +62,8 @@ public:
     static QStringList ExitDisks(const TOptions_DatabaseBackup& options);
     static QStringList ExpiryDisks(const TOptions_DatabaseBackup& options);
     // What the "数据库" menu lists: the forced folder, then the timed and the
-    // closing drives that are switched on; unique and sorted.
+    // closing drives that are switched on; unique and sorted (as file names
+    // compare).
     static QStringList MenuDisks(const TOptions_DatabaseBackup& options);
 
     // A checked copy of the process-wide database at that path (its folders

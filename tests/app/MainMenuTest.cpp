@@ -1,4 +1,5 @@
 #include "core/AppGlobals.h"
+#include "platform/Conventions.h"
 #include "shell/DmMainMenu.h"
 #include "shell/MiniAppCommands.h"
 #include "support/ShellStandIns.h"
@@ -194,10 +195,10 @@ TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
     EXPECT_EQ(captionsOf(menu.menuDatabaseFolder, item),
               QStringList{QStringLiteral("打开备份文件夹 ") + root(forced.path())});
 
-    // The forced folder typed again in other letter case with a "?", and two
-    // timed folders: one item each, sorted.
+    // The forced folder typed again with blanks, and two timed folders: one
+    // item each, sorted.
     options.DatabaseBackup->ExitingBackupUsed = true;
-    options.DatabaseBackup->ExitingBackupDisk1 = forced.path().toUpper() + " ?";
+    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ").arg(forced.path());
     options.DatabaseBackup->TimerBackupUsed = true;
     options.DatabaseBackup->TimerBackupDisk1 = "/zz/usb";
     options.DatabaseBackup->TimerBackupDisk2 = "/aa/usb";
@@ -208,7 +209,7 @@ TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
                                QStringLiteral("打开备份文件夹 ") + root("/zz/usb")};
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+              [](const QString& a, const QString& b) { return a.compare(b, wx::platform::fileNameCase()) < 0; });
     EXPECT_EQ(captionsOf(menu.menuDatabaseFolder, item), sorted);
     // The items stand between the template and the end marker.
     const QList<QAction*> actions = menu.menuDatabaseFolder->actions();

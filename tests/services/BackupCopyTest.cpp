@@ -127,8 +127,8 @@ TEST_F(BackupCopy, ClosingAndTimedBackupsGoToTheirDrivesOnce)
     QTemporaryDir exitDrive;
     QTemporaryDir timerDrive;
     options.DatabaseBackup->ExitingBackupUsed = true;
-    // The forced folder named again with a question mark and blanks: one copy.
-    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ?").arg(forced.path());
+    // The forced folder named again with blanks: one copy.
+    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ").arg(forced.path());
     options.DatabaseBackup->ExitingBackupDisk2 = exitDrive.path();
     options.DatabaseBackup->TimerBackupUsed = true;
     options.DatabaseBackup->TimerBackupDisk1 = timerDrive.path();

@@ -51,10 +51,34 @@ TEST_F(BackupPaths, JoiningPutsExactlyOneSeparator)
         EXPECT_EQ(TDatabaseBackupUtils::JoinPath(c.folder, c.name), QString(c.joined)) << c.folder << " + " << c.name;
 }
 
-TEST_F(BackupPaths, DriveListsAreCleanedAndCaseInsensitivelyUnique)
+// "?" and case are Windows' rules for file names; elsewhere a "?" belongs
+// to a folder's name and two names differing in case are two folders.
+TEST_F(BackupPaths, DriveListsAreCleanedByTheSystemsFileNameRules)
 {
-    EXPECT_EQ(TDatabaseBackupUtils::CleanDiskList({" E: ?", "??", "", "d:", "D:"}, true), QStringList({"E:", "d:"}));
-    EXPECT_EQ(TDatabaseBackupUtils::CleanDiskList({" E: ?", "d:", "D:"}, false), QStringList({"E:", "d:", "D:"}));
+#ifdef Q_OS_WIN
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
+    const struct
+    {
+        const char* what;
+        QStringList disks;
+        bool unique;
+        QStringList onWindows;
+        QStringList elsewhere;
+    } cases[] = {
+        {"blanks trimmed, empty entries dropped", {" /a ", "", "  "}, false, {"/a"}, {"/a"}},
+        {"question marks", {" E: ?", "/备份?"}, false, {"E:", "/备份"}, {"E: ?", "/备份?"}},
+        {"nothing but question marks", {"??"}, true, {}, {"??"}},
+        {"names differing in case", {"d:", "D:", "/Backup", "/backup"}, true, {"d:", "/Backup"},
+         {"d:", "D:", "/Backup", "/backup"}},
+        {"the same name twice", {"/a", " /a"}, true, {"/a"}, {"/a"}},
+        {"repeats kept unless unique", {"/a", "/a"}, false, {"/a", "/a"}, {"/a", "/a"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDatabaseBackupUtils::CleanDiskList(c.disks, c.unique), windows ? c.onWindows : c.elsewhere)
+            << c.what;
 
     TOptions_DatabaseBackup options;
     options.ForcedBackupDisk = "D:";
@@ -67,15 +91,18 @@ TEST_F(BackupPaths, DriveListsAreCleanedAndCaseInsensitivelyUnique)
     options.ExitingBackupUsed = true;
     options.ExitingBackupDisk1 = "d:";
     options.ExitingBackupDisk2 = " E: ?";
-    EXPECT_EQ(TDatabaseBackupUtils::ExitDisks(options), QStringList({"D:", "E:"}));
+    EXPECT_EQ(TDatabaseBackupUtils::ExitDisks(options),
+              windows ? QStringList({"D:", "E:"}) : QStringList({"D:", "d:", "E: ?"}));
     options.TimerBackupUsed = true;
     options.TimerBackupDisk2 = "c:";
     EXPECT_EQ(TDatabaseBackupUtils::TimerDisks(options), QStringList({"F:", "c:"}));
-    EXPECT_EQ(TDatabaseBackupUtils::MenuDisks(options), QStringList({"c:", "D:", "E:", "F:"}));
+    EXPECT_EQ(TDatabaseBackupUtils::MenuDisks(options),
+              windows ? QStringList({"c:", "D:", "E:", "F:"}) : QStringList({"D:", "E: ?", "F:", "c:", "d:"}));
     // Expiry looks at every named drive, switched on or not.
     options.TimerBackupUsed = false;
     options.ExitingBackupUsed = false;
-    EXPECT_EQ(TDatabaseBackupUtils::ExpiryDisks(options), QStringList({"D:", "F:", "c:", "E:"}));
+    EXPECT_EQ(TDatabaseBackupUtils::ExpiryDisks(options),
+              windows ? QStringList({"D:", "F:", "c:", "E:"}) : QStringList({"D:", "F:", "c:", "d:", "E: ?"}));
 }
 
 TEST_F(BackupPaths, TheForcedFolderDefaultsToHomeHereAndIsNamedAsUsed)
@@ -86,7 +113,7 @@ TEST_F(BackupPaths, TheForcedFolderDefaultsToHomeHereAndIsNamedAsUsed)
 #else
     EXPECT_EQ(TDatabaseBackupUtils::ForcedDisk(options), QDir::homePath());
 #endif
-    options.ForcedBackupDisk = " ? ";
+    options.ForcedBackupDisk = "   ";
     EXPECT_EQ(TDatabaseBackupUtils::ForcedDisk(options), TOptions_DatabaseBackup::DefaultForcedBackupDisk());
     EXPECT_EQ(TDatabaseBackupUtils::ForcedDiskCaption("d:"), QStringLiteral("D盘"));
     EXPECT_EQ(TDatabaseBackupUtils::ForcedDiskCaption("/home/li"), QStringLiteral("/home/li"));
