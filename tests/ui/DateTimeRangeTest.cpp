@@ -343,10 +343,12 @@ TEST_F(DateTimeRangeDialog, FormHasTheDesignedCaptionsPickersAndOrder)
             EXPECT_FALSE(button->isHidden());
             EXPECT_EQ(button->y(), first(row)->y());
             EXPECT_EQ(button->x(), dialog.PresetButton(QString::fromUtf8(grid[0][column]))->x());
-            if (row > 0)
+            if (row > 0) {
                 EXPECT_GT(button->y(), first(row - 1)->geometry().bottom());
-            if (column > 0 && grid[row][column - 1])
+            }
+            if (column > 0 && grid[row][column - 1]) {
                 EXPECT_GT(button->x(), dialog.PresetButton(QString::fromUtf8(grid[row][column - 1]))->geometry().right());
+            }
         }
     }
     ASSERT_NE(dialog.PresetButton(QStringLiteral("前天")), nullptr);
