@@ -8,6 +8,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "platform/Disks.h"
 #include "platform/Processes.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"
@@ -37,6 +38,11 @@ int TBackupCommands::RunBackup(const QStringList& args)
     auto database = TTrackCommands::OpenDatabase(options, TTrackCommands::IfMissing::Refuse,
                                                  QStringLiteral("关闭窗口时会自动备份"));
     throwIfStopRequested();
+    // For the process tests: copies of several processes named after the
+    // same second.
+    if (const QDateTime now = QDateTime::fromString(qEnvironmentVariable("WXEXPRESS_TEST_NOW"), Qt::ISODate);
+        now.isValid())
+        TClock::SetFixed(now);
     const QString dest = QDir::cleanPath(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
         QFileInfo(drive).absoluteFilePath(), TClock::Now(), TDatabaseBackupUtils::ManualBackupDesc));
     // For the process tests: a backup that stops with the file frozen, to be
@@ -50,11 +56,12 @@ int TBackupCommands::RunBackup(const QStringList& args)
     }
     QString error;
     TDatabaseSnapshot::Timing timing;
-    if (!QFileInfo(drive).isDir())
+    if (!wx::platform::backupFolderIsThere(drive))
         throw Failed{QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(drive))};
-    if (!TDatabaseBackupUtils::BackupFile(dest, &error, &timing))
+    QString made;
+    if (!TDatabaseBackupUtils::BackupFile(dest, &error, &timing, nullptr, &made))
         throw Failed{QStringLiteral("备份失败：%1").arg(error)};
-    writeOut(QDir::toNativeSeparators(dest) + QLatin1Char('\n'));
+    writeOut(QDir::toNativeSeparators(made) + QLatin1Char('\n'));
     // For bench/backup-vs-cp.sh: the copy against cp, the check apart.
     if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_BACKUP") == 1)
         std::fprintf(stderr, "measure-backup-copy-ms: %lld\nmeasure-backup-check-ms: %lld\n",

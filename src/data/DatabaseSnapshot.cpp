@@ -4,6 +4,7 @@
 #include "data/BackupState.h"
 #include "platform/Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -248,7 +249,9 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
     }
 
     const QFileInfo dest(destPath);
-    const QString part = dest.absoluteFilePath() + QStringLiteral(".part");
+    // The process's own temporary name: another program folder may be
+    // backing up to the same name in the same second.
+    const QString part = QStringLiteral("%1.%2.part").arg(dest.absoluteFilePath()).arg(QCoreApplication::applicationPid());
     bool copied = false;
     {
         const qint64 copyStart = clock.elapsed();

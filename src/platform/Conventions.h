@@ -13,4 +13,12 @@ QString textLineEnd();
 // "Windows " where they are known by it).
 QString systemToolsPrefix();
 
+// How file names compare: without regard to case on Windows ("d:" and "D:"
+// name one drive), exactly elsewhere (two folders differing in case are two).
+Qt::CaseSensitivity fileNameCase();
+
+// Whether "?" can be part of a file name: not on Windows, where one in a
+// typed drive is a stray character to drop; elsewhere it is the name's own.
+bool fileNamesHoldQuestionMarks();
+
 } // namespace wx::platform

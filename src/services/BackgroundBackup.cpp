@@ -51,9 +51,10 @@ bool TBackgroundBackup::StartTimed(const QDateTime& fired)
         db.SetConnectionParams(m_database);
         const bool open = db.OpenConnection();
         bool allOk = true;
-        for (const auto& [disk, path] : copies) {
+        for (const auto& [disk, wanted] : copies) {
             QString error;
-            const bool ok = open ? TDatabaseBackupUtils::BackupToDisk(disk, path, &error, &db)
+            QString path = wanted;
+            const bool ok = open ? TDatabaseBackupUtils::BackupToDisk(disk, wanted, &error, &db, &path)
                                  : (error = db.LastConnectionErrorText(), false);
             allOk = allOk && ok;
             QMetaObject::invokeMethod(

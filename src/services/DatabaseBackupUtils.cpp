@@ -4,6 +4,7 @@
 #include "core/MiniAppConfigList.h"
 #include "data/AnyDB.h"
 #include "data/DatabaseSnapshot.h"
+#include "platform/Conventions.h"
 #include "platform/Disks.h"
 #include "services/ExpiredBakMan.h"
 #include "settings/Clock.h"
@@ -94,7 +95,8 @@ QStringList TDatabaseBackupUtils::CleanDiskList(const QStringList& disks, bool u
 {
     QStringList cleaned;
     for (QString disk : disks) {
-        disk.remove(QLatin1Char('?'));
+        if (!wx::platform::fileNamesHoldQuestionMarks())
+            disk.remove(QLatin1Char('?'));
         disk = disk.trimmed();
         if (disk.isEmpty())
             continue;
@@ -108,7 +110,7 @@ QStringList TDatabaseBackupUtils::CleanDiskList(const QStringList& disks, bool u
 
 void TDatabaseBackupUtils::AddDiskIfNew(QStringList& disks, const QString& disk)
 {
-    if (!disk.isEmpty() && !disks.contains(disk, Qt::CaseInsensitive))
+    if (!disk.isEmpty() && !disks.contains(disk, wx::platform::fileNameCase()))
         disks << disk;
 }
 
@@ -176,15 +178,38 @@ QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& optio
         AddDiskIfNew(disks, options.ExitingBackupDisk1);
         AddDiskIfNew(disks, options.ExitingBackupDisk2);
     }
-    // Cleaning can make two entries equal ("d: ?" and "D:"): unique again.
+    // Cleaning can make two entries equal ("d: ?" and "D:" on Windows):
+    // unique again.
     disks = CleanDiskList(disks, true);
-    std::sort(disks.begin(), disks.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(disks.begin(), disks.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, wx::platform::fileNameCase()) < 0;
+    });
     return disks;
 }
 
+QString TDatabaseBackupUtils::ReserveName(const QString& wanted, QString* error)
+{
+    const QFileInfo info(wanted);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString stem = info.absoluteFilePath().chopped(suffix.size());
+    for (int number = 1; number < 1000; ++number) {
+        const QString path = number == 1 ? wanted : QStringLiteral("%1(%2)%3").arg(stem).arg(number).arg(suffix);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            if (error)
+                *error = QStringLiteral("无法创建备份文件：%1").arg(file.errorString());
+            return {};
+        }
+    }
+    if (error)
+        *error = QStringLiteral("同名的备份文件太多：%1").arg(QDir::toNativeSeparators(wanted));
+    return {};
+}
+
 bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* error, TDatabaseSnapshot::Timing* timing,
-                                      TAnyDB_QtSql_Firebird* connection)
+                                      TAnyDB_QtSql_Firebird* connection, QString* made)
 {
     QString reason;
     bool ok = false;
@@ -195,8 +220,14 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
         } else if (!QDir().mkpath(QFileInfo(ADestFilePath).absolutePath())) {
             reason = QStringLiteral("无法创建文件夹：%1")
                          .arg(QDir::toNativeSeparators(QFileInfo(ADestFilePath).absolutePath()));
-        } else {
-            ok = TDatabaseSnapshot::CopyChecked(*db, ADestFilePath, &reason, timing);
+        } else if (const QString dest = ReserveName(ADestFilePath, &reason); !dest.isEmpty()) {
+            // The empty file holds the name while the copy is made; the copy
+            // replaces it, a failed one removes it.
+            ok = TDatabaseSnapshot::CopyChecked(*db, dest, &reason, timing);
+            if (!ok)
+                QFile::remove(dest);
+            else if (made)
+                *made = dest;
         }
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
@@ -209,18 +240,18 @@ bool TDatabaseBackupUtils::BackupFile(const QString& ADestFilePath, QString* err
 }
 
 bool TDatabaseBackupUtils::BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error,
-                                        TAnyDB_QtSql_Firebird* db)
+                                        TAnyDB_QtSql_Firebird* db, QString* made)
 {
     // A drive that is not there (a removable disk not plugged in, its mount
-    // point an empty name) fails: the copy must not land on the system disk
-    // in its place.
-    if (!QFileInfo(ADisk).isDir()) {
+    // point an empty name or an empty folder) fails: the copy must not land
+    // on the system disk in its place.
+    if (!wx::platform::backupFolderIsThere(ADisk)) {
         lastError() = QStringLiteral("备份位置不存在：%1").arg(QDir::toNativeSeparators(ADisk));
         if (error)
             *error = lastError();
         return false;
     }
-    return BackupFile(ADestFilePath, error, nullptr, db);
+    return BackupFile(ADestFilePath, error, nullptr, db, made);
 }
 
 QList<QPair<QString, QString>> TDatabaseBackupUtils::TimedCopies(const QDateTime& ARightDateTime)
@@ -242,14 +273,18 @@ bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
     return result;
 }
 
-bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts)
+bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts, QStringList* made)
 {
     const QDateTime now = TClock::Now();
     bool all = true;
     for (const QString& disk : ExitDisks(currentOptions())) {
         const QString dest = GetCurrentAppBackupFullPath(disk, now, ExitBackupDesc);
-        if (BackupToDisk(disk, dest))
+        QString path;
+        if (BackupToDisk(disk, dest, nullptr, nullptr, &path)) {
+            if (made)
+                *made << path;
             continue;
+        }
         all = false;
         if (failureTexts)
             *failureTexts << ExitFailureText(dest);
@@ -263,7 +298,7 @@ QList<TDatabaseBackupUtils::Copy> TDatabaseBackupUtils::TryBackup_Now(const QDat
     for (const QString& disk : MenuDisks(currentOptions())) {
         Copy copy;
         copy.Path = QDir::cleanPath(GetCurrentAppBackupFullPath(disk, ANow, ManualBackupDesc));
-        copy.Ok = BackupToDisk(disk, copy.Path, &copy.Error);
+        copy.Ok = BackupToDisk(disk, copy.Path, &copy.Error, nullptr, &copy.Path);
         copies << copy;
     }
     return copies;
@@ -289,9 +324,10 @@ QString TDatabaseBackupUtils::BackupNowReport(const QList<Copy>& copies)
     return parts.join(QStringLiteral("#13#10#13#10"));
 }
 
-bool TDatabaseBackupUtils::TryDeleteExpiredBakFiles()
+bool TDatabaseBackupUtils::TryDeleteExpiredBakFiles(const QStringList& keep)
 {
     TExpiredBakMan man;
+    man.Keep(keep);
     for (const QString& disk : ExpiryDisks(currentOptions()))
         man.ScanDir(GetCurrentAppBackupRootDir(disk), 10);
     return man.DeleteExpiredDirs();

@@ -36,11 +36,14 @@ public:
     static QString MakeDestFilePath(const QString& ARootDir, const QDateTime& ANow, const QString& ABackupDesc);
     static QString GetCurrentAppBackupFullPath(const QString& ADisk, const QDateTime& ANow, const QString& ABackupDesc);
 
-    // Every "?" removed from each entry, entries trimmed, empty ones dropped;
-    // with unique, later entries equal to an earlier one without regard to
-    // case are dropped too.
+    // Entries trimmed, empty ones dropped, and on Windows every "?" removed
+    // (elsewhere it may be part of a folder's name); with unique, later
+    // entries naming the same folder as an earlier one are dropped too
+    // (compared as the system compares file names: without regard to case on
+    // Windows only).
     static QStringList CleanDiskList(const QStringList& disks, bool unique);
-    // Appends the text unless it is empty or the list holds it (any case).
+    // Appends the text unless it is empty or the list holds it (compared as
+    // file names).
     static void AddDiskIfNew(QStringList& disks, const QString& disk);
 
     // The folder every closing backs up to: the options' forced folder.
@@ -59,7 +62,8 @@ public:
     static QStringList ExitDisks(const TOptions_DatabaseBackup& options);
     static QStringList ExpiryDisks(const TOptions_DatabaseBackup& options);
     // What the "数据库" menu lists: the forced folder, then the timed and the
-    // closing drives that are switched on; unique and sorted.
+    // closing drives that are switched on; unique and sorted (as file names
+    // compare).
     static QStringList MenuDisks(const TOptions_DatabaseBackup& options);
 
     // A checked copy of the process-wide database at that path (its folders
@@ -67,12 +71,20 @@ public:
     // the check took.
     // The copy is made through db, a connection to the database; without it
     // through the program's database.
+    // A copy never replaces another: its name is taken by creating the file
+    // (only one process can), and a name already there gets a number,
+    // "… 手动备份(2).bak" (ReserveName). *made: the path the copy got.
     static bool BackupFile(const QString& ADestFilePath, QString* error = nullptr,
-                           TDatabaseSnapshot::Timing* timing = nullptr, TAnyDB_QtSql_Firebird* db = nullptr);
+                           TDatabaseSnapshot::Timing* timing = nullptr, TAnyDB_QtSql_Firebird* db = nullptr,
+                           QString* made = nullptr);
     // BackupFile below a drive that must exist: only the backup folders
     // below it are made.
     static bool BackupToDisk(const QString& ADisk, const QString& ADestFilePath, QString* error = nullptr,
-                             TAnyDB_QtSql_Firebird* db = nullptr);
+                             TAnyDB_QtSql_Firebird* db = nullptr, QString* made = nullptr);
+    // Creates an empty file at the wanted path, or at the first free
+    // "name(2).ext", "name(3).ext" … beside it, and gives that path; empty
+    // with the reason in *error when none can be created.
+    static QString ReserveName(const QString& wanted, QString* error = nullptr);
     // The copies of the hour that fired: each timed drive with the copy's
     // path; none while timed backups are off.
     static QList<QPair<QString, QString>> TimedCopies(const QDateTime& ARightDateTime);
@@ -82,8 +94,8 @@ public:
     // The closing backup to the forced folder and, when switched on, to the
     // closing drives. A failed copy adds the text of its failure box
     // (ExitFailureText) to *failureTexts and the next drive is tried; the
-    // caller shows them. True when all copied.
-    static bool TryBackup_OnExit(QStringList* failureTexts = nullptr);
+    // caller shows them. True when all copied. *made: the copies' paths.
+    static bool TryBackup_OnExit(QStringList* failureTexts = nullptr, QStringList* made = nullptr);
     // One copy of a backup on demand.
     struct Copy
     {
@@ -100,8 +112,9 @@ public:
     // The report of those copies: every path made, then every failure with
     // its reason; "#13#10" line ends as the message boxes take them.
     static QString BackupNowReport(const QList<Copy>& copies);
-    // Thins out the day folders of every drive named in the options.
-    static bool TryDeleteExpiredBakFiles();
+    // Thins out the day folders of every drive named in the options; the
+    // copies named in keep (the ones just made) stay.
+    static bool TryDeleteExpiredBakFiles(const QStringList& keep = {});
     // Shows a drive's backup root, else the drive itself, in the file
     // manager; false only for an empty drive.
     static bool OpenFolder_ByDisk(const QString& ADisk);

@@ -52,6 +52,13 @@ void TProgramFolder::SetHome(const QString& dir)
     homeDir() = dir;
 }
 
+QString TProgramFolder::ChosenHome()
+{
+    if (homeDir().isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(homeDir()).absolutePath());
+}
+
 QString TProgramFolder::OptionsFilePath()
 {
     return WithSlash() + QStringLiteral("Options.ini");

@@ -19,5 +19,8 @@ public:
     static bool IsPortableFolder(const QString& exeDir);
     // The folder named with --home; empty: the default above.
     static void SetHome(const QString& dir);
+    // The folder named with --home, absolute and without a trailing
+    // separator; empty when the program runs on the default folder.
+    static QString ChosenHome();
     static QString OptionsFilePath();
 };

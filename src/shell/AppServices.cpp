@@ -46,10 +46,11 @@ void TAppServices::ClosingBackup(QWidget* owner)
     // A timed backup still copying ends first: the file is frozen once.
     m_timed.Wait();
     QStringList failures;
-    TDatabaseBackupUtils::TryBackup_OnExit(&failures);
+    QStringList made;
+    TDatabaseBackupUtils::TryBackup_OnExit(&failures, &made);
     for (const QString& text : failures)
         TProcedure::MsgBox(owner, text, QStringLiteral("数据备份失败"), TProcedure::MB_ICONERROR);
-    TDatabaseBackupUtils::TryDeleteExpiredBakFiles();
+    TDatabaseBackupUtils::TryDeleteExpiredBakFiles(made);
 }
 
 QList<QPair<QString, QString>> TAppServices::PopularMiniApps()

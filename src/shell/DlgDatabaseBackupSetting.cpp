@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/AppDatabase.h"
 #include "core/AppGlobals.h"
+#include "platform/Conventions.h"
 #include "shell/ShellOpen.h"
 #include "shell/VorlLinkLabel.h"
 #include "services/DatabaseBackupUtils.h"
@@ -45,7 +46,11 @@ void TDlgDatabaseBackupSetting::FillDriveBox(QComboBox* box)
 
 void TDlgDatabaseBackupSetting::ShowDrive(QComboBox* box, const QString& value)
 {
-    const int index = box->findText(value, Qt::MatchFixedString);
+    // Equal as file names are: without regard to case on Windows only.
+    Qt::MatchFlags match = Qt::MatchFixedString;
+    if (wx::platform::fileNameCase() == Qt::CaseSensitive)
+        match |= Qt::MatchCaseSensitive;
+    const int index = box->findText(value, match);
     if (index >= 0)
         box->setCurrentIndex(index);
     else

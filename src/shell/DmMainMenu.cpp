@@ -18,6 +18,7 @@
 #include "services/DatabaseBackupUtils.h"
 #include "services/MakerWebService.h"
 #include "settings/Options.h"
+#include "settings/ProgramFolder.h"
 #include "core/AppGlobals.h"
 #include "ui/Procedure.h"
 
@@ -355,7 +356,12 @@ void TDmMainMenu::CreateDesktopShortcut()
 {
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
     const QString name = config ? config->GetSoftwareNameNoDot() : QStringLiteral("wxexpress");
-    if (!TxLinkFile::CreateLinkAtDesktop(QCoreApplication::applicationFilePath(), name))
+    // A program folder named with --home is named again: without it the
+    // launcher would open the default folder, another (empty) one.
+    QStringList arguments;
+    if (const QString home = TProgramFolder::ChosenHome(); !home.isEmpty())
+        arguments << QStringLiteral("--home") << home;
+    if (!TxLinkFile::CreateLinkAtDesktop(QCoreApplication::applicationFilePath(), name, arguments))
         return;
     TProcedure::MsgBox(m_form, QStringLiteral("成功创建了桌面快捷方式【%1】").arg(name), QStringLiteral("创建成功"),
                        TProcedure::MB_ICONINFORMATION);

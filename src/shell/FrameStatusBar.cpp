@@ -4,6 +4,7 @@
 #include "shell/ShellOpen.h"
 #include "shell/VorlLinkLabel.h"
 #include "settings/Clock.h"
+#include "ui/ElidedLabel.h"
 
 #include <QDir>
 #include <QFrame>
@@ -68,10 +69,13 @@ TFrameStatusBar::TFrameStatusBar(QWidget* parent) : QWidget(parent)
 
     // The middle panel.
     QWidget* middle = addPanel(1, 500);
-    FMiddlePanel = leftLabel(QString(), middle);
+    // In a narrow window the middle of its text gives way (the database
+    // path's folders), never the panels beside it.
+    FMiddlePanel = new TElidedLabel(middle);
+    FMiddlePanel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    FMiddlePanel->setContentsMargins(0, 0, 0, 0);
     FMiddlePanel->setObjectName(QStringLiteral("lblMiddle"));
     FMiddlePanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    FMiddlePanel->setSizePolicy(QSizePolicy::Ignored, FMiddlePanel->sizePolicy().verticalPolicy());
     middle->layout()->addWidget(FMiddlePanel);
 
     // The date-time panel.
@@ -145,7 +149,7 @@ void TFrameStatusBar::resizeEvent(QResizeEvent* event)
             others += panel->width() + m_row->spacing();
     }
     // The count's words at least; a long file path may be cut.
-    const int mainNeeds = std::min(FMiddlePanel->sizeHint().width() + 8, 260);
+    const int mainNeeds = std::min(FMiddlePanel->fontMetrics().horizontalAdvance(FMiddlePanel->FullText()) + 8, 260);
     FWebsitePanel->setVisible(width() >= FWebsitePanel->width() + others + mainNeeds);
 }
 
@@ -187,12 +191,12 @@ void TFrameStatusBar::AddStatusPanels(const QString& widths)
 
 void TFrameStatusBar::Display_Middle(const QString& text)
 {
-    FMiddlePanel->setText(text);
+    FMiddlePanel->SetFullText(text);
 }
 
 QString TFrameStatusBar::MiddleText() const
 {
-    return FMiddlePanel->text();
+    return FMiddlePanel->FullText();
 }
 
 void TFrameStatusBar::refreshMiddle()

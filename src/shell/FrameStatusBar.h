@@ -7,6 +7,7 @@
 class QHBoxLayout;
 class QLabel;
 class QTimer;
+class TElidedLabel;
 class TVorlLinkLabel;
 
 // The bar at the bottom of the main window: a link to the maker's web site,
@@ -75,7 +76,7 @@ private:
     QHBoxLayout* m_row = nullptr;
     QList<QWidget*> m_panels;
     QWidget* FWebsitePanel = nullptr;
-    QLabel* FMiddlePanel = nullptr;
+    TElidedLabel* FMiddlePanel = nullptr;
     QWidget* FDateTimePanel = nullptr;
     int m_listedCount = -1;
     QString m_fdbPath;

@@ -24,11 +24,15 @@ QString TxLinkFile::QuoteExecArgument(const QString& argument)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString TxLinkFile::DesktopEntryText(const QString& targetFile, const QString& name, const QString& iconPath)
+QString TxLinkFile::DesktopEntryText(const QString& targetFile, const QString& name, const QString& iconPath,
+                                     const QStringList& arguments)
 {
     // In a desktop entry's string values a backslash is itself escaped: the
     // Exec value's escapes are doubled once more.
-    QString exec = QuoteExecArgument(targetFile);
+    QStringList words{QuoteExecArgument(targetFile)};
+    for (const QString& argument : arguments)
+        words << QuoteExecArgument(argument);
+    QString exec = words.join(QLatin1Char(' '));
     exec.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     QStringList lines{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Application"),
                       QStringLiteral("Version=1.0"), QStringLiteral("Name=") + name, QStringLiteral("Exec=") + exec,
@@ -48,31 +52,30 @@ QString TxLinkFile::IconFileFor(const QString& targetFile)
     // Installed by the package: the icon theme has the program's icon.
     if (QFileInfo::exists(programDir.filePath(QStringLiteral("../share/icons/hicolor/scalable/apps/wxexpress.svg"))))
         return QStringLiteral("wxexpress");
+    // Not beside the program: its folder is the program's (a package's,
+    // or one the user keeps clean), and may not be writable at all.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/icons/hicolor/64x64/apps");
+    const QString path = QDir(folder).filePath(QStringLiteral("wxexpress.png"));
+    if (QFileInfo::exists(path))
+        return path;
     const std::optional<QByteArray> icon = TResources::ReadBytes(QStringLiteral("App_Icon_PNG"));
-    // Beside a portable program; where that folder cannot be written (a
-    // system folder), in the user's own icon folder.
-    const QString userIcons = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                              QStringLiteral("/icons/hicolor/64x64/apps");
-    for (const QString& folder : {programDir.absolutePath(), userIcons}) {
-        const QString path = QDir(folder).filePath(QStringLiteral("wxexpress.png"));
-        if (QFileInfo::exists(path))
-            return path;
-        if (!icon || !QDir().mkpath(folder))
-            continue;
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(*icon) == icon->size() && file.commit())
-            return path;
-    }
+    if (!icon || !QDir().mkpath(folder))
+        return {};
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(*icon) == icon->size() && file.commit())
+        return path;
     return {};
 }
 
-bool TxLinkFile::CreateLink(const QString& targetFile, const QString& linkPath, const QString& name)
+bool TxLinkFile::CreateLink(const QString& targetFile, const QString& linkPath, const QString& name,
+                            const QStringList& arguments)
 {
     const QFileInfo link(linkPath);
     if (!QDir().mkpath(link.absolutePath()))
         return false;
     const QString shown = name.isEmpty() ? link.completeBaseName() : name;
-    const QByteArray text = DesktopEntryText(targetFile, shown, IconFileFor(targetFile)).toUtf8();
+    const QByteArray text = DesktopEntryText(targetFile, shown, IconFileFor(targetFile), arguments).toUtf8();
     QSaveFile file(link.absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         return false;
@@ -82,7 +85,7 @@ bool TxLinkFile::CreateLink(const QString& targetFile, const QString& linkPath, 
     return true;
 }
 
-bool TxLinkFile::CreateLinkAtDesktop(const QString& targetFile, const QString& linkName)
+bool TxLinkFile::CreateLinkAtDesktop(const QString& targetFile, const QString& linkName, const QStringList& arguments)
 {
     QString name = linkName;
     if (!name.endsWith(LinkSuffix(), Qt::CaseInsensitive))
@@ -90,5 +93,5 @@ bool TxLinkFile::CreateLinkAtDesktop(const QString& targetFile, const QString& l
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (desktop.isEmpty())
         return false;
-    return CreateLink(targetFile, QDir(desktop).filePath(name), QFileInfo(name).completeBaseName());
+    return CreateLink(targetFile, QDir(desktop).filePath(name), QFileInfo(name).completeBaseName(), arguments);
 }

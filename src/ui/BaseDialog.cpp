@@ -6,11 +6,13 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,6 +71,21 @@ void TBaseDialog::SetDesignedClientSize(int width, int height)
     setFixedSize(TxDialogPlacement::Scaled(m_designedSize, m_pixelsPerInch));
 }
 
+void TBaseDialog::FitToLayout()
+{
+    QLayout* top = layout();
+    if (!top)
+        return;
+    QSize size = top->totalMinimumSize();
+    if (m_designedSize.isValid())
+        size = size.expandedTo(TxDialogPlacement::Scaled(m_designedSize, m_pixelsPerInch));
+    // Wrapped texts need more height the narrower they are.
+    if (top->hasHeightForWidth())
+        size.setHeight(std::max(size.height(), top->totalHeightForWidth(size.width())));
+    if (size != minimumSize() || size != maximumSize())
+        setFixedSize(size);
+}
+
 QRect TBaseDialog::WorkArea() const
 {
     QScreen* screen = screenOf(this);
@@ -96,6 +113,7 @@ void TBaseDialog::setVisible(bool visible)
     if (visible && !m_placed) {
         m_placed = true;
         BeforeFirstShow();
+        FitToLayout();
         PlaceOnWorkArea();
     }
     const bool hiding = !visible && isVisible();
@@ -123,6 +141,8 @@ void TBaseDialog::handKeyboardBelow()
 bool TBaseDialog::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && m_placed)
+        FitToLayout();
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
     return handled;

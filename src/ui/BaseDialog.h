@@ -8,6 +8,11 @@
 // the designed client size scaled to the screen, the placement on the work
 // area when first shown, and the first-activation caret rule.
 //
+// The designed size is where the dialog starts, never less than what its
+// layout needs: fonts differ between systems, and a control squeezed below
+// its minimum shows nothing. The size follows the layout while the dialog is
+// shown (a group shown by a check box makes it grow).
+//
 // A dialog ends with one of the modal results below; exec() returns it.
 class TBaseDialog : public QDialog
 {
@@ -31,8 +36,11 @@ public:
     void SetModalResult(int modalResult) { m_modalResult = modalResult; }
 
     // The client size as designed at 96 pixels per inch; the dialog takes it
-    // scaled to its screen and keeps it fixed.
+    // scaled to its screen, or what its layout needs where that is more, and
+    // keeps it fixed.
     void SetDesignedClientSize(int width, int height);
+    // The designed size made large enough for what the layout needs.
+    void FitToLayout();
     QSize DesignedClientSize() const { return m_designedSize; }
     // The screen's pixels per inch the dialog was scaled for.
     int PixelsPerInch() const { return m_pixelsPerInch; }

@@ -7,11 +7,13 @@ TDBDateTimePicker::TDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent), F
 {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setMinimumDateTime(wx::zeroDateTime());
+    setMinimumDateTime(wx::zeroDateTime().addDays(-1));
+    // A blank, not an empty text: Qt shows no special text for an empty one.
+    setSpecialValueText(QStringLiteral(" "));
     FDataLink->OnDataChange = [this] { DataChange(); };
     FDataLink->OnUpdateData = [this] {
         QString error;
-        if (!FDataLink->WriteField(dateTime(), &error))
+        if (!FDataLink->WriteField(fieldValue(dateTime()), &error))
             return error.isEmpty() ? QStringLiteral("无法保存") : error;
         return QString();
     };
@@ -48,11 +50,26 @@ QString TDBDateTimePicker::DataField() const
 void TDBDateTimePicker::DataChange()
 {
     m_showing = true;
-    if (!FDataLink->HasField())
+    if (!FDataLink->HasField()) {
         setDateTime(wx::zeroDateTime());
-    else if (FAllowChange)
-        setDateTime(FDataLink->FieldValue().toDateTime());
+    } else if (FAllowChange) {
+        // An invalid date-time would leave the date shown before in place.
+        const QDateTime value = FDataLink->FieldValue().toDateTime();
+        setDateTime(value.isValid() ? value : minimumDateTime());
+    }
     m_showing = false;
+}
+
+bool TDBDateTimePicker::IsEmpty() const
+{
+    return dateTime() == minimumDateTime();
+}
+
+QVariant TDBDateTimePicker::fieldValue(const QDateTime& value) const
+{
+    if (value == minimumDateTime())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    return value;
 }
 
 void TDBDateTimePicker::userChanged(const QDateTime& value)
@@ -67,7 +84,7 @@ void TDBDateTimePicker::userChanged(const QDateTime& value)
     FAllowChange = false;
     // A refused date stays pending: the record write on leaving tries it
     // again and keeps the focus here while it is refused.
-    if (!FDataLink->WriteField(value))
+    if (!FDataLink->WriteField(fieldValue(value)))
         FDataLink->Modified();
     FAllowChange = true;
 }

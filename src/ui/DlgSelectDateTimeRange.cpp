@@ -192,12 +192,11 @@ void TDlgSelectDateTimeRange::createTop()
 
 QPushButton* TDlgSelectDateTimeRange::addPreset(const QString& caption, const char* name, int column, int row)
 {
-    static const int columns[] = {16, 80, 144, 208, 280, 348};
-    static const int rows[] = {16, 40, 64, 88, 112};
     auto* button = new QPushButton(caption, pnlButtons);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(Scaled(columns[column]), Scaled(rows[row]), Scaled(62), Scaled(21));
     button->setAutoDefault(false);
+    // The grid's fifth column stands a little apart from the months.
+    static_cast<QGridLayout*>(pnlButtons->layout())->addWidget(button, row, column < 4 ? column : column + 1);
     return button;
 }
 
@@ -206,7 +205,13 @@ void TDlgSelectDateTimeRange::createPresetButtons()
     pnlButtons = new QFrame(this);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
     pnlButtons->setFrameShape(QFrame::StyledPanel);
-    pnlButtons->setFixedHeight(Scaled(148));
+    // The buttons as large as the system's style wants them: its font and
+    // frames decide, not the sizes designed for another system.
+    auto* grid = new QGridLayout(pnlButtons);
+    grid->setContentsMargins(Scaled(16), Scaled(16), Scaled(16), Scaled(12));
+    grid->setHorizontalSpacing(Scaled(2));
+    grid->setVerticalSpacing(Scaled(3));
+    grid->setColumnMinimumWidth(4, Scaled(8));
 
     struct Preset
     {

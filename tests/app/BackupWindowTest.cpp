@@ -318,8 +318,13 @@ TEST_F(BackupWindow, SettingsDialogShowsAndStoresTheSettings)
         EXPECT_FALSE(w->isVisibleTo(&dialog));
     for (QWidget* w : dialog.ExitingControls)
         EXPECT_TRUE(w->isVisibleTo(&dialog));
-    // A value equal to an offered drive but for letter case selects it.
+    // A value equal to an offered drive but for letter case selects it on
+    // Windows; elsewhere it names another folder and shows as it is.
+#ifdef Q_OS_WIN
     EXPECT_EQ(dialog.cboExitingBackupDisk1->currentText(), QDir::homePath());
+#else
+    EXPECT_EQ(dialog.cboExitingBackupDisk1->currentText(), QDir::homePath().toUpper());
+#endif
     EXPECT_EQ(dialog.cboExitingBackupDisk2->currentText(), "/mnt/typed");
     EXPECT_EQ(dialog.cboTimerBackupDisk1->maxVisibleItems(), 30);
     EXPECT_EQ(dialog.cboTimerBackupDisk1->completer(), nullptr);

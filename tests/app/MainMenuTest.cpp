@@ -1,4 +1,6 @@
+#include "core/App.h"
 #include "core/AppGlobals.h"
+#include "platform/Conventions.h"
 #include "shell/DmMainMenu.h"
 #include "shell/MiniAppCommands.h"
 #include "support/ShellStandIns.h"
@@ -194,10 +196,10 @@ TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
     EXPECT_EQ(captionsOf(menu.menuDatabaseFolder, item),
               QStringList{QStringLiteral("打开备份文件夹 ") + root(forced.path())});
 
-    // The forced folder typed again in other letter case with a "?", and two
-    // timed folders: one item each, sorted.
+    // The forced folder typed again with blanks, and two timed folders: one
+    // item each, sorted.
     options.DatabaseBackup->ExitingBackupUsed = true;
-    options.DatabaseBackup->ExitingBackupDisk1 = forced.path().toUpper() + " ?";
+    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ").arg(forced.path());
     options.DatabaseBackup->TimerBackupUsed = true;
     options.DatabaseBackup->TimerBackupDisk1 = "/zz/usb";
     options.DatabaseBackup->TimerBackupDisk2 = "/aa/usb";
@@ -208,7 +210,7 @@ TEST_F(MainMenu, BackupFolderItemsAreRebuiltAtEachOpeningWithoutDuplicates)
                                QStringLiteral("打开备份文件夹 ") + root("/zz/usb")};
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+              [](const QString& a, const QString& b) { return a.compare(b, wx::platform::fileNameCase()) < 0; });
     EXPECT_EQ(captionsOf(menu.menuDatabaseFolder, item), sorted);
     // The items stand between the template and the end marker.
     const QList<QAction*> actions = menu.menuDatabaseFolder->actions();
@@ -280,39 +282,63 @@ TEST_F(MainMenu, ToolItemsAreDisabledWhenNoToolIsInstalled)
     EXPECT_FALSE(menu.FindItem("menuWindowsCmd")->isEnabled());
 }
 
+// The launcher starts the program on the folder this run uses: on the
+// default one plainly, on one named with --home with that folder again.
 TEST_F(MainMenu, DesktopShortcutIsALauncherReplacedOnEveryRun)
 {
     QTemporaryDir home;
+    QTemporaryDir programFolder;
     const QByteArray savedHome = qgetenv("HOME");
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
-    TDmMainMenu menu(&window);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(".local/share")));
+    const QString exec = "\nExec=\"" + QCoreApplication::applicationFilePath() + "\"";
+    const struct
+    {
+        const char* what;
+        QString homeGiven;
+        QString execLine;
+    } cases[] = {
+        {"the default folder", {}, exec + "\n"},
+        {"a folder named with --home", programFolder.path(), exec + " \"--home\" \"" + programFolder.path() + "\"\n"},
+        {"the default folder again", {}, exec + "\n"},
+    };
     const QString link = home.filePath(QStringLiteral("Desktop/Quorvel微信扫码寄件.desktop"));
-    for (int run = 0; run < 2; ++run) {
+    for (const auto& c : cases) {
+        TApp::SetHomeDir(c.homeGiven);
+        TDmMainMenu menu(&window);
         TProcedure::SetNextAnswer(TProcedure::IDOK);
         menu.CreateDesktopShortcut();
-        EXPECT_EQ(TProcedure::LastText(), QStringLiteral("成功创建了桌面快捷方式【Quorvel微信扫码寄件】")) << run;
+        TApp::SetHomeDir({});
+        EXPECT_EQ(TProcedure::LastText(), QStringLiteral("成功创建了桌面快捷方式【Quorvel微信扫码寄件】")) << c.what;
         EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("创建成功"));
+        QFile file(link);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << link.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
+        EXPECT_TRUE(text.contains(QStringLiteral("\nName=Quorvel微信扫码寄件\n")));
+        EXPECT_TRUE(text.contains(c.execLine)) << c.what << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains("\nCategories=Office;Utility;\n"));
+        // The icon from the user's icons, not written beside the program.
+        EXPECT_TRUE(text.contains("\nIcon=" + home.filePath(".local/share/icons/hicolor/64x64/apps/wxexpress.png")))
+            << text.toStdString();
+        EXPECT_TRUE(file.permissions() & QFileDevice::ExeOwner);
+        EXPECT_EQ(QDir(home.filePath("Desktop")).entryList(QDir::Files).size(), 1);
     }
     qputenv("HOME", savedHome);
     qputenv("XDG_CONFIG_HOME", savedConfig);
-    QFile file(link);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << link.toStdString();
-    const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n"));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nName=Quorvel微信扫码寄件\n")));
-    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
-    EXPECT_TRUE(file.permissions() & QFileDevice::ExeOwner);
-    EXPECT_EQ(QDir(home.filePath("Desktop")).entryList(QDir::Files).size(), 1);
+    qputenv("XDG_DATA_HOME", savedData);
 
     // Exec quoting of the desktop entry format, backslashes escaped twice.
     EXPECT_EQ(TxLinkFile::QuoteExecArgument("/a b/\"x\"$`\\"), "\"/a b/\\\"x\\\"\\$\\`\\\\\"");
     EXPECT_TRUE(TxLinkFile::DesktopEntryText("/opt/a\\b/wx", "n", {}).contains("\nExec=\"/opt/a\\\\\\\\b/wx\"\n"));
-    EXPECT_TRUE(text.contains("\nCategories=Office;Utility;\n"));
+    EXPECT_TRUE(TxLinkFile::DesktopEntryText("/wx", "n", {}, {"--home", "/数据/a b"})
+                    .contains(QStringLiteral("\nExec=\"/wx\" \"--home\" \"/数据/a b\"\n")));
 }
 
-TEST_F(MainMenu, TheLaunchersIconComesFromTheThemeBesideTheProgramOrTheUsersIcons)
+TEST_F(MainMenu, TheLaunchersIconComesFromTheThemeOrTheUsersIcons)
 {
     QTemporaryDir root;
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
@@ -322,14 +348,16 @@ TEST_F(MainMenu, TheLaunchersIconComesFromTheThemeBesideTheProgramOrTheUsersIcon
     QFile(root.filePath("usr/share/icons/hicolor/scalable/apps/wxexpress.svg")).open(QIODevice::WriteOnly);
     QDir().mkpath(root.filePath("usr/bin"));
     EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("usr/bin/wxexpress")), "wxexpress");
-    // Portable: written beside the program.
+    // Elsewhere, a portable program among them: the user's icons, and the
+    // program's folder stays as it was.
+    const QString userIcon = root.filePath("data/icons/hicolor/64x64/apps/wxexpress.png");
     QDir().mkpath(root.filePath("portable"));
-    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("portable/wxexpress")), root.filePath("portable/wxexpress.png"));
-    EXPECT_TRUE(QFileInfo(root.filePath("portable/wxexpress.png")).size() > 0);
-    // A folder that cannot take the icon (its parent is a file): the user's icons.
+    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("portable/wxexpress")), userIcon);
+    EXPECT_TRUE(QFileInfo(userIcon).size() > 0);
+    EXPECT_TRUE(QDir(root.filePath("portable")).isEmpty());
+    // A folder that could not take the icon anyway (its parent is a file).
     QFile(root.filePath("file")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("file/sub/wxexpress")),
-              root.filePath("data/icons/hicolor/64x64/apps/wxexpress.png"));
+    EXPECT_EQ(TxLinkFile::IconFileFor(root.filePath("file/sub/wxexpress")), userIcon);
     qputenv("XDG_DATA_HOME", savedData);
 }
 

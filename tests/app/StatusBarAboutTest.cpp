@@ -128,6 +128,54 @@ TEST_F(StatusBar, InANarrowWindowTheLinkGivesWayAndNoTextsOverlap)
     }
 }
 
+// At the main window's smallest width, with the extra panels a mini-app
+// asks for, the middle text is cut in its middle and shown whole as its
+// tooltip; the panels stay side by side inside the bar.
+TEST_F(StatusBar, AtTheSmallestWidthTheMiddleTextIsCutInItsMiddle)
+{
+    const QString path = QStringLiteral("/home/li/程序/微信扫码寄件/数据/mini005.fdb");
+    const struct
+    {
+        int width;
+        const char* extraPanels;
+        bool cut;
+    } cases[] = {
+        {1200, "", false},
+        {500, "", true},
+        {500, "80,120", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.extraPanels);
+        TFrameStatusBar bar;
+        bar.AddStatusPanels(c.extraPanels);
+        TFrameStatusBar::SetDatabaseFile(path);
+        TFrameStatusBar::SetListedCount(12345);
+        bar.resize(c.width, 24);
+        bar.show();
+        QApplication::processEvents();
+        auto* middle = bar.findChild<QLabel*>("lblMiddle");
+        ASSERT_NE(middle, nullptr);
+        const QString full = QStringLiteral("列表中共 12345 条寄件记录    数据文件：") + path;
+        EXPECT_EQ(bar.MiddleText(), full);
+        EXPECT_LE(middle->fontMetrics().horizontalAdvance(middle->text()), middle->contentsRect().width());
+        EXPECT_EQ(middle->text() != full, c.cut) << middle->text().toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(middle->text().contains(QChar(0x2026))) << middle->text().toStdString();
+            EXPECT_TRUE(middle->text().endsWith("mini005.fdb")) << middle->text().toStdString();
+            EXPECT_EQ(middle->toolTip(), full);
+        }
+        int right = -1;
+        for (int i = 0; i < bar.PanelCount(); ++i) {
+            QWidget* panel = bar.Panel(i);
+            if (!panel->isVisible())
+                continue;
+            EXPECT_GT(panel->geometry().left(), right) << i;
+            right = panel->geometry().right();
+        }
+        EXPECT_LT(right, bar.width());
+    }
+}
+
 TEST_F(StatusBar, LinkLabelsUnderlineUnderTheMouseAndReportClicks)
 {
     TVorlLinkLabel label;

@@ -1,3 +1,4 @@
+#include "data/DatabaseSnapshot.h"
 #include "data/FirebirdLockFolder.h"
 #include "support/ProgramRunner.h"
 #include "support/TempDatabase.h"
@@ -109,7 +110,7 @@ TEST_F(BackupCommands, BackupWritesACheckedCopyUnderTheForcedFolderAndPrintsItsP
     EXPECT_TRUE(path.startsWith(root)) << path.toStdString();
     EXPECT_TRUE(path.endsWith(QStringLiteral(" 手动备份.bak"))) << path.toStdString();
     EXPECT_TRUE(QFileInfo(path).isFile());
-    EXPECT_FALSE(QFileInfo::exists(path + ".part"));
+    EXPECT_EQ(QFileInfo(path).dir().entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
     expectCleanDatabase(path);
 
     QTemporaryDir other;
@@ -125,6 +126,47 @@ TEST_F(BackupCommands, BackupWritesACheckedCopyUnderTheForcedFolderAndPrintsItsP
     const Result bad = run({"backup", "--to", plain.fileName() + "/drive"});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.err.count('\n'), 1) << bad.err.toStdString();
+}
+
+// Two program folders backing up into one folder in the same second, again
+// and again: each run makes a complete copy of its own folder's database
+// under a name of its own.
+TEST_F(BackupCommands, TwoFoldersBackingUpInTheSameSecondMakeTwoCompleteCopies)
+{
+    const QString otherProgram = dir.filePath("program-2");
+    ASSERT_TRUE(QDir().mkpath(otherProgram));
+    const QString shared = dir.filePath("usb");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    add("SF3001");
+    for (const char* waybill : {"SF3002", "SF3003"}) {
+        const Result r = runner.Run({"add", "--company", "1", "--waybill", waybill, "--home", otherProgram});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    TProgramRunner sameSecond = runner;
+    sameSecond.Set("WXEXPRESS_TEST_NOW", "2024-05-06T18:30:15");
+
+    QMap<QString, qint64> copies; // path printed, tracks its folder holds
+    for (int round = 0; round < 4; ++round) {
+        TStartedProgram first = start({"backup", "--to", shared}, sameSecond);
+        TStartedProgram second = sameSecond.Start({"backup", "--to", shared, "--home", otherProgram});
+        const Result a = first.Finish();
+        const Result b = second.Finish();
+        ASSERT_EQ(a.exitCode, 0) << "round " << round << ": " << a.err.toStdString();
+        ASSERT_EQ(b.exitCode, 0) << "round " << round << ": " << b.err.toStdString();
+        copies.insert(printedPath(a), 1);
+        copies.insert(printedPath(b), 2);
+    }
+    ASSERT_EQ(copies.size(), 8) << "two runs were given one name";
+    for (auto it = copies.cbegin(); it != copies.cend(); ++it) {
+        EXPECT_TRUE(QFileInfo(it.key()).fileName().startsWith(QStringLiteral("18时30分15秒 手动备份")))
+            << it.key().toStdString();
+        QString error;
+        const auto counts = TDatabaseSnapshot::OpenAndCountRows(it.key(), &error);
+        ASSERT_TRUE(counts) << it.key().toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(counts->value("T_005_WXEXPRESS_TRACK"), it.value()) << it.key().toStdString();
+    }
+    const QDir day = QFileInfo(copies.firstKey()).dir();
+    EXPECT_EQ(day.entryList(QDir::Files | QDir::Hidden).size(), 8) << "a temporary file was left";
 }
 
 TEST_F(BackupCommands, RestoreBringsDeletedTracksBackAndKeepsTheReplacedDatabase)

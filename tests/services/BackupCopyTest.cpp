@@ -85,15 +85,41 @@ TEST_F(BackupCopy, DefaultSettingsMakeOneClosingBackupInTheForcedFolder)
     EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 3);
     EXPECT_TRUE(boxes.isEmpty());
 
-    // A second closing in the same second replaces the file.
+    // A second closing in the same second gets a name of its own, the
+    // first copy stays as it was.
     addTracks(1);
-    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes));
-    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
-    EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 4);
+    QStringList made;
+    EXPECT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes, &made));
+    const QString second = QString(exitName).replace(".bak", "(2).bak");
+    EXPECT_EQ(filesBelow(forced.path()), QStringList({second, exitName}));
+    EXPECT_EQ(made, QStringList{QDir(forced.path()).filePath(second)});
+    EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(exitName)), 3);
+    EXPECT_EQ(tracksIn(QDir(forced.path()).filePath(second)), 4);
 
     // No timed backup while switched off.
     EXPECT_FALSE(TDatabaseBackupUtils::TryBackup_OnTimer(QDateTime(QDate(2024, 5, 6), QTime(8, 0))));
-    EXPECT_EQ(filesBelow(forced.path()), QStringList{exitName});
+    EXPECT_EQ(filesBelow(forced.path()).size(), 2);
+}
+
+// The clock set back: the closing copy is filed under a day older than the
+// copies already there, which were written later than it by the files' times.
+TEST_F(BackupCopy, AClosingWithTheClockSetBackKeepsTheCopyItJustMade)
+{
+    for (int i = 1; i <= 12; ++i) {
+        QFile later(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
+            forced.path(), TClock::Now().addDays(i), TDatabaseBackupUtils::ExitBackupDesc));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(later).absolutePath()));
+        ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(later.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+    }
+    QStringList made;
+    ASSERT_TRUE(TDatabaseBackupUtils::TryBackup_OnExit(&boxes, &made));
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(TDatabaseBackupUtils::TryDeleteExpiredBakFiles(made));
+    EXPECT_TRUE(QFileInfo(made.first()).isFile());
+    // The expiry did its work on the others: of 13 days 11 are left.
+    const QDir root(TDatabaseBackupUtils::GetCurrentAppBackupRootDir(forced.path()));
+    EXPECT_EQ(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 11);
 }
 
 TEST_F(BackupCopy, ClosingAndTimedBackupsGoToTheirDrivesOnce)
@@ -101,8 +127,8 @@ TEST_F(BackupCopy, ClosingAndTimedBackupsGoToTheirDrivesOnce)
     QTemporaryDir exitDrive;
     QTemporaryDir timerDrive;
     options.DatabaseBackup->ExitingBackupUsed = true;
-    // The forced folder named again with a question mark and blanks: one copy.
-    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ?").arg(forced.path());
+    // The forced folder named again with blanks: one copy.
+    options.DatabaseBackup->ExitingBackupDisk1 = QStringLiteral(" %1 ").arg(forced.path());
     options.DatabaseBackup->ExitingBackupDisk2 = exitDrive.path();
     options.DatabaseBackup->TimerBackupUsed = true;
     options.DatabaseBackup->TimerBackupDisk1 = timerDrive.path();

@@ -162,6 +162,40 @@ TEST_F(DataAwareControls, ThePickerShowsDayZeroWithoutAFieldAndWritesPickedDates
     EXPECT_EQ(row.Value("GIFTDATETIME").toDateTime().date(), QDate(2024, 1, 2));
 }
 
+// Moving from row to row: an empty date field shows an empty box, not the
+// date of the row before; a date picked there fills the field, and emptied
+// again the field is empty.
+TEST_F(DataAwareControls, ThePickerShowsAnEmptyDateFieldEmpty)
+{
+    TDBDateTimePicker picker;
+    picker.SetDataSource(&row);
+    picker.SetDataField("GIFTDATETIME");
+    auto* text = picker.findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    const struct
+    {
+        QDateTime stored;
+        bool empty;
+        const char* shown;
+    } rows[] = {
+        {QDateTime(QDate(2024, 5, 6), QTime(9, 0)), false, "2024-05-06"},
+        {QDateTime(), true, ""},
+        {QDateTime(QDate(2023, 1, 2), QTime(0, 0)), false, "2023-01-02"},
+        {QDateTime(), true, ""},
+    };
+    for (const auto& r : rows) {
+        row.Load(ledgerRow(20, r.stored));
+        EXPECT_EQ(picker.IsEmpty(), r.empty) << r.shown;
+        EXPECT_EQ(text->text().trimmed(), QString(r.shown));
+        EXPECT_FALSE(row.Editing()) << "showing a row changes nothing";
+    }
+    picker.setDate(QDate(2024, 7, 1));
+    EXPECT_EQ(row.Value("GIFTDATETIME").toDateTime().date(), QDate(2024, 7, 1));
+    picker.setDateTime(picker.minimumDateTime());
+    EXPECT_TRUE(picker.IsEmpty());
+    EXPECT_TRUE(row.Value("GIFTDATETIME").isNull());
+}
+
 TEST_F(DataAwareControls, ARefusedRecordWriteKeepsTheFocusInThePickerWithoutAMessage)
 {
     QWidget window;

@@ -5,6 +5,7 @@
 #include "ui/ModalDialog.h"
 #include "support/ScopedTimeZone.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QClipboard>
 #include <QDateEdit>
@@ -326,8 +327,11 @@ TEST_F(DateTimeRangeDialog, FormHasTheDesignedCaptionsPickersAndOrder)
         {"9月", "10月", "11月", "12月", "某月某日", "20xx年"},
         {"1月-3月", "4月-6月", "7月-9月", "10月-12月", nullptr, "全部"},
     };
-    const int xs[] = {16, 80, 144, 208, 280, 348};
-    const int ys[] = {16, 40, 64, 88, 112};
+    // The buttons stand in rows and columns, left to right and top to
+    // bottom, side by side without overlapping.
+    dialog.show();
+    QApplication::processEvents();
+    const auto first = [&](int row) { return dialog.PresetButton(QString::fromUtf8(grid[row][0])); };
     for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 6; ++column) {
             if (!grid[row][column])
@@ -337,8 +341,14 @@ TEST_F(DateTimeRangeDialog, FormHasTheDesignedCaptionsPickersAndOrder)
             QPushButton* button = dialog.PresetButton(caption);
             ASSERT_NE(button, nullptr);
             EXPECT_FALSE(button->isHidden());
-            EXPECT_EQ(button->geometry(),
-                      QRect(dialog.Scaled(xs[column]), dialog.Scaled(ys[row]), dialog.Scaled(62), dialog.Scaled(21)));
+            EXPECT_EQ(button->y(), first(row)->y());
+            EXPECT_EQ(button->x(), dialog.PresetButton(QString::fromUtf8(grid[0][column]))->x());
+            if (row > 0) {
+                EXPECT_GT(button->y(), first(row - 1)->geometry().bottom());
+            }
+            if (column > 0 && grid[row][column - 1]) {
+                EXPECT_GT(button->x(), dialog.PresetButton(QString::fromUtf8(grid[row][column - 1]))->geometry().right());
+            }
         }
     }
     ASSERT_NE(dialog.PresetButton(QStringLiteral("前天")), nullptr);

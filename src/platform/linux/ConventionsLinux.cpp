@@ -12,4 +12,14 @@ QString systemToolsPrefix()
     return {};
 }
 
+Qt::CaseSensitivity fileNameCase()
+{
+    return Qt::CaseSensitive;
+}
+
+bool fileNamesHoldQuestionMarks()
+{
+    return true;
+}
+
 } // namespace wx::platform

@@ -1,8 +1,11 @@
 #include "platform/Disks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
 
 namespace wx::platform {
 
@@ -27,6 +30,32 @@ QStringList backupDiskChoices()
             others << root;
     }
     return QStringList{QDir::homePath()} + removable + others;
+}
+
+QStringList removableMountAreas()
+{
+    return {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+}
+
+bool backupFolderIsThere(const QString& folder, const QStringList& areas)
+{
+    // Links resolved: a link into an area is judged by where it leads.
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isDir())
+        return false;
+    struct stat own{};
+    if (::stat(QFile::encodeName(real).constData(), &own) != 0)
+        return false;
+    for (const QString& area : areas) {
+        const QString realArea = QFileInfo(area).canonicalFilePath();
+        if (realArea.isEmpty() || real == realArea || !real.startsWith(realArea + QLatin1Char('/')))
+            continue;
+        struct stat base{};
+        if (::stat(QFile::encodeName(realArea).constData(), &base) != 0)
+            return false;
+        return own.st_dev != base.st_dev;
+    }
+    return true;
 }
 
 QString defaultBackupDisk()

@@ -1,5 +1,7 @@
 #include "platform/Disks.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QStorageInfo>
 
@@ -13,6 +15,16 @@ QStringList backupDiskChoices()
             choices << volume.rootPath();
     }
     return choices;
+}
+
+QStringList removableMountAreas()
+{
+    return {};
+}
+
+bool backupFolderIsThere(const QString& folder, const QStringList&)
+{
+    return QFileInfo(folder).isDir();
 }
 
 QString defaultBackupDisk()

@@ -12,4 +12,14 @@ QString systemToolsPrefix()
     return QStringLiteral("Windows ");
 }
 
+Qt::CaseSensitivity fileNameCase()
+{
+    return Qt::CaseInsensitive;
+}
+
+bool fileNamesHoldQuestionMarks()
+{
+    return false;
+}
+
 } // namespace wx::platform

@@ -1,5 +1,7 @@
 #include "platform/Disks.h"
 
+#include <QFileInfo>
+
 namespace wx::platform {
 
 QStringList backupDiskChoices()
@@ -8,6 +10,16 @@ QStringList backupDiskChoices()
     for (char letter = 'C'; letter <= 'N'; ++letter)
         choices << QStringLiteral("%1:").arg(QLatin1Char(letter));
     return choices;
+}
+
+QStringList removableMountAreas()
+{
+    return {};
+}
+
+bool backupFolderIsThere(const QString& folder, const QStringList&)
+{
+    return QFileInfo(folder).isDir();
 }
 
 QString defaultBackupDisk()
