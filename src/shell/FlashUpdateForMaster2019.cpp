@@ -5,6 +5,7 @@
 #include "services/xIdHttp.h"
 #include "ui/Procedure.h"
 #include "update/MyIniUtils.h"
+#include "update/UpdateFolder.h"
 #include "update/xVclZip.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -27,6 +30,14 @@ QString mainExeName()
 bool verified(const QString& text, const TUpdateParamRecord& r, TUpdateSignature::TSignedInfo& info)
 {
     return TUpdateSignature::Read(text, r.AppIDName, info) && TUpdateSignature::Verify(info, r.PublicKey);
+}
+
+// The update folder this process downloads into: its lock is held from the
+// download on, through the hand-over, until the process ends.
+std::unique_ptr<TUpdateFolder>& heldFolder()
+{
+    static std::unique_ptr<TUpdateFolder> folder;
+    return folder;
 }
 
 } // namespace
@@ -150,28 +161,41 @@ bool TxFlashUpdateForMaster2019::DownloadZip_UnZip_WinExec(const TUpdateParamRec
 {
     const QString updateDir = UpdateDirOf(r);
     const QString zipPath = updateDir + QStringLiteral("update.zip");
-    // Files left from an earlier attempt must never reach the program
-    // folder: only what this signed archive holds does.
-    DeleteUpdateDir(updateDir);
-    if (!TDlgDownloadUpdateZipFile_UI::Execute(owner, r.RemoteZipUrl, zipPath)) {
-        QFile::remove(zipPath);
+    std::unique_ptr<TUpdateFolder>& folder = heldFolder();
+    if (!folder || folder->Dir() != updateDir)
+        folder = std::make_unique<TUpdateFolder>(updateDir);
+    if (!folder->TryLock()) {
+        // Another start of the program downloads or replaces: its folder is
+        // left alone.
+        TProcedure::MsgBox(owner, BusyText, FailedCaption, TProcedure::MB_ICONWARNING);
         return false;
     }
+    const auto giveUp = [&folder] {
+        folder->Remove();
+        folder->Unlock();
+        return false;
+    };
+    // Files left from an earlier attempt must never reach the program
+    // folder: only what this signed archive holds does.
+    if (!folder->Remove())
+        return giveUp();
+    if (!TDlgDownloadUpdateZipFile_UI::Execute(owner, r.RemoteZipUrl, zipPath))
+        return giveUp();
     if (TUpdateSignature::FileSha256(zipPath) != info.Sha256) {
-        DeleteUpdateDir(updateDir);
         if (manual)
             TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
-        return false;
+        return giveUp();
     }
     const bool unpacked = TxVclZip::UnZipAllFilesToDir(zipPath, updateDir, r.ZipPassword);
     QFile::remove(zipPath);
     if (!unpacked || !QFileInfo(updateDir + mainExeName()).isFile()) {
         TProcedure::MsgBox(owner, QStringLiteral("升级包下载不完整，请稍后再试！"), FailedCaption,
                            TProcedure::MB_ICONWARNING);
-        DeleteUpdateDir(updateDir);
-        return false;
+        return giveUp();
     }
-    return handOver(updateDir, owner);
+    if (!handOver(updateDir, owner))
+        return giveUp();
+    return true;
 }
 
 QStringList TxFlashUpdateForMaster2019::UpdaterArguments(const QString& masterExeName, qint64 pid,
@@ -200,8 +224,11 @@ bool TxFlashUpdateForMaster2019::handOver(const QString& updateDir, QWidget* own
 
 bool TxFlashUpdateForMaster2019::DeleteUpdateDir(const QString& updateDir)
 {
-    QDir dir(updateDir);
-    if (dir.exists())
-        dir.removeRecursively();
-    return !QFileInfo::exists(updateDir);
+    if (!QFileInfo::exists(updateDir))
+        return true;
+    // The folder of an update under way, here or in another process, stays.
+    if (const auto& held = heldFolder(); held && held->IsLocked())
+        return false;
+    TUpdateFolder folder(updateDir);
+    return folder.TryLock() && folder.Remove();
 }

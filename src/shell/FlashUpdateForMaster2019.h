@@ -35,7 +35,9 @@ public:
     // the hand-over was made. manual: a refused archive is reported.
     static bool DownloadZip_UnZip_WinExec(const TUpdateParamRecord& r, const TUpdateSignature::TSignedInfo& info,
                                           bool manual, QWidget* owner);
-    // Removes the update folder; true when it is gone.
+    // Removes the update folder, unless a process (this one or another)
+    // holds it for an update under way; a replacement cut short is first
+    // finished or undone. True when it is gone.
     static bool DeleteUpdateDir(const QString& updateDir);
 
     static QString UpdateDirOf(const TUpdateParamRecord& r) { return r.MasterDir + QStringLiteral("_TempUpdate/"); }
@@ -50,6 +52,7 @@ public:
     static constexpr qint64 MaxInfoBytes = 64 * 1024;
 
     static inline const QString VerifyFailedText = QStringLiteral("升级包校验失败");
+    static inline const QString BusyText = QStringLiteral("另一个程序正在升级本软件，请等它完成后再试。");
 
 private:
     static bool autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner);
