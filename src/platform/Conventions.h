@@ -13,4 +13,9 @@ QString textLineEnd();
 // "Windows " where they are known by it).
 QString systemToolsPrefix();
 
+// Whether the folder is one where the system's package manager puts the
+// programs it installs (/usr/bin, /usr/lib/…, /bin, /opt, …): a program
+// there is updated by that manager, never by replacing its own files.
+bool isSystemProgramFolder(const QString& folder);
+
 } // namespace wx::platform

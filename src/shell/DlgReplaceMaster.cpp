@@ -103,6 +103,9 @@ void TDlgReplaceMaster::onTimer()
         TimerReplace->stop();
     }
     if (DoUpdate()) {
+        // The updated program clears the update folder at its start: the
+        // folder is its own from here on.
+        FFolder.Unlock();
         QProcess::startDetached(FMasterDir + FMasterExeName, FProgramArguments, FMasterDir);
     }
     finish();

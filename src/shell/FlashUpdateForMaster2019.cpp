@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "services/xIdHttp.h"
 #include "ui/Procedure.h"
+#include "ui/WhenIdle.h"
 #include "update/MyIniUtils.h"
 #include "update/UpdateFolder.h"
 #include "update/xVclZip.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QWidget>
 
@@ -51,12 +53,15 @@ bool TxFlashUpdateForMaster2019::askOrTell(const QString& version, bool ask, QWi
         TProcedure::MsgBox(owner, text, caption, TProcedure::MB_ICONINFORMATION);
         return true;
     }
-    return TProcedure::MsgBox(owner, text, caption, TProcedure::MB_YESNO | TProcedure::MB_ICONINFORMATION) ==
+    // Enter (a scanner's too) declines: nobody asked for the download.
+    return TProcedure::MsgBox(owner, text, caption,
+                              TProcedure::MB_YESNO | TProcedure::MB_ICONINFORMATION | TProcedure::MB_DEFBUTTON2) ==
            TProcedure::IDYES;
 }
 
 void TxFlashUpdateForMaster2019::fetchInfo(const TUpdateParamRecord& r, QWidget* owner, bool& underWay,
-                                           std::function<bool(bool fetched, const QString& text)> answer, TDone done)
+                                           std::function<void(bool fetched, const QString& text, TDone done)> answer,
+                                           TDone done)
 {
     if (underWay) {
         if (done)
@@ -75,9 +80,7 @@ void TxFlashUpdateForMaster2019::fetchInfo(const TUpdateParamRecord& r, QWidget*
         [watch, flag, answer = std::move(answer), done = std::move(done)](const TxIdHttp::TResult& result) {
             delete watch;
             *flag = false;
-            const bool handedOver = answer(result.ok, result.text);
-            if (done)
-                done(handedOver);
+            answer(result.ok, result.text, done);
         });
 }
 
@@ -86,7 +89,13 @@ void TxFlashUpdateForMaster2019::Update_Auto(const TUpdateParamRecord& r, QWidge
     static bool underWay = false;
     fetchInfo(
         r, owner, underWay,
-        [r, owner](bool fetched, const QString& text) { return fetched && autoAnswer(r, text, owner); },
+        [r, owner](bool fetched, const QString& text, const TDone& done) {
+            if (fetched) {
+                autoAnswer(r, text, owner, done);
+            } else if (done) {
+                done(false);
+            }
+        },
         std::move(done));
 }
 
@@ -95,27 +104,40 @@ void TxFlashUpdateForMaster2019::Update_Manual(const TUpdateParamRecord& r, QWid
     static bool underWay = false;
     fetchInfo(
         r, owner, underWay,
-        [r, owner](bool fetched, const QString& text) { return manualAnswer(r, fetched, text, owner); },
+        [r, owner](bool fetched, const QString& text, const TDone& done) {
+            const bool handedOver = manualAnswer(r, fetched, text, owner);
+            if (done)
+                done(handedOver);
+        },
         std::move(done));
 }
 
-bool TxFlashUpdateForMaster2019::autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner)
+void TxFlashUpdateForMaster2019::autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner,
+                                            const TDone& done)
 {
-    if (text.isEmpty())
-        return false;
+    const auto end = [done](bool handedOver) {
+        if (done)
+            done(handedOver);
+    };
     QString version;
     double number = 0;
-    if (!TMyIniUtils::GetServerVersion(text, version, number) || number <= r.CurrentVersion)
-        return false;
+    if (text.isEmpty() || !TMyIniUtils::GetServerVersion(text, version, number) || number <= r.CurrentVersion)
+        return end(false);
     const QString action = TMyIniUtils::GetActionName(text, r.CurrentVersion).toLower();
     if (action != QLatin1String("ask") && action != QLatin1String("force"))
-        return false;
+        return end(false);
     TUpdateSignature::TSignedInfo info;
     if (!verified(text, r, info))
-        return false;
-    if (!askOrTell(version, action == QLatin1String("ask"), owner))
-        return false;
-    return DownloadZip_UnZip_WinExec(r, info, false, owner);
+        return end(false);
+    // Never over a dialog or box the user is busy with: the question waits
+    // until the main window is idle.
+    QPointer<QWidget> guard(owner);
+    TWhenIdle::Run(owner ? owner->window() : nullptr,
+                   [r, info, version, ask = action == QLatin1String("ask"), owner, guard, end](bool idle) {
+                       if (!idle || (owner && !guard))
+                           return end(false);
+                       end(askOrTell(version, ask, owner) && DownloadZip_UnZip_WinExec(r, info, false, owner));
+                   });
 }
 
 bool TxFlashUpdateForMaster2019::manualAnswer(const TUpdateParamRecord& r, bool fetched, const QString& text,

@@ -26,7 +26,8 @@ public:
     // with false: its boxes would only repeat the first one's.
     //
     // Silent: asks only when a newer, correctly signed version is published
-    // and a rule for this version says "ask" or "force".
+    // and a rule for this version says "ask" or "force", and only once the
+    // owner's window is idle (TWhenIdle).
     static void Update_Auto(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
     // Reports every outcome in a box; the rules are not consulted.
     static void Update_Manual(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
@@ -55,10 +56,11 @@ public:
     static inline const QString BusyText = QStringLiteral("另一个程序正在升级本软件，请等它完成后再试。");
 
 private:
-    static bool autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner);
+    static void autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner, const TDone& done);
     static bool manualAnswer(const TUpdateParamRecord& r, bool fetched, const QString& text, QWidget* owner);
     static void fetchInfo(const TUpdateParamRecord& r, QWidget* owner, bool& underWay,
-                          std::function<bool(bool fetched, const QString& text)> answer, TDone done);
+                          std::function<void(bool fetched, const QString& text, TDone done)> answer,
+                          TDone done);
     static bool askOrTell(const QString& version, bool ask, QWidget* owner);
     static bool handOver(const QString& updateDir, QWidget* owner);
 };

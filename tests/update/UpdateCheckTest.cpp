@@ -2,9 +2,11 @@
 // the checks, the download, what is refused, and the hand-over.
 #include "shell/DlgDownloadUpdateZipFile.h"
 #include "shell/FlashUpdateForMaster2019.h"
+#include "ui/WhenIdle.h"
 #include "update/UpdateSignature.h"
 #include "update/xVclZip.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -357,6 +359,90 @@ TEST_F(UpdateCheck, ArchivesThatAreNotExactlyTheSignedOneOrLeaveTheUpdateFolderA
     EXPECT_FALSE(automatic(r));
     EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
     EXPECT_EQ(snapshot(dir.path() + QStringLiteral("/prog")), before);
+}
+
+// Nobody asked for the download: Enter (a scanner's too) over the question
+// declines it, in the automatic and in the manual check.
+TEST_F(UpdateCheck, EnterOverTheUpdateQuestionDeclinesIt)
+{
+    const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
+    serve(info("1.09", "1.08=ask\r\n", zip), zip);
+    for (TCheck check : {&TxFlashUpdateForMaster2019::Update_Auto, &TxFlashUpdateForMaster2019::Update_Manual}) {
+        QStringList asked;
+        QTimer enter;
+        enter.setInterval(10);
+        QObject::connect(&enter, &QTimer::timeout, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("pressed").toBool())
+                return;
+            box->setProperty("pressed", true);
+            asked << box->windowTitle() + QLatin1Char('|') + box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        enter.start();
+        EXPECT_FALSE(ran(check, r));
+        EXPECT_EQ(asked, QStringList{AskCaption});
+        for (const QString& request : server.Requests())
+            EXPECT_FALSE(request.startsWith(ZipPath)) << request.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate")));
+    }
+}
+
+// The automatic question never comes over what the user is busy with: while
+// a dialog of the program is open, or the main window is not the active one,
+// it waits; then it comes.
+TEST_F(UpdateCheck, TheAutomaticQuestionWaitsUntilTheMainWindowIsIdle)
+{
+    const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
+    serve(info("1.09", "1.08=ask\r\n", zip), zip);
+    QWidget mainWindow;
+    mainWindow.resize(300, 200);
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    struct Busy
+    {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const QList<Busy> cases{
+        {"a dialog of the program is open",
+         [&mainWindow] {
+             auto dialog = std::make_unique<QDialog>(&mainWindow);
+             dialog->setModal(true);
+             dialog->show();
+             return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+        {"another window is active",
+         [] {
+             auto other = std::make_unique<QWidget>();
+             other->show();
+             other->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(other.get()));
+             return other;
+         }},
+    };
+    for (const Busy& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> busy = c.open();
+        EXPECT_FALSE(TWhenIdle::IsIdle(&mainWindow));
+        const qsizetype requestsBefore = server.Requests().size();
+        std::optional<bool> handedOver;
+        TBoxAnswerer boxes;
+        TxFlashUpdateForMaster2019::Update_Auto(r, &mainWindow, [&handedOver](bool h) { handedOver = h; });
+        // The information text was fetched; the question waits meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() > requestsBefore; }, 30000));
+        QTest::qWait(4 * TWhenIdle::PollMs);
+        EXPECT_FALSE(handedOver.has_value());
+        EXPECT_TRUE(boxes.Boxes.isEmpty());
+
+        busy.reset();
+        mainWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&handedOver] { return handedOver.has_value(); }, 30000));
+        EXPECT_FALSE(*handedOver);
+        EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
+    }
 }
 
 TEST_F(UpdateCheck, AGoodSignedUpdateIsUnpackedAndHandedToTheUpdaterWithThisProgramsId)

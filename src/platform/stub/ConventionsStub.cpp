@@ -12,4 +12,9 @@ QString systemToolsPrefix()
     return {};
 }
 
+bool isSystemProgramFolder(const QString&)
+{
+    return false;
+}
+
 } // namespace wx::platform
