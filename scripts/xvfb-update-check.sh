@@ -39,6 +39,18 @@ PY
 chmod 755 "$2"; }
 trust "$bin" "$work/prog/wxexpress"
 trust "$new" "$work/new/wxexpress"
+# The published build says it is 1.0.9 (the maker's tool refuses an
+# executable of another version): the version of its configuration is
+# changed in place, keeping its length.
+own=$("$bin" --version | cut -d' ' -f2)
+python3 - "$work/new/wxexpress" "$own" <<'PY'
+import sys
+path, own = sys.argv[1:]
+data = open(path, 'rb').read()
+old, new = ('Version=' + own).encode(), b'Version=1.0.9'
+assert data.count(old) == 1 and len(old) == len(new), own
+open(path, 'wb').write(data.replace(old, new))
+PY
 # Bytes after the end of an executable change nothing in it: the published
 # one differs from the installed one even when both come from one build.
 printf '\n# published as 1.0.9\n' >>"$work/new/wxexpress"
