@@ -119,15 +119,17 @@ void TxFlashUpdateForMaster2019::autoAnswer(const TUpdateParamRecord& r, const Q
         if (done)
             done(handedOver);
     };
+    // The versions and the rules are read only from the lines the maker
+    // signed.
+    TUpdateSignature::TSignedInfo info;
+    if (text.isEmpty() || !verified(text, r, info))
+        return end(false);
     QString version;
     double number = 0;
-    if (text.isEmpty() || !TMyIniUtils::GetServerVersion(text, version, number) || number <= r.CurrentVersion)
+    if (!TMyIniUtils::GetServerVersion(info.SignedText, version, number) || number <= r.CurrentVersion)
         return end(false);
-    const QString action = TMyIniUtils::GetActionName(text, r.CurrentVersion).toLower();
+    const QString action = TMyIniUtils::GetActionName(info.SignedText, r.CurrentVersion).toLower();
     if (action != QLatin1String("ask") && action != QLatin1String("force"))
-        return end(false);
-    TUpdateSignature::TSignedInfo info;
-    if (!verified(text, r, info))
         return end(false);
     // Never over a dialog or box the user is busy with: the question waits
     // until the main window is idle.
@@ -165,7 +167,7 @@ bool TxFlashUpdateForMaster2019::manualAnswer(const TUpdateParamRecord& r, bool 
             TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
             return false;
         }
-        if (!askOrTell(version, true, owner))
+        if (!askOrTell(info.Version, true, owner))
             return false;
         return DownloadZip_UnZip_WinExec(r, info, true, owner);
     }

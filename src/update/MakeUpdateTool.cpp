@@ -8,7 +8,7 @@
 // prints the public key, the text of the program's trusted key. pack writes
 // DIR/APP.zip (EXE as "_Main", every FILE as "_name_", all encrypted with
 // the password) and DIR/APP.txt (versions, rules, the archive's digest and
-// the signature). pack refuses a version that the information text cannot
+// the signatures over the version and over the whole text). pack refuses a version that the information text cannot
 // hold, one that is not newer than the one already published in DIR, and an
 // executable whose own version ("EXE --version") is another.
 #include "core/MiniAppConfig.h"
@@ -175,17 +175,14 @@ int pack(const QStringList& args)
     if (!TxVclZip::ZipFiles(zipPath, entries, password))
         return fail(QStringLiteral("cannot write %1").arg(zipPath));
     const QByteArray digest = TUpdateSignature::FileSha256(zipPath);
-    const QByteArray signature =
-        TUpdateSignature::Sign(TUpdateSignature::SignedMessage(appIDName, versionText, digest), secretKey);
-    if (signature.isEmpty())
-        return fail(QStringLiteral("%1 holds no secret key").arg(keyFile));
     if (rules.isEmpty())
         rules << QStringLiteral("@[0,%1)=ask").arg(versionText);
-
-    QString text = QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n").arg(versionText);
+    QString body = QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n").arg(versionText);
     for (const QString& rule : rules)
-        text += rule + QStringLiteral("\r\n");
-    text += TUpdateSignature::SignatureLines(digest, signature);
+        body += rule + QStringLiteral("\r\n");
+    const QString text = TUpdateSignature::SignedInfoText(body, appIDName, versionText, digest, secretKey);
+    if (text.isEmpty())
+        return fail(QStringLiteral("%1 holds no secret key").arg(keyFile));
     QSaveFile info(QDir(outDir).filePath(appIDName + QStringLiteral(".txt")));
     if (!info.open(QIODevice::WriteOnly) || info.write(text.toUtf8()) < 0 || !info.commit())
         return fail(QStringLiteral("cannot write the information text"));

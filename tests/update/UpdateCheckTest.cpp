@@ -88,11 +88,12 @@ public:
         QDir().mkpath(dir.path() + QStringLiteral("/src"));
         writeBytes(zipFile, zip);
         const QByteArray digest = TUpdateSignature::FileSha256(zipFile);
-        const QByteArray signature = TUpdateSignature::Sign(
-            TUpdateSignature::SignedMessage(App, signedVersion.isEmpty() ? version : signedVersion, digest),
-            key.isEmpty() ? secretKey : key);
-        return QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n%2").arg(version, rules) +
-               TUpdateSignature::SignatureLines(digest, signature);
+        const QString signedFor = signedVersion.isEmpty() ? version : signedVersion;
+        const QString text = TUpdateSignature::SignedInfoText(
+            QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n%2").arg(signedFor, rules), App,
+            signedFor, digest, key.isEmpty() ? secretKey : key);
+        return QString(text).replace(QStringLiteral("=") + signedFor + QStringLiteral("\r\n"),
+                                     QStringLiteral("=") + version + QStringLiteral("\r\n"));
     }
 
     void serve(const QString& infoText, const QByteArray& zip)
@@ -189,6 +190,17 @@ TEST_F(UpdateCheck, ManualChecksReportEveryOutcomeAndAutomaticOnesOnlyAskWhenARu
          {refused},
          {}},
         {"empty text", [](UpdateCheck&) { return QString(); }, {QStringLiteral("升级失败|检测失败，升级信息为空")}, {}},
+        // Between the file store and the program "ask" became "force".
+        {"a rule changed after signing",
+         [&](UpdateCheck& t) {
+             return t.info("1.09", "1.08=ask\r\n", zip).replace(QStringLiteral("=ask"), QStringLiteral("=force"));
+         },
+         {refused},
+         {}},
+        {"a rule behind the signature",
+         [&](UpdateCheck& t) { return t.info("1.09", "1.07=ask\r\n", zip) + QStringLiteral("[Rules]\r\n1.08=force\r\n"); },
+         {AskCaption},
+         {}},
     };
     for (const CheckCase& c : cases) {
         serve(c.text(*this), zip);
