@@ -126,8 +126,9 @@ TEST_F(UpdaterKill, AnUpdaterKilledAtAnyStepLeavesOneWholeVersionThatRuns)
         EXPECT_EQ(QDir(prog).entryList({QStringLiteral("*.wxnew"), QStringLiteral("*_bak")}, QDir::Files | QDir::Hidden),
                   QStringList());
         EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("_TempUpdate/replace.journal")));
-        if (finished)
+        if (finished) {
             EXPECT_TRUE(isNew);
+        }
     }
     EXPECT_TRUE(finished) << "the updater never came to its end";
     // Killed before its journal said "replacing" the old version stays;
