@@ -17,7 +17,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${WXEXPRESS_BINARY:-$root/build/wxexpress}
 new=${NEW:-$bin}
-standin=$root/build/tests/wxexpress-standin
+standin=${WXEXPRESS_STANDIN:-$root/build/tests/wxexpress-standin}
 export WXEXPRESS_MAKEUPDATE=${WXEXPRESS_MAKEUPDATE:-$root/build/wxexpress-makeupdate}
 
 work=$(mktemp -d /tmp/update-check.XXXXXX)
