@@ -6,7 +6,10 @@
 #   scripts/make-update.sh pack --key KEYFILE --version 1.0.9 --out DIR EXE [FILE...]
 #       writes DIR/005_WxExpress.zip (EXE as "_Main", each FILE as "_name_",
 #       encrypted with the archive password) and DIR/005_WxExpress.txt
-#       (versions, rules, the archive's SHA-256 and its Ed25519 signature)
+#       (versions, rules, the archive's SHA-256, its Ed25519 signature over
+#       the version and one over every line before the signature section);
+#       refuses a version the text would misread, one not newer than the one
+#       already in DIR and an EXE whose own --version is another.
 #       Further options: --app ID_NAME, --password P, --rule KEY=ACTION (repeatable).
 #
 # The tool is built on demand in build/; WXEXPRESS_MAKEUPDATE names another one.

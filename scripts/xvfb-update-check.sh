@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A signed update applied for real, under Xvfb with xdotool: a portable copy
 # of the program in a folder, a stand-in file store on 127.0.0.1 serving a
-# signed update of version 1.0.9, Yes to the question 2 seconds after the
-# start, OK to the updater's success box. It then checks that the executable
+# signed update of version 1.0.9, Yes (its key "y": Enter declines) to the
+# question 2 seconds after the start, OK to the updater's success box. It then checks that the executable
 # and "data.txt" were replaced, that the new program runs and removed the
 # update folder. With TAMPER=1 one byte of the archive is changed and the
 # folder must stay byte-identical (the automatic check refuses it silently).
@@ -17,7 +17,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${WXEXPRESS_BINARY:-$root/build/wxexpress}
 new=${NEW:-$bin}
-standin=$root/build/tests/wxexpress-standin
+standin=${WXEXPRESS_STANDIN:-$root/build/tests/wxexpress-standin}
 export WXEXPRESS_MAKEUPDATE=${WXEXPRESS_MAKEUPDATE:-$root/build/wxexpress-makeupdate}
 
 work=$(mktemp -d /tmp/update-check.XXXXXX)
@@ -39,6 +39,18 @@ PY
 chmod 755 "$2"; }
 trust "$bin" "$work/prog/wxexpress"
 trust "$new" "$work/new/wxexpress"
+# The published build says it is 1.0.9 (the maker's tool refuses an
+# executable of another version): the version of its configuration is
+# changed in place, keeping its length.
+own=$("$bin" --version | cut -d' ' -f2)
+python3 - "$work/new/wxexpress" "$own" <<'PY'
+import sys
+path, own = sys.argv[1:]
+data = open(path, 'rb').read()
+old, new = ('Version=' + own).encode(), b'Version=1.0.9'
+assert data.count(old) == 1 and len(old) == len(new), own
+open(path, 'wb').write(data.replace(old, new))
+PY
 # Bytes after the end of an executable change nothing in it: the published
 # one differs from the installed one even when both come from one build.
 printf '\n# published as 1.0.9\n' >>"$work/new/wxexpress"
@@ -75,21 +87,37 @@ cat >"$work/inner.sh" <<'INNER'
 set -u
 prog=$1
 "$prog/wxexpress" &
-# Yes to the question of the automatic check.
+# The question waits for the main window to be the active one: without a
+# window manager nobody gives it the focus.
+for _ in $(seq 1 120); do
+    main=$(xdotool search --onlyvisible --name "V1\." 2>/dev/null | head -1) && [ -n "$main" ] && break
+    sleep 0.5
+done
+[ -n "${main:-}" ] && xdotool windowfocus --sync "$main"
+# Yes to the question of the automatic check: its key, since Enter declines.
 for _ in $(seq 1 120); do
     box=$(xdotool search --onlyvisible --name "发现新版本" 2>/dev/null | head -1) && [ -n "$box" ] && break
     sleep 0.5
 done
 [ -n "${box:-}" ] || { echo "no question"; exit 1; }
-xdotool windowfocus --sync "$box" key Return
-# OK to the updater's success box, or to the refusal.
+xdotool windowfocus --sync "$box" key y
+# OK to the updater's success box, or to the refusal. The box has no title
+# of its own: each window of the updater is given the focus and Enter, and
+# the box takes it.
 for _ in $(seq 1 120); do
-    done=$(xdotool search --onlyvisible --name "升级成功！" 2>/dev/null | head -1) && [ -n "$done" ] && break
-    [ -d "$prog/_TempUpdate" ] || break
+    updater=$(pgrep -f "$prog/_TempUpdate/_Main" | head -1 || true)
+    [ -n "$updater" ] && xdotool search --onlyvisible --name "升级成功！" >/dev/null 2>&1 && break
+    # A refused archive leaves no updater: the wait ends at its limit.
     sleep 0.5
 done
 sleep 1
-xdotool key Return
+if [ -n "${updater:-}" ]; then
+    for w in $(xdotool search --onlyvisible --pid "$updater" 2>/dev/null); do
+        xdotool windowfocus --sync "$w" key Return 2>/dev/null || true
+    done
+else
+    xdotool key Return
+fi
 # The new program removes the update folder soon after its start.
 for _ in $(seq 1 60); do [ -d "$prog/_TempUpdate" ] || break; sleep 0.5; done
 sleep 2

@@ -24,6 +24,7 @@
 #include "settings/Resources.h"
 #include "ui/Procedure.h"
 #include "ui/QtTranslations.h"
+#include "update/UpdateFolder.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -101,6 +102,7 @@ int main(int argc, char* argv[])
                                                           ? std::make_unique<QGuiApplication>(argc, argv)
                                                           : std::make_unique<QCoreApplication>(argc, argv);
         const QStringList args = takeServerOption(takeHomeOption(QCoreApplication::arguments()));
+        TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());
         TWxExpressModule::Initialise();
         wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);
         const int code = TCommandLine::Run(args.mid(1));
@@ -136,6 +138,9 @@ int main(int argc, char* argv[])
 
     wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
+    // A replacement of the program files cut short is finished or undone
+    // before anything is read from the folder.
+    TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());
     TEngineGiveUpNotice::Install();
     TStartMeasure::InstallIfRequested();
     TStallMeter::InstallIfRequested();

@@ -21,4 +21,9 @@ Qt::CaseSensitivity fileNameCase();
 // typed drive is a stray character to drop; elsewhere it is the name's own.
 bool fileNamesHoldQuestionMarks();
 
+// Whether the folder is one where the system's package manager puts the
+// programs it installs (/usr/bin, /usr/lib/…, /bin, /opt, …): a program
+// there is updated by that manager, never by replacing its own files.
+bool isSystemProgramFolder(const QString& folder);
+
 } // namespace wx::platform

@@ -7,6 +7,7 @@
 #include "shell/FrameStatusBar.h"
 #include "shell/Update_UI.h"
 #include "ui/Procedure.h"
+#include "update/UpdateChannel.h"
 
 #include <QDateTime>
 
@@ -17,12 +18,23 @@ TAppServices::TAppServices()
 
 void TAppServices::CheckForUpdate(QWidget* owner)
 {
-    TxFlashUpdateForMaster2019::Update_Auto(TUpdate_UI::MakeParams(), owner);
+    // A copy that cannot replace its own files is never offered an update.
+    const TUpdateParamRecord r = TUpdate_UI::MakeParams();
+    if (TUpdateChannel::Of(r.MasterDir) != TUpdateChannel::Kind::SelfUpdate)
+        return;
+    TxFlashUpdateForMaster2019::Update_Auto(r, owner);
 }
 
 void TAppServices::UpdateNow(QWidget* owner)
 {
-    TxFlashUpdateForMaster2019::Update_Manual(TUpdate_UI::MakeParams(), owner);
+    const TUpdateParamRecord r = TUpdate_UI::MakeParams();
+    const TUpdateChannel::Kind kind = TUpdateChannel::Of(r.MasterDir);
+    if (kind != TUpdateChannel::Kind::SelfUpdate) {
+        TProcedure::MsgBox(owner, TUpdateChannel::RefusalText(kind, r.MasterDir), TUpdateChannel::Caption,
+                           TProcedure::MB_ICONINFORMATION);
+        return;
+    }
+    TxFlashUpdateForMaster2019::Update_Manual(r, owner);
 }
 
 bool TAppServices::RemoveUpdateFolder()

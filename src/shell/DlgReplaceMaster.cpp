@@ -2,6 +2,7 @@
 
 #include "core/FlashUpdateForCommon.h"
 #include "platform/Platform.h"
+#include "platform/Processes.h"
 #include "ui/DialogPlacement.h"
 #include "ui/Procedure.h"
 
@@ -16,6 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace {
 
@@ -32,6 +35,7 @@ QString parentFolderWithSlash(const QString& folderWithSlash)
 
 TDlgReplaceMaster::TDlgReplaceMaster(const QStringList& arguments, const QString& updaterDir, QWidget* parent)
     : QDialog(parent)
+    , FFolder(updaterDir)
 {
     setObjectName(QStringLiteral("DlgReplaceMaster"));
     setWindowTitle(QStringLiteral("软件升级，请稍候..."));
@@ -99,6 +103,9 @@ void TDlgReplaceMaster::onTimer()
         TimerReplace->stop();
     }
     if (DoUpdate()) {
+        // The updated program clears the update folder at its start: the
+        // folder is its own from here on.
+        FFolder.Unlock();
         QProcess::startDetached(FMasterDir + FMasterExeName, FProgramArguments, FMasterDir);
     }
     finish();
@@ -106,6 +113,14 @@ void TDlgReplaceMaster::onTimer()
 
 bool TDlgReplaceMaster::DoUpdate()
 {
+    if (!FFolder.TryLock()) {
+        TProcedure::MsgBox(this, QStringLiteral("升级失败！另一个程序正在使用升级文件夹，请稍后再试。"), FailedCaption,
+                           TProcedure::MB_ICONERROR);
+        return false;
+    }
+    // An earlier replacement that was cut short is finished or undone first:
+    // its kept old files must not be taken for leftovers.
+    FFolder.Recover();
     hint(QStringLiteral("正在检测升级包是否完整..."), 200);
     const QString missing = FFileList.MissingUpdateFile();
     if (!missing.isEmpty()) {
@@ -178,6 +193,15 @@ void TxFlashUpdateForMain::Show_DlgReplaceMaste(const QString& masterExeName)
 {
     if (masterExeName.isEmpty())
         return;
+    if (const int stopAt = qEnvironmentVariableIntValue("WXEXPRESS_TEST_STOP_AT_REPLACE_STEP"); stopAt > 0) {
+        TUpdateJournal::AtStep = [stopAt, count = 0](const QString& step) mutable {
+            ++count;
+            std::fprintf(stderr, "replace-step %d %s\n", count, step.toUtf8().constData());
+            std::fflush(stderr);
+            if (count == stopAt)
+                wx::platform::stopThisProcess();
+        };
+    }
     const QString updaterDir = QDir::cleanPath(QCoreApplication::applicationDirPath()) + QLatin1Char('/');
     TDlgReplaceMaster dialog(QCoreApplication::arguments().mid(1), updaterDir);
     dialog.show();

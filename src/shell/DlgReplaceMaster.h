@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/UpFileList.h"
+#include "update/UpdateFolder.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -55,6 +56,8 @@ private:
     qint64 FMasterPid = 0;
     QStringList FProgramArguments;
     TUpFileList FFileList;
+    // Held from the replacement on until the updater ends.
+    TUpdateFolder FFolder;
 };
 
 class TxFlashUpdateForMain
@@ -68,6 +71,8 @@ public:
     // The arguments after the updater's own, for the updated program.
     static QStringList GetProgramArguments(const QStringList& arguments);
     // Runs the replacement window as the application's main window until
-    // the application ends.
+    // the application ends. With WXEXPRESS_TEST_STOP_AT_REPLACE_STEP=N (the
+    // process tests) each step of the replacement is printed
+    // ("replace-step <n> <step>") and the updater stops at the N-th.
     static void Show_DlgReplaceMaste(const QString& masterExeName);
 };

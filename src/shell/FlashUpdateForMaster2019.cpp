@@ -4,15 +4,20 @@
 #include "platform/Platform.h"
 #include "services/xIdHttp.h"
 #include "ui/Procedure.h"
+#include "ui/WhenIdle.h"
 #include "update/MyIniUtils.h"
+#include "update/UpdateFolder.h"
 #include "update/xVclZip.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -29,6 +34,14 @@ bool verified(const QString& text, const TUpdateParamRecord& r, TUpdateSignature
     return TUpdateSignature::Read(text, r.AppIDName, info) && TUpdateSignature::Verify(info, r.PublicKey);
 }
 
+// The update folder this process downloads into: its lock is held from the
+// download on, through the hand-over, until the process ends.
+std::unique_ptr<TUpdateFolder>& heldFolder()
+{
+    static std::unique_ptr<TUpdateFolder> folder;
+    return folder;
+}
+
 } // namespace
 
 bool TxFlashUpdateForMaster2019::askOrTell(const QString& version, bool ask, QWidget* owner)
@@ -40,12 +53,15 @@ bool TxFlashUpdateForMaster2019::askOrTell(const QString& version, bool ask, QWi
         TProcedure::MsgBox(owner, text, caption, TProcedure::MB_ICONINFORMATION);
         return true;
     }
-    return TProcedure::MsgBox(owner, text, caption, TProcedure::MB_YESNO | TProcedure::MB_ICONINFORMATION) ==
+    // Enter (a scanner's too) declines: nobody asked for the download.
+    return TProcedure::MsgBox(owner, text, caption,
+                              TProcedure::MB_YESNO | TProcedure::MB_ICONINFORMATION | TProcedure::MB_DEFBUTTON2) ==
            TProcedure::IDYES;
 }
 
 void TxFlashUpdateForMaster2019::fetchInfo(const TUpdateParamRecord& r, QWidget* owner, bool& underWay,
-                                           std::function<bool(bool fetched, const QString& text)> answer, TDone done)
+                                           std::function<void(bool fetched, const QString& text, TDone done)> answer,
+                                           TDone done)
 {
     if (underWay) {
         if (done)
@@ -64,9 +80,7 @@ void TxFlashUpdateForMaster2019::fetchInfo(const TUpdateParamRecord& r, QWidget*
         [watch, flag, answer = std::move(answer), done = std::move(done)](const TxIdHttp::TResult& result) {
             delete watch;
             *flag = false;
-            const bool handedOver = answer(result.ok, result.text);
-            if (done)
-                done(handedOver);
+            answer(result.ok, result.text, done);
         });
 }
 
@@ -75,7 +89,13 @@ void TxFlashUpdateForMaster2019::Update_Auto(const TUpdateParamRecord& r, QWidge
     static bool underWay = false;
     fetchInfo(
         r, owner, underWay,
-        [r, owner](bool fetched, const QString& text) { return fetched && autoAnswer(r, text, owner); },
+        [r, owner](bool fetched, const QString& text, const TDone& done) {
+            if (fetched) {
+                autoAnswer(r, text, owner, done);
+            } else if (done) {
+                done(false);
+            }
+        },
         std::move(done));
 }
 
@@ -84,27 +104,42 @@ void TxFlashUpdateForMaster2019::Update_Manual(const TUpdateParamRecord& r, QWid
     static bool underWay = false;
     fetchInfo(
         r, owner, underWay,
-        [r, owner](bool fetched, const QString& text) { return manualAnswer(r, fetched, text, owner); },
+        [r, owner](bool fetched, const QString& text, const TDone& done) {
+            const bool handedOver = manualAnswer(r, fetched, text, owner);
+            if (done)
+                done(handedOver);
+        },
         std::move(done));
 }
 
-bool TxFlashUpdateForMaster2019::autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner)
+void TxFlashUpdateForMaster2019::autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner,
+                                            const TDone& done)
 {
-    if (text.isEmpty())
-        return false;
+    const auto end = [done](bool handedOver) {
+        if (done)
+            done(handedOver);
+    };
+    // The versions and the rules are read only from the lines the maker
+    // signed.
+    TUpdateSignature::TSignedInfo info;
+    if (text.isEmpty() || !verified(text, r, info))
+        return end(false);
     QString version;
     double number = 0;
-    if (!TMyIniUtils::GetServerVersion(text, version, number) || number <= r.CurrentVersion)
-        return false;
-    const QString action = TMyIniUtils::GetActionName(text, r.CurrentVersion).toLower();
+    if (!TMyIniUtils::GetServerVersion(info.SignedText, version, number) || number <= r.CurrentVersion)
+        return end(false);
+    const QString action = TMyIniUtils::GetActionName(info.SignedText, r.CurrentVersion).toLower();
     if (action != QLatin1String("ask") && action != QLatin1String("force"))
-        return false;
-    TUpdateSignature::TSignedInfo info;
-    if (!verified(text, r, info))
-        return false;
-    if (!askOrTell(version, action == QLatin1String("ask"), owner))
-        return false;
-    return DownloadZip_UnZip_WinExec(r, info, false, owner);
+        return end(false);
+    // Never over a dialog or box the user is busy with: the question waits
+    // until the main window is idle.
+    QPointer<QWidget> guard(owner);
+    TWhenIdle::Run(owner ? owner->window() : nullptr,
+                   [r, info, version, ask = action == QLatin1String("ask"), owner, guard, end](bool idle) {
+                       if (!idle || (owner && !guard))
+                           return end(false);
+                       end(askOrTell(version, ask, owner) && DownloadZip_UnZip_WinExec(r, info, false, owner));
+                   });
 }
 
 bool TxFlashUpdateForMaster2019::manualAnswer(const TUpdateParamRecord& r, bool fetched, const QString& text,
@@ -132,7 +167,7 @@ bool TxFlashUpdateForMaster2019::manualAnswer(const TUpdateParamRecord& r, bool 
             TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
             return false;
         }
-        if (!askOrTell(version, true, owner))
+        if (!askOrTell(info.Version, true, owner))
             return false;
         return DownloadZip_UnZip_WinExec(r, info, true, owner);
     }
@@ -150,28 +185,41 @@ bool TxFlashUpdateForMaster2019::DownloadZip_UnZip_WinExec(const TUpdateParamRec
 {
     const QString updateDir = UpdateDirOf(r);
     const QString zipPath = updateDir + QStringLiteral("update.zip");
-    // Files left from an earlier attempt must never reach the program
-    // folder: only what this signed archive holds does.
-    DeleteUpdateDir(updateDir);
-    if (!TDlgDownloadUpdateZipFile_UI::Execute(owner, r.RemoteZipUrl, zipPath)) {
-        QFile::remove(zipPath);
+    std::unique_ptr<TUpdateFolder>& folder = heldFolder();
+    if (!folder || folder->Dir() != updateDir)
+        folder = std::make_unique<TUpdateFolder>(updateDir);
+    if (!folder->TryLock()) {
+        // Another start of the program downloads or replaces: its folder is
+        // left alone.
+        TProcedure::MsgBox(owner, BusyText, FailedCaption, TProcedure::MB_ICONWARNING);
         return false;
     }
+    const auto giveUp = [&folder] {
+        folder->Remove();
+        folder->Unlock();
+        return false;
+    };
+    // Files left from an earlier attempt must never reach the program
+    // folder: only what this signed archive holds does.
+    if (!folder->Remove())
+        return giveUp();
+    if (!TDlgDownloadUpdateZipFile_UI::Execute(owner, r.RemoteZipUrl, zipPath))
+        return giveUp();
     if (TUpdateSignature::FileSha256(zipPath) != info.Sha256) {
-        DeleteUpdateDir(updateDir);
         if (manual)
             TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
-        return false;
+        return giveUp();
     }
     const bool unpacked = TxVclZip::UnZipAllFilesToDir(zipPath, updateDir, r.ZipPassword);
     QFile::remove(zipPath);
     if (!unpacked || !QFileInfo(updateDir + mainExeName()).isFile()) {
         TProcedure::MsgBox(owner, QStringLiteral("升级包下载不完整，请稍后再试！"), FailedCaption,
                            TProcedure::MB_ICONWARNING);
-        DeleteUpdateDir(updateDir);
-        return false;
+        return giveUp();
     }
-    return handOver(updateDir, owner);
+    if (!handOver(updateDir, owner))
+        return giveUp();
+    return true;
 }
 
 QStringList TxFlashUpdateForMaster2019::UpdaterArguments(const QString& masterExeName, qint64 pid,
@@ -200,8 +248,11 @@ bool TxFlashUpdateForMaster2019::handOver(const QString& updateDir, QWidget* own
 
 bool TxFlashUpdateForMaster2019::DeleteUpdateDir(const QString& updateDir)
 {
-    QDir dir(updateDir);
-    if (dir.exists())
-        dir.removeRecursively();
-    return !QFileInfo::exists(updateDir);
+    if (!QFileInfo::exists(updateDir))
+        return true;
+    // The folder of an update under way, here or in another process, stays.
+    if (const auto& held = heldFolder(); held && held->IsLocked())
+        return false;
+    TUpdateFolder folder(updateDir);
+    return folder.TryLock() && folder.Remove();
 }

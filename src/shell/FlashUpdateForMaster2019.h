@@ -26,7 +26,8 @@ public:
     // with false: its boxes would only repeat the first one's.
     //
     // Silent: asks only when a newer, correctly signed version is published
-    // and a rule for this version says "ask" or "force".
+    // and a rule for this version says "ask" or "force", and only once the
+    // owner's window is idle (TWhenIdle).
     static void Update_Auto(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
     // Reports every outcome in a box; the rules are not consulted.
     static void Update_Manual(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
@@ -35,7 +36,9 @@ public:
     // the hand-over was made. manual: a refused archive is reported.
     static bool DownloadZip_UnZip_WinExec(const TUpdateParamRecord& r, const TUpdateSignature::TSignedInfo& info,
                                           bool manual, QWidget* owner);
-    // Removes the update folder; true when it is gone.
+    // Removes the update folder, unless a process (this one or another)
+    // holds it for an update under way; a replacement cut short is first
+    // finished or undone. True when it is gone.
     static bool DeleteUpdateDir(const QString& updateDir);
 
     static QString UpdateDirOf(const TUpdateParamRecord& r) { return r.MasterDir + QStringLiteral("_TempUpdate/"); }
@@ -50,12 +53,14 @@ public:
     static constexpr qint64 MaxInfoBytes = 64 * 1024;
 
     static inline const QString VerifyFailedText = QStringLiteral("升级包校验失败");
+    static inline const QString BusyText = QStringLiteral("另一个程序正在升级本软件，请等它完成后再试。");
 
 private:
-    static bool autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner);
+    static void autoAnswer(const TUpdateParamRecord& r, const QString& text, QWidget* owner, const TDone& done);
     static bool manualAnswer(const TUpdateParamRecord& r, bool fetched, const QString& text, QWidget* owner);
     static void fetchInfo(const TUpdateParamRecord& r, QWidget* owner, bool& underWay,
-                          std::function<bool(bool fetched, const QString& text)> answer, TDone done);
+                          std::function<void(bool fetched, const QString& text, TDone done)> answer,
+                          TDone done);
     static bool askOrTell(const QString& version, bool ask, QWidget* owner);
     static bool handOver(const QString& updateDir, QWidget* owner);
 };

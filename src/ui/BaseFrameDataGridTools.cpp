@@ -225,9 +225,11 @@ bool TBaseFrameDataGrid::Sub_ExportToFile_ByModuleName(const QString& moduleName
         TProcedure::MsgBox(this, error, QStringLiteral("错误"), TProcedure::MB_ICONERROR);
         return true;
     }
+    // Enter keeps the file closed: opening another program was not asked for.
     const int answer =
         TProcedure::MsgBox(this, QStringLiteral("导出成功！目标文件：%1\r\n\r\n立即打开查看吗？").arg(fileName),
-                           QStringLiteral("导出成功！"), TProcedure::MB_ICONINFORMATION + TProcedure::MB_YESNO);
+                           QStringLiteral("导出成功！"),
+                           TProcedure::MB_ICONINFORMATION + TProcedure::MB_YESNO + TProcedure::MB_DEFBUTTON2);
     if (answer == TProcedure::IDYES)
         QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
     return true;

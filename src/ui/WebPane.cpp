@@ -31,6 +31,13 @@ bool isWeb(const QUrl& url)
     return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
 }
 
+// What may be handed to the desktop: pages to the browser, mail addresses
+// to the mail program.
+bool opensOutside(const QUrl& url)
+{
+    return isWeb(url) || url.scheme() == QLatin1String("mailto");
+}
+
 const QUrl& builtInBase()
 {
     static const QUrl base(QStringLiteral("qrc:/res/"));
@@ -87,12 +94,27 @@ bool TWebPane::allows(const QUrl& url)
 
 void TWebPane::Navigate(const QUrl& url)
 {
-    if (!allows(url))
-        return;
     // The pane is never blank while the page loads.
     if (m_builtIn && m_currentHtml.isEmpty())
         ShowBuiltIn();
-    fetch(url, kMaxRedirects);
+    // Nobody clicked: an address the pane may not show opens nothing.
+    if (verdict(url) != TNavigation::Allow) {
+        notHad(url);
+        return;
+    }
+    fetch(url, kMaxRedirects, false);
+}
+
+void TWebPane::notHad(const QUrl& url)
+{
+    if (m_builtIn) {
+        if (!m_showingBuiltIn)
+            ShowBuiltIn();
+    } else {
+        clear();
+        m_currentHtml.clear();
+    }
+    Q_EMIT DocumentComplete(url, false);
 }
 
 void TWebPane::ShowBuiltIn()
@@ -104,7 +126,7 @@ void TWebPane::ShowBuiltIn()
     showHtml(m_builtIn(), builtInBase());
 }
 
-void TWebPane::fetch(const QUrl& url, int redirectsLeft)
+void TWebPane::fetch(const QUrl& url, int redirectsLeft, bool byUser)
 {
     // The older load ends as cancelled, no longer the pending one.
     if (QPointer<QNetworkReply> older = std::exchange(m_pending, nullptr))
@@ -118,10 +140,11 @@ void TWebPane::fetch(const QUrl& url, int redirectsLeft)
     THttpAnswerGuard::Watch(reply, {static_cast<int>(std::max<qint64>(m_deadline.remainingTime(), 1)), MaxPageBytes,
                                     THttpAnswerGuard::TextTypes});
     m_pending = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, redirectsLeft] { onFinished(reply, redirectsLeft); });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, redirectsLeft, byUser] { onFinished(reply, redirectsLeft, byUser); });
 }
 
-void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
+void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft, bool byUser)
 {
     reply->deleteLater();
     const QUrl url = reply->url();
@@ -132,32 +155,40 @@ void TWebPane::onFinished(QNetworkReply* reply, int redirectsLeft)
         return;
     if (status >= 300 && status < 400) {
         const QUrl target = url.resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        // A load nobody clicked for (a captive portal, a blocking proxy
+        // answering for the service) only ever stays in the pane.
+        if (!byUser) {
+            if (redirectsLeft > 0 && target.isValid() && verdict(target) == TNavigation::Allow)
+                fetch(target, redirectsLeft - 1, false);
+            else
+                notHad(url);
+            return;
+        }
         if (redirectsLeft > 0 && target.isValid() && allows(target))
-            fetch(target, redirectsLeft - 1);
+            fetch(target, redirectsLeft - 1, true);
         return;
     }
     // Read only now that the answer is known to be whole, text and small.
     const QByteArray body = reply->error() == QNetworkReply::NoError && status == 200 ? reply->readAll() : QByteArray();
     if (body.trimmed().isEmpty()) {
-        if (m_builtIn) {
-            if (!m_showingBuiltIn)
-                ShowBuiltIn();
-        } else {
-            clear();
-            m_currentHtml.clear();
-        }
-        Q_EMIT DocumentComplete(url, false);
+        notHad(url);
         return;
     }
     const QString html = QString::fromUtf8(body);
     m_showingBuiltIn = false;
     m_newWindowLinks.clear();
-    static const QRegularExpression newWindowAnchor(QStringLiteral(R"(<a\b[^>]*\btarget\s*=\s*["']?_blank["']?[^>]*>)"),
-                                                    QRegularExpression::CaseInsensitiveOption);
+    // A link naming any window but this one ("_blank", "_new", a window's
+    // name) asks for a window of its own: the browser's.
+    static const QRegularExpression targetedAnchor(
+        QStringLiteral(R"(<a\b[^>]*\btarget\s*=\s*["']?([^"'\s>]+)["']?[^>]*>)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression href(QStringLiteral(R"(\bhref\s*=\s*["']([^"']*)["'])"),
                                          QRegularExpression::CaseInsensitiveOption);
-    for (auto it = newWindowAnchor.globalMatch(html); it.hasNext();) {
-        const auto link = href.match(it.next().captured(0));
+    for (auto it = targetedAnchor.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch anchor = it.next();
+        if (anchor.captured(1).compare(QLatin1String("_self"), Qt::CaseInsensitive) == 0)
+            continue;
+        const auto link = href.match(anchor.captured(0));
         if (link.hasMatch())
             m_newWindowLinks.insert(url.resolved(QUrl(link.captured(1))));
     }
@@ -177,13 +208,14 @@ void TWebPane::showHtml(const QString& html, const QUrl& base)
 
 void TWebPane::checkFrames(const QString& html, const QUrl& base)
 {
-    // Rich text shows no frames; what a frame would load still passes the
-    // rule, so a frame from elsewhere opens outside as a link would.
+    // Rich text shows no frames, and nobody clicked for them: a frame from
+    // elsewhere opens nothing; one the rule handles (an action of the
+    // program's own) is still handed to it.
     static const QRegularExpression frame(QStringLiteral(R"(<i?frame\b[^>]*\bsrc\s*=\s*["']([^"']*)["'])"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (auto it = frame.globalMatch(html); it.hasNext();) {
         const QUrl target = base.resolved(QUrl(it.next().captured(1)));
-        if (target.isValid())
+        if (target.isValid() && verdict(target) == TNavigation::Handled)
             allows(target);
     }
 }
@@ -200,12 +232,12 @@ void TWebPane::onAnchorClicked(const QUrl& link)
         return;
     }
     if (allows(url))
-        fetch(url, kMaxRedirects);
+        fetch(url, kMaxRedirects, true);
 }
 
 void TWebPane::openOutside(const QUrl& url)
 {
-    if (m_openExternal && isWeb(url))
+    if (m_openExternal && opensOutside(url))
         m_openExternal(url);
 }
 

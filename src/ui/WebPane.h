@@ -15,9 +15,12 @@ class QNetworkReply;
 // The program's own small web pane: pages are fetched with Qt Network and
 // shown as rich text; no script ever runs. Every navigation (the pane's own,
 // a link, a redirect, a frame of a page) passes the pane's navigation rule:
-// by default an address inside the pane's home base stays in the pane, any
-// other one, and every request for a new window, opens in the user's default
-// browser. Fetching never blocks. A page must come whole within the time-out
+// by default an address inside the pane's home base stays in the pane. What
+// the user clicks that may not stay, and every link naming a window of its
+// own, opens in the user's default browser (a "mailto:" address in the mail
+// program). What loads without a click (Navigate, its redirects, frames)
+// never opens anything outside the program: a load that leaves the pane's
+// addresses counts as not had. Fetching never blocks. A page must come whole within the time-out
 // (its redirects included), be text and no larger than MaxPageBytes; an
 // answer that is late, too large (aborted as soon as it is known), empty or
 // of another kind counts as not had. A pane with a built-in page shows it at
@@ -84,8 +87,11 @@ protected:
 
 private:
     void onAnchorClicked(const QUrl& url);
-    void onFinished(QNetworkReply* reply, int redirectsLeft);
-    void fetch(const QUrl& url, int redirectsLeft);
+    // byUser: the load follows a click, not the pane's own start.
+    void onFinished(QNetworkReply* reply, int redirectsLeft, bool byUser);
+    void fetch(const QUrl& url, int redirectsLeft, bool byUser);
+    // The page could not be had: the built-in page, or nothing.
+    void notHad(const QUrl& url);
     void openOutside(const QUrl& url);
     // Applies the rule; true when the pane should load the address.
     bool allows(const QUrl& url);

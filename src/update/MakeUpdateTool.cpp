@@ -8,10 +8,13 @@
 // prints the public key, the text of the program's trusted key. pack writes
 // DIR/APP.zip (EXE as "_Main", every FILE as "_name_", all encrypted with
 // the password) and DIR/APP.txt (versions, rules, the archive's digest and
-// the signature).
+// the signatures over the version and over the whole text). pack refuses a version that the information text cannot
+// hold, one that is not newer than the one already published in DIR, and an
+// executable whose own version ("EXE --version") is another.
 #include "core/MiniAppConfig.h"
 #include "platform/Platform.h"
 #include "settings/MemIniFile.h"
+#include "update/MyIniUtils.h"
 #include "update/UpdateSignature.h"
 #include "settings/Options.h"
 #include "update/xVclZip.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -47,6 +51,69 @@ int keygen(const QString& keyFile)
         return fail(QStringLiteral("cannot write %1").arg(keyFile));
     std::printf("%s\n", publicKey.toBase64().constData());
     return 0;
+}
+
+// The digits after the first dot of a version: the program reads "1.0.9" as
+// 1.09, so only two of them survive in the information text.
+qsizetype fractionDigits(const QString& version)
+{
+    const qsizetype dot = version.indexOf(QLatin1Char('.'));
+    qsizetype digits = 0;
+    for (qsizetype i = dot + 1; dot >= 0 && i < version.size(); ++i)
+        digits += version.at(i).isDigit() ? 1 : 0;
+    return digits;
+}
+
+// The version the executable says it is ("wxexpress 1.0.9" of --version);
+// empty when it does not run or says none.
+QString ownVersionOf(const QString& executable)
+{
+    QProcess program;
+    program.setProgram(QFileInfo(executable).absoluteFilePath());
+    program.setArguments({QStringLiteral("--version")});
+    program.start();
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished();
+        return {};
+    }
+    const QStringList words =
+        QString::fromUtf8(program.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
+    if (program.exitCode() != 0 || words.size() != 2 || words.first() != QLatin1String("wxexpress"))
+        return {};
+    return words.last().trimmed();
+}
+
+// Why this version cannot be published from outDir; empty when it can.
+QString versionRefusal(const QString& version, double number, const QString& executable, const QString& outDir,
+                       const QString& appIDName)
+{
+    const QString written = QString::number(number, 'f', 2);
+    if (fractionDigits(version) > 2)
+        return QStringLiteral("--version %1 cannot be published: the information text would say %2, which the "
+                              "program reads as an older version (only two digits after the first dot are kept: "
+                              "1.0.9 is 1.09)")
+            .arg(version, written);
+    QFile published(QDir(outDir).filePath(appIDName + QStringLiteral(".txt")));
+    if (published.open(QIODevice::ReadOnly)) {
+        QString publishedText;
+        double publishedNumber = 0;
+        if (TMyIniUtils::GetServerVersion(TMemIniFile::DecodeText(published.readAll()), publishedText,
+                                          publishedNumber) &&
+            number <= publishedNumber)
+            return QStringLiteral("--version %1 (%2) is not newer than the version %3 already published in %4: "
+                                  "the programs that have it would never be offered this one")
+                .arg(version, written, publishedText, published.fileName());
+    }
+    const QString own = ownVersionOf(executable);
+    if (own.isEmpty())
+        return QStringLiteral("%1 does not tell its version (\"%1 --version\" must print \"wxexpress VERSION\")")
+            .arg(executable);
+    if (TMiniAppConfig::VersionToFloat(own) != number)
+        return QStringLiteral("%1 is version %2, not --version %3: once installed it would be offered this update "
+                              "again at every start")
+            .arg(executable, own, version);
+    return {};
 }
 
 int pack(const QStringList& args)
@@ -100,23 +167,22 @@ int pack(const QStringList& args)
         if (!QFileInfo(entry.second).isFile())
             return fail(QStringLiteral("no file %1").arg(entry.second));
     }
+    if (const QString refusal = versionRefusal(version, number, files.first(), outDir, appIDName); !refusal.isEmpty())
+        return fail(refusal);
     if (!QDir().mkpath(outDir))
         return fail(QStringLiteral("cannot make %1").arg(outDir));
     const QString zipPath = QDir(outDir).filePath(appIDName + QStringLiteral(".zip"));
     if (!TxVclZip::ZipFiles(zipPath, entries, password))
         return fail(QStringLiteral("cannot write %1").arg(zipPath));
     const QByteArray digest = TUpdateSignature::FileSha256(zipPath);
-    const QByteArray signature =
-        TUpdateSignature::Sign(TUpdateSignature::SignedMessage(appIDName, versionText, digest), secretKey);
-    if (signature.isEmpty())
-        return fail(QStringLiteral("%1 holds no secret key").arg(keyFile));
     if (rules.isEmpty())
         rules << QStringLiteral("@[0,%1)=ask").arg(versionText);
-
-    QString text = QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n").arg(versionText);
+    QString body = QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n").arg(versionText);
     for (const QString& rule : rules)
-        text += rule + QStringLiteral("\r\n");
-    text += TUpdateSignature::SignatureLines(digest, signature);
+        body += rule + QStringLiteral("\r\n");
+    const QString text = TUpdateSignature::SignedInfoText(body, appIDName, versionText, digest, secretKey);
+    if (text.isEmpty())
+        return fail(QStringLiteral("%1 holds no secret key").arg(keyFile));
     QSaveFile info(QDir(outDir).filePath(appIDName + QStringLiteral(".txt")));
     if (!info.open(QIODevice::WriteOnly) || info.write(text.toUtf8()) < 0 || !info.commit())
         return fail(QStringLiteral("cannot write the information text"));

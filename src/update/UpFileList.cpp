@@ -2,6 +2,8 @@
 
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "update/UpdateJournal.h"
+#include "update/UpdateSignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 TUpFileList TUpFileList::Collect(const QString& masterDir, const QString& masterExeName, const QString& updateDir)
 {
     TUpFileList list;
+    list.UpdateDir = updateDir;
     list.Add(masterDir + masterExeName, updateDir + QStringLiteral("_Main") + wx::platform::executableSuffix());
     const QStringList names =
         QDir(updateDir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -52,77 +55,90 @@ bool TUpFileList::Delete_UpFiles() const
     return all;
 }
 
-bool TUpFileList::CopyAtomically(const QString& source, const QString& target, int permissions)
+QString TUpFileList::JournalPath() const
 {
-    const QFileInfo targetInfo(target);
-    if (!QDir().mkpath(targetInfo.absolutePath()))
+    if (!UpdateDir.isEmpty() || Items.isEmpty())
+        return TUpdateJournal::PathIn(UpdateDir);
+    return TUpdateJournal::PathIn(QFileInfo(Items.first().UpdateFilePath).absolutePath() + QLatin1Char('/'));
+}
+
+bool TUpFileList::stage(const QString& source, const QString& target, int permissions)
+{
+    const QString staged = TUpdateJournal::StagedPath(target);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return false;
-    const QString temporary = target + QStringLiteral(".wxnew");
-    QFile::remove(temporary);
-    QFile in(source);
-    QFile out(temporary);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    bool ok = true;
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (out.write(chunk.constData(), got) != got) {
-            ok = false;
-            break;
-        }
-    }
-    // A full disk may only show when the buffer is flushed.
-    ok = ok && out.flush() && out.error() == QFileDevice::NoError && out.size() == in.size();
-    out.close();
-    ok = ok && QFile::setPermissions(temporary, QFileDevice::Permissions(permissions));
-    ok = ok && wx::platform::replaceFile(temporary, target) == 0;
-    if (!ok)
-        QFile::remove(temporary);
-    return ok;
+    QFile::remove(staged);
+    // A full disk shows as a failed write.
+    return wx::platform::copyFileBytes(source, staged).failure == wx::platform::FileCopy::Failure::None &&
+           QFile::setPermissions(staged, QFileDevice::Permissions(permissions)) &&
+           wx::platform::syncFile(staged) == 0;
+}
+
+bool TUpFileList::keep(const QString& masterFilePath)
+{
+    const QString kept = TUpdateJournal::KeptPath(masterFilePath);
+    QFile::remove(kept);
+    if (wx::platform::linkFile(masterFilePath, kept) == 0)
+        return true;
+    return wx::platform::copyFileBytes(masterFilePath, kept).failure == wx::platform::FileCopy::Failure::None &&
+           wx::platform::syncFile(kept) == 0;
 }
 
 bool TUpFileList::ReplaceFiles(QString& failedMasterFile) const
 {
-    QList<const TUpFile*> movedAside;
-    QList<const TUpFile*> copied;
-    QList<int> keptPermissions;
-    bool ok = true;
+    if (Items.isEmpty())
+        return true;
+    const QString journal = JournalPath();
+    QList<TUpdateJournal::TEntry> entries;
     for (const TUpFile& f : Items) {
         const QFileInfo master(f.MasterFilePath);
+        TUpdateJournal::TEntry e;
+        e.MasterFilePath = f.MasterFilePath;
+        e.HadOld = master.exists();
         // The new file keeps the mode of the file it replaces.
-        keptPermissions << int(master.exists() ? master.permissions() : QFileInfo(f.UpdateFilePath).permissions());
-        if (!master.exists())
-            continue;
-        if (!QFile::rename(f.MasterFilePath, BakPath(f.MasterFilePath))) {
+        e.Permissions = int(e.HadOld ? master.permissions() : QFileInfo(f.UpdateFilePath).permissions());
+        e.Sha256 = TUpdateSignature::FileSha256(f.UpdateFilePath);
+        if (e.Sha256.isEmpty()) {
             failedMasterFile = f.MasterFilePath;
-            ok = false;
-            break;
+            return false;
         }
-        movedAside << &f;
+        entries << e;
     }
-    for (qsizetype i = 0; ok && i < Items.size(); ++i) {
+    // Until the journal says "replacing" no old file has changed: a failure
+    // only takes away what was added.
+    const auto discard = [&](const QString& file) {
+        failedMasterFile = file;
+        TUpdateJournal::Discard(entries);
+        TUpdateJournal::Remove(journal);
+        return false;
+    };
+    if (!TUpdateJournal::Write(journal, TUpdateJournal::State::Staging, entries))
+        return discard(Items.first().MasterFilePath);
+    for (qsizetype i = 0; i < Items.size(); ++i) {
         const TUpFile& f = Items.at(i);
-        if (!CopyAtomically(f.UpdateFilePath, f.MasterFilePath, keptPermissions.at(i))) {
-            failedMasterFile = f.MasterFilePath;
-            ok = false;
-            break;
-        }
-        copied << &f;
+        TUpdateJournal::Step(QStringLiteral("stage ") + QFileInfo(f.MasterFilePath).fileName());
+        if (!stage(f.UpdateFilePath, f.MasterFilePath, entries.at(i).Permissions))
+            return discard(f.MasterFilePath);
     }
-    if (ok)
-        return true;
-    for (const TUpFile* f : copied)
-        QFile::remove(f->MasterFilePath);
-    for (const TUpFile* f : movedAside) {
-        QFile::remove(f->MasterFilePath);
-        QFile::rename(BakPath(f->MasterFilePath), f->MasterFilePath);
+    for (const TUpdateJournal::TEntry& e : entries) {
+        if (!e.HadOld)
+            continue;
+        TUpdateJournal::Step(QStringLiteral("keep ") + QFileInfo(e.MasterFilePath).fileName());
+        if (!keep(e.MasterFilePath))
+            return discard(e.MasterFilePath);
     }
-    return false;
+    TUpdateJournal::SyncFolders(entries);
+    TUpdateJournal::Step(QStringLiteral("commit"));
+    if (!TUpdateJournal::Write(journal, TUpdateJournal::State::Replacing, entries))
+        return discard(Items.first().MasterFilePath);
+    if (!TUpdateJournal::Replace(entries, &failedMasterFile)) {
+        TUpdateJournal::Write(journal, TUpdateJournal::State::RollingBack, entries);
+        TUpdateJournal::RollBack(entries);
+        TUpdateJournal::Remove(journal);
+        return false;
+    }
+    TUpdateJournal::Step(QStringLiteral("finish"));
+    TUpdateJournal::Remove(journal);
+    TUpdateJournal::ForgetKept(entries);
+    return true;
 }

@@ -12,15 +12,21 @@ struct TUpFile
 };
 
 // The files of one replacement, in order, and the steps that replace them.
-// The replacement is all or nothing: each old file is moved aside to
-// "<name>_bak", each new one is copied to a temporary name in the program
-// folder and renamed over the old name (so no one ever sees half a file),
-// keeping the executable bit of the file it replaces; when any step fails
-// every copied file is removed and every moved file is moved back.
+// The replacement is all or nothing, also when the process is killed half-way
+// (TUpdateJournal): every new file is first copied beside its old one and
+// synced, every old one keeps a second name "<name>_bak"; only then is each
+// new file renamed over its old name (so no one ever sees half a file),
+// keeping the executable bit of the file it replaces. When any step fails
+// every old file is back and no new one is left.
 class TUpFileList
 {
 public:
     QList<TUpFile> Items;
+    // The update folder, where the journal is kept (with a trailing
+    // separator); empty: the folder of the first update file.
+    QString UpdateDir;
+
+    QString JournalPath() const;
 
     // The pairs an update folder asks for: the master executable and
     // "_Main" first, then every "_name_" entry of the update folder as
@@ -41,12 +47,17 @@ public:
     // Deletes every update file; one that cannot go (the running updater)
     // stays. True when all went.
     bool Delete_UpFiles() const;
-    // Moves aside, copies, and on failure rolls back. On failure
+    // Stages, keeps, replaces, and on failure rolls back. On failure
     // failedMasterFile names the file whose step failed.
     bool ReplaceFiles(QString& failedMasterFile) const;
 
     static QString BakPath(const QString& masterFilePath) { return masterFilePath + QStringLiteral("_bak"); }
-    // Copies source over target through a temporary file in the target's
-    // folder and one rename; the target gets the given permissions.
-    static bool CopyAtomically(const QString& source, const QString& target, int permissions);
+
+private:
+    // Copies source to the staged name beside target, with the given
+    // permissions, synced to the disk.
+    static bool stage(const QString& source, const QString& target, int permissions);
+    // Gives the old file its second name (a copy where the file system has
+    // no hard links), synced.
+    static bool keep(const QString& masterFilePath);
 };

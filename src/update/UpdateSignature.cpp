@@ -22,22 +22,52 @@ bool TUpdateSignature::initSodium()
     return ready;
 }
 
+namespace {
+
+// Where the "[Signature]" section's header line starts; -1 without one.
+qsizetype signatureSectionStart(const QString& text)
+{
+    const QString header = QLatin1Char('[') + TUpdateSignature::SectionName + QLatin1Char(']');
+    qsizetype lineStart = 0;
+    while (lineStart < text.size()) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (text.mid(lineStart, lineEnd - lineStart).trimmed().compare(header, Qt::CaseInsensitive) == 0)
+            return lineStart;
+        lineStart = lineEnd + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool TUpdateSignature::Read(const QString& infoText, const QString& appIDName, TSignedInfo& info)
 {
+    const qsizetype at = signatureSectionStart(infoText);
+    if (at < 0)
+        return false;
+    // The versions and the rules count only where the signature covers them.
+    const QString signedText = infoText.left(at);
     double number = 0;
     QString version;
-    if (!TMyIniUtils::GetServerVersion(infoText, version, number))
+    if (!TMyIniUtils::GetServerVersion(signedText, version, number))
         return false;
-    const TMemIniFile ini(infoText);
+    const TMemIniFile ini(infoText.mid(at));
     const QByteArray digestHex = ini.ReadString(SectionName, KeyDigest).trimmed().toLatin1();
     const QByteArray signature = QByteArray::fromBase64(ini.ReadString(SectionName, KeySignature).trimmed().toLatin1());
+    const QByteArray textSignature =
+        QByteArray::fromBase64(ini.ReadString(SectionName, KeyTextSignature).trimmed().toLatin1());
     const QByteArray digest = QByteArray::fromHex(digestHex);
-    if (digestHex.size() != 64 || digest.size() != crypto_hash_sha256_BYTES || signature.size() != crypto_sign_BYTES)
+    if (digestHex.size() != 64 || digest.size() != crypto_hash_sha256_BYTES ||
+        textSignature.size() != crypto_sign_BYTES)
         return false;
     info.AppIDName = appIDName;
     info.Version = version;
     info.Sha256 = digest;
     info.Signature = signature;
+    info.SignedText = signedText;
+    info.TextSignature = textSignature;
     return true;
 }
 
@@ -48,13 +78,22 @@ QByteArray TUpdateSignature::SignedMessage(const QString& appIDName, const QStri
         .toUtf8();
 }
 
+QByteArray TUpdateSignature::SignedTextMessage(const QString& appIDName, const QByteArray& sha256,
+                                               const QString& signedText)
+{
+    // A file store that turns CR LF into LF changes nothing that counts.
+    const QString lines = QString(signedText).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return QStringLiteral("wxexpress-update-text\n%1\n%2\n").arg(appIDName, QString::fromLatin1(sha256.toHex())).toUtf8() +
+           lines.toUtf8();
+}
+
 bool TUpdateSignature::Verify(const TSignedInfo& info, const QByteArray& publicKey)
 {
-    if (!initSodium() || publicKey.size() != crypto_sign_PUBLICKEYBYTES || info.Signature.size() != crypto_sign_BYTES ||
-        info.Sha256.size() != crypto_hash_sha256_BYTES)
+    if (!initSodium() || publicKey.size() != crypto_sign_PUBLICKEYBYTES ||
+        info.TextSignature.size() != crypto_sign_BYTES || info.Sha256.size() != crypto_hash_sha256_BYTES)
         return false;
-    const QByteArray message = SignedMessage(info.AppIDName, info.Version, info.Sha256);
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(info.Signature.constData()),
+    const QByteArray message = SignedTextMessage(info.AppIDName, info.Sha256, info.SignedText);
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(info.TextSignature.constData()),
                                        reinterpret_cast<const unsigned char*>(message.constData()),
                                        static_cast<unsigned long long>(message.size()),
                                        reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
@@ -104,11 +143,17 @@ QByteArray TUpdateSignature::Sign(const QByteArray& message, const QByteArray& s
     return signature;
 }
 
-QString TUpdateSignature::SignatureLines(const QByteArray& sha256, const QByteArray& signature)
+QString TUpdateSignature::SignedInfoText(const QString& body, const QString& appIDName, const QString& version,
+                                         const QByteArray& sha256, const QByteArray& secretKey)
 {
-    return QStringLiteral("[%1]\r\n%2=%3\r\n%4=%5\r\n")
-        .arg(SectionName, KeyDigest, QString::fromLatin1(sha256.toHex()), KeySignature,
-             QString::fromLatin1(signature.toBase64()));
+    const QByteArray signature = Sign(SignedMessage(appIDName, version, sha256), secretKey);
+    const QByteArray textSignature = Sign(SignedTextMessage(appIDName, sha256, body), secretKey);
+    if (signature.isEmpty() || textSignature.isEmpty())
+        return {};
+    return body + QStringLiteral("[%1]\r\n%2=%3\r\n%4=%5\r\n%6=%7\r\n")
+                      .arg(SectionName, KeyDigest, QString::fromLatin1(sha256.toHex()), KeySignature,
+                           QString::fromLatin1(signature.toBase64()), KeyTextSignature,
+                           QString::fromLatin1(textSignature.toBase64()));
 }
 
 QByteArray TUpdateSignature::MakerPublicKey()

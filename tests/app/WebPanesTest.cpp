@@ -171,6 +171,10 @@ TEST_F(WebPanes, TheTopPaneLoadsTheServicesBannerOnceTheWindowShows)
 TEST_F(WebPanes, WithoutTheServiceTheTopPaneKeepsTheBuiltInBanner)
 {
     server.SetAnswer("/client/MiniApps/Top", TLocalHttpServer::Answer::Silent());
+    // A captive portal or a blocking proxy answers for the service with a
+    // page of another host.
+    server.SetAnswer("/portal/MiniApps/Top", TLocalHttpServer::Answer::Redirect(
+                                                 "http://localhost:" + QByteArray::number(server.Port()) + "/login"));
     struct Counting : TMiniAppInterface
     {
         int TodaySendingCount() override { return 17; }
@@ -187,6 +191,7 @@ TEST_F(WebPanes, WithoutTheServiceTheTopPaneKeepsTheBuiltInBanner)
         {"nobody listens", QStringLiteral("http://127.0.0.1:1/"), true},
         {"the service hangs", server.Url("/client/").toString(), true},
         {"the service is turned off", QStringLiteral("none"), false},
+        {"the service's page is sent to another host", server.Url("/portal/").toString(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +216,7 @@ TEST_F(WebPanes, WithoutTheServiceTheTopPaneKeepsTheBuiltInBanner)
     }
     TAppGlobals::MiniAppHook = savedHook;
     EXPECT_EQ(server.Requests().filter(QStringLiteral("/client/MiniApps/Top")).size(), 1);
+    EXPECT_TRUE(server.Requests().filter(QStringLiteral("/login")).isEmpty()) << "the other host was not asked";
 }
 
 TEST_F(WebPanes, ActionStringsOfTheHomePage)

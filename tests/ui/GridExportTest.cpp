@@ -207,6 +207,8 @@ TEST_F(GridExport, SaveDialogWritesEveryRowWithTheVisibleColumnsInTheChosenForma
         const QString path = QDir(folder).filePath(c.written);
         EXPECT_TRUE(QFile::exists(path));
         EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("导出成功！"));
+        // Enter over the question does not start another program.
+        EXPECT_EQ(TProcedure::LastFlag() & TProcedure::MB_DEFBUTTON2, TProcedure::MB_DEFBUTTON2);
         // The message box keeps line breaks as plain "\n".
         EXPECT_EQ(TProcedure::LastText().toStdString(),
                   QStringLiteral("导出成功！目标文件：%1\n\n立即打开查看吗？").arg(path).toStdString());

@@ -64,9 +64,13 @@ TEST_F(WebPaneRules, LinksAndNewWindowsAndRedirects)
     const QByteArray page = "<html><body><p>帮助</p>"
                             "<a href=\"next\">inside</a> "
                             "<a href=\"https://www.example.org/far\">outside</a> "
-                            "<a href=\"popup\" target=\"_blank\">new window</a></body></html>";
+                            "<a href=\"popup\" target=\"_blank\">new window</a> "
+                            "<a href=\"named\" target=\"helpwindow\">named window</a> "
+                            "<a href=\"same\" target=\"_self\">this window</a> "
+                            "<a href=\"mailto:kefu@example.org\">mail</a></body></html>";
     server.SetAnswer("/client/help", TLocalHttpServer::Answer::Page(page));
     server.SetAnswer("/client/next", TLocalHttpServer::Answer::Page("<p>第二页</p>"));
+    server.SetAnswer("/client/same", TLocalHttpServer::Answer::Page("<p>同一个窗口</p>"));
     server.SetAnswer("/client/jump", TLocalHttpServer::Answer::Redirect(server.Url("/elsewhere").toEncoded()));
     ASSERT_TRUE(navigateAndWait(server.Url("/client/help")));
     EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("帮助")));
@@ -80,13 +84,31 @@ TEST_F(WebPaneRules, LinksAndNewWindowsAndRedirects)
     ASSERT_TRUE(navigateAndWait(server.Url("/client/help")));
     Q_EMIT pane.anchorClicked(QUrl("https://www.example.org/far"));
     Q_EMIT pane.anchorClicked(QUrl("popup"));
-    EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://www.example.org/far"), server.Url("/client/popup")}))
-        << "another host and a new-window link open in the default browser";
-
+    Q_EMIT pane.anchorClicked(QUrl("named"));
+    Q_EMIT pane.anchorClicked(QUrl("mailto:kefu@example.org"));
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://www.example.org/far"), server.Url("/client/popup"),
+                                   server.Url("/client/named"), QUrl("mailto:kefu@example.org")}))
+        << "another host and a link naming any other window open in the default browser, a mail address in the "
+           "mail program";
     opened.clear();
+    QSignalSpy same(&pane, &TWebPane::DocumentComplete);
+    Q_EMIT pane.anchorClicked(QUrl("same"));
+    ASSERT_TRUE(same.wait(5000));
+    EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("同一个窗口")));
+    EXPECT_TRUE(opened.isEmpty()) << "a link naming this window stays";
+
+    // A redirect out of the base leaves the pane only for a click.
+    ASSERT_TRUE(navigateAndWait(server.Url("/client/help")));
+    QSignalSpy automatic(&pane, &TWebPane::DocumentComplete);
     pane.Navigate(server.Url("/client/jump"));
+    ASSERT_TRUE(automatic.wait(5000));
+    EXPECT_FALSE(automatic.first().at(1).toBool()) << "an automatic load sent elsewhere is not had";
+    EXPECT_TRUE(opened.isEmpty()) << "nothing opens without a click";
+    pane.Navigate(QUrl("https://www.example.org/far"));
+    EXPECT_TRUE(opened.isEmpty());
+    Q_EMIT pane.anchorClicked(QUrl("jump"));
     QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 5000);
-    EXPECT_EQ(opened.first(), server.Url("/elsewhere")) << "a redirect out of the base leaves the pane";
+    EXPECT_EQ(opened.first(), server.Url("/elsewhere")) << "a clicked redirect out of the base leaves the pane";
 }
 
 TEST_F(WebPaneRules, UnreachablePageLeavesThePaneEmptySilently)
@@ -207,13 +229,13 @@ TEST_F(WebPaneRules, TheRuleDecidesForLinksRedirectsAndFrames)
                                                     "<iframe src=\"/client/inner\"></iframe>"));
     server.SetAnswer("/client/jump-act", TLocalHttpServer::Answer::Redirect(server.Url("/client/act").toEncoded()));
     ASSERT_TRUE(navigateAndWait(server.Url("/client/page")));
-    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://ads.example.org/frame")}) << "a foreign frame opens outside";
+    EXPECT_TRUE(opened.isEmpty()) << "a foreign frame opens nothing: nobody clicked for it";
 
     opened.clear();
     const int requests = server.Requests().size();
     Q_EMIT pane.anchorClicked(QUrl("act"));
     EXPECT_EQ(handled, QList<QUrl>{server.Url("/client/act")});
-    pane.Navigate(server.Url("/client/jump-act"));
+    Q_EMIT pane.anchorClicked(QUrl("jump-act"));
     QTRY_COMPARE_WITH_TIMEOUT(handled.size(), 2, 5000);
     EXPECT_EQ(server.Requests().size(), requests + 1) << "only the redirect itself was fetched";
     EXPECT_TRUE(pane.toPlainText().contains(QStringLiteral("首页"))) << "the pane keeps its page";

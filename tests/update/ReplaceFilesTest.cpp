@@ -1,5 +1,7 @@
 // The updater's replacement of the program files: all or nothing.
 #include "update/UpFileList.h"
+#include "update/UpdateFolder.h"
+#include "update/UpdateJournal.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -156,6 +158,161 @@ TEST_F(ReplaceFiles, ADiskThatFillsUpDuringACopyBringsEveryOriginalBack)
     EXPECT_EQ(failed, prog + QStringLiteral("big.dat"));
     list.Delete_BakFiles();
     EXPECT_EQ(snapshot(prog), before);
+}
+
+// A program folder of the old version with an update folder of the new
+// one: the executable, a data file, a file the old version did not have.
+TUpFileList prepareUpdate(const QString& prog)
+{
+    const QString up = prog + QStringLiteral("_TempUpdate/");
+    writeFile(prog + QStringLiteral("wxexpress"), QByteArray(300 * 1024, 'o'), Executable);
+    writeFile(prog + QStringLiteral("data.txt"), "old data", Plain);
+    writeFile(prog + QStringLiteral("Options.ini"), "[Main-005]\n", Plain);
+    writeFile(up + QStringLiteral("_Main"), QByteArray(300 * 1024, 'n'), Plain);
+    writeFile(up + QStringLiteral("_data.txt_"), "new data", Plain);
+    writeFile(up + QStringLiteral("_fresh.txt_"), "only in the new version", Plain);
+    return TUpFileList::Collect(prog, QStringLiteral("wxexpress"), up);
+}
+
+// The program folder's own files, the update folder aside.
+QMap<QString, QPair<QByteArray, int>> programFiles(const QString& prog)
+{
+    auto files = snapshot(prog);
+    files.removeIf([](const auto& file) { return file.key().startsWith(QLatin1String("_TempUpdate/")); });
+    return files;
+}
+
+// Runs the replacement in a child process that ends without any clean-up
+// (as a kill does) when it reaches the step numbered stopAt (0: never);
+// true when it ran to its end.
+bool replaceInChild(const TUpFileList& list, int stopAt)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TUpdateJournal::AtStep = [stopAt, count = 0](const QString&) mutable {
+            if (++count == stopAt)
+                ::_exit(3);
+        };
+        QString failed;
+        ::_exit(list.ReplaceFiles(failed) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The same for the recovery of the next start.
+bool recoverInChild(const QString& updateDir, int stopAt)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TUpdateJournal::AtStep = [stopAt, count = 0](const QString&) mutable {
+            if (++count == stopAt)
+                ::_exit(3);
+        };
+        ::_exit(TUpdateFolder::RecoverAtStart(updateDir) == TUpdateJournal::Outcome::Unreadable ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The replacement is cut short at each of its steps, and the recovery that
+// follows is cut short at each of its own: after the recovery of the next
+// start the program folder holds the whole old version (cut before the
+// journal said "replacing") or the whole new one (after), and nothing of the
+// replacement's own (no staged file, no kept name, no journal).
+TEST_F(ReplaceFiles, AReplacementCutShortAtAnyStepIsFinishedOrUndoneWhole)
+{
+    // An uncut replacement names the steps and gives the new version.
+    QStringList steps;
+    const QString reference = dir.path() + QStringLiteral("/reference/");
+    const TUpFileList referenceList = prepareUpdate(reference);
+    const auto oldVersion = programFiles(reference);
+    TUpdateJournal::AtStep = [&steps](const QString& step) { steps << step; };
+    QString failed;
+    ASSERT_TRUE(referenceList.ReplaceFiles(failed));
+    TUpdateJournal::AtStep = nullptr;
+    const auto newVersion = programFiles(reference);
+    ASSERT_NE(oldVersion, newVersion);
+    const qsizetype commit = steps.indexOf(QStringLiteral("commit"));
+    ASSERT_GT(commit, 0) << steps.join(QLatin1Char(',')).toStdString();
+    ASSERT_LT(commit, steps.size() - 1);
+
+    int round = 0;
+    for (int stopAt = 1; stopAt <= steps.size(); ++stopAt) {
+        // 0: the recovery runs uncut; 1 to 3: it is cut at its first steps,
+        // then runs again.
+        for (int recoveryStopAt : {0, 1, 2, 3}) {
+            // A staged file that did not reach the disk whole: the new
+            // version cannot be finished, every old file comes back.
+            for (bool damageStaged : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("cut at %1 (%2), recovery cut at %3, staged file damaged: %4")
+                                 .arg(stopAt)
+                                 .arg(steps.at(stopAt - 1))
+                                 .arg(recoveryStopAt)
+                                 .arg(damageStaged)
+                                 .toStdString());
+                const QString prog = dir.path() + QStringLiteral("/round%1/").arg(++round);
+                const TUpFileList list = prepareUpdate(prog);
+                ASSERT_FALSE(replaceInChild(list, stopAt));
+                bool damaged = false;
+                if (damageStaged) {
+                    for (const TUpFile& f : list.Items) {
+                        const QString staged = TUpdateJournal::StagedPath(f.MasterFilePath);
+                        if (!damaged && QFileInfo(staged).size() > 0) {
+                            QFile(staged).resize(QFileInfo(staged).size() / 2);
+                            damaged = true;
+                        }
+                    }
+                }
+                if (recoveryStopAt > 0)
+                    recoverInChild(list.UpdateDir, recoveryStopAt);
+                ASSERT_TRUE(recoverInChild(list.UpdateDir, 0));
+                EXPECT_FALSE(QFileInfo::exists(list.JournalPath()));
+                EXPECT_EQ(programFiles(prog), stopAt - 1 <= commit || damaged ? oldVersion : newVersion);
+            }
+        }
+    }
+}
+
+// The update folder's lock keeps a second process away: while one holds it
+// the clean-up of another start leaves the folder and its journal alone.
+TEST_F(ReplaceFiles, AnUpdateFolderHeldByALiveProcessIsLeftAlone)
+{
+    const TUpFileList list = prepareUpdate(master());
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(release[1]);
+        TUpdateFolder folder(update());
+        const char held = folder.TryLock() ? 'y' : 'n';
+        (void)::write(ready[1], &held, 1);
+        char c;
+        (void)::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(release[0]);
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    {
+        TUpdateFolder second(update());
+        EXPECT_FALSE(second.TryLock());
+    }
+    EXPECT_TRUE(QFileInfo::exists(update() + QStringLiteral("_Main")));
+
+    // Its holder gone (here it ends; a killed one counts the same), the
+    // folder is taken over.
+    ::close(release[1]);
+    ::waitpid(holder, nullptr, 0);
+    TUpdateFolder after(update());
+    ASSERT_TRUE(after.TryLock());
+    EXPECT_TRUE(after.Remove());
+    EXPECT_FALSE(QFileInfo::exists(update()));
 }
 
 TEST(ProcessEnd, AProcessCountsAsEndedOnceItHasExitedEvenBeforeItIsReaped)

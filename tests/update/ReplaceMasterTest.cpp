@@ -1,6 +1,8 @@
 // The updater copy's window: it waits for the old program to end, replaces
 // the files and starts the new program the way the old one was started.
 #include "shell/DlgReplaceMaster.h"
+#include "platform/Platform.h"
+#include "update/UpdateFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -116,6 +118,37 @@ TEST_F(ReplaceMaster, AnIncompleteUpdateFolderReplacesNothing)
     EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("|升级失败！升级包不完整。缺少文件_Main")});
     EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), QByteArray("old program"));
     EXPECT_EQ(fileBytes(prog() + QStringLiteral("data.txt")), QByteArray("old data"));
+}
+
+// The old program held the update folder until its end; a parent that has
+// not reaped it yet does not keep the updater out.
+TEST_F(ReplaceMaster, AnOldProgramNotYetReapedLeavesTheUpdateFolderToTheUpdater)
+{
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t old = ::fork();
+    ASSERT_GE(old, 0);
+    if (old == 0) {
+        TUpdateFolder folder(update());
+        const char c = folder.TryLock() ? 'y' : 'n';
+        (void)::write(held[1], &c, 1);
+        // Ends holding it, as a killed program does.
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    // A zombie until waitpid.
+    while (!wx::platform::processHasEnded(old))
+        ::usleep(1000);
+
+    TDlgReplaceMaster dialog({QStringLiteral("MasterExeName=wxexpress"), QStringLiteral("MasterPid=%1").arg(old)},
+                             update());
+    TBoxAnswerer boxes;
+    EXPECT_TRUE(dialog.DoUpdate());
+    EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("|恭喜，升级成功！按确定后打开新软件。")});
+    EXPECT_EQ(fileBytes(prog() + QStringLiteral("data.txt")), QByteArray("new data"));
+    ::waitpid(old, nullptr, 0);
 }
 
 } // namespace

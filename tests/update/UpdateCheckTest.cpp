@@ -2,9 +2,11 @@
 // the checks, the download, what is refused, and the hand-over.
 #include "shell/DlgDownloadUpdateZipFile.h"
 #include "shell/FlashUpdateForMaster2019.h"
+#include "ui/WhenIdle.h"
 #include "update/UpdateSignature.h"
 #include "update/xVclZip.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -86,11 +88,12 @@ public:
         QDir().mkpath(dir.path() + QStringLiteral("/src"));
         writeBytes(zipFile, zip);
         const QByteArray digest = TUpdateSignature::FileSha256(zipFile);
-        const QByteArray signature = TUpdateSignature::Sign(
-            TUpdateSignature::SignedMessage(App, signedVersion.isEmpty() ? version : signedVersion, digest),
-            key.isEmpty() ? secretKey : key);
-        return QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n%2").arg(version, rules) +
-               TUpdateSignature::SignatureLines(digest, signature);
+        const QString signedFor = signedVersion.isEmpty() ? version : signedVersion;
+        const QString text = TUpdateSignature::SignedInfoText(
+            QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n%2").arg(signedFor, rules), App,
+            signedFor, digest, key.isEmpty() ? secretKey : key);
+        return QString(text).replace(QStringLiteral("=") + signedFor + QStringLiteral("\r\n"),
+                                     QStringLiteral("=") + version + QStringLiteral("\r\n"));
     }
 
     void serve(const QString& infoText, const QByteArray& zip)
@@ -187,6 +190,17 @@ TEST_F(UpdateCheck, ManualChecksReportEveryOutcomeAndAutomaticOnesOnlyAskWhenARu
          {refused},
          {}},
         {"empty text", [](UpdateCheck&) { return QString(); }, {QStringLiteral("升级失败|检测失败，升级信息为空")}, {}},
+        // Between the file store and the program "ask" became "force".
+        {"a rule changed after signing",
+         [&](UpdateCheck& t) {
+             return t.info("1.09", "1.08=ask\r\n", zip).replace(QStringLiteral("=ask"), QStringLiteral("=force"));
+         },
+         {refused},
+         {}},
+        {"a rule behind the signature",
+         [&](UpdateCheck& t) { return t.info("1.09", "1.07=ask\r\n", zip) + QStringLiteral("[Rules]\r\n1.08=force\r\n"); },
+         {AskCaption},
+         {}},
     };
     for (const CheckCase& c : cases) {
         serve(c.text(*this), zip);
@@ -357,6 +371,90 @@ TEST_F(UpdateCheck, ArchivesThatAreNotExactlyTheSignedOneOrLeaveTheUpdateFolderA
     EXPECT_FALSE(automatic(r));
     EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
     EXPECT_EQ(snapshot(dir.path() + QStringLiteral("/prog")), before);
+}
+
+// Nobody asked for the download: Enter (a scanner's too) over the question
+// declines it, in the automatic and in the manual check.
+TEST_F(UpdateCheck, EnterOverTheUpdateQuestionDeclinesIt)
+{
+    const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
+    serve(info("1.09", "1.08=ask\r\n", zip), zip);
+    for (TCheck check : {&TxFlashUpdateForMaster2019::Update_Auto, &TxFlashUpdateForMaster2019::Update_Manual}) {
+        QStringList asked;
+        QTimer enter;
+        enter.setInterval(10);
+        QObject::connect(&enter, &QTimer::timeout, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("pressed").toBool())
+                return;
+            box->setProperty("pressed", true);
+            asked << box->windowTitle() + QLatin1Char('|') + box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        enter.start();
+        EXPECT_FALSE(ran(check, r));
+        EXPECT_EQ(asked, QStringList{AskCaption});
+        for (const QString& request : server.Requests())
+            EXPECT_FALSE(request.startsWith(ZipPath)) << request.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(prog() + QStringLiteral("_TempUpdate")));
+    }
+}
+
+// The automatic question never comes over what the user is busy with: while
+// a dialog of the program is open, or the main window is not the active one,
+// it waits; then it comes.
+TEST_F(UpdateCheck, TheAutomaticQuestionWaitsUntilTheMainWindowIsIdle)
+{
+    const QByteArray zip = archive({{QStringLiteral("_Main"), "new"}});
+    serve(info("1.09", "1.08=ask\r\n", zip), zip);
+    QWidget mainWindow;
+    mainWindow.resize(300, 200);
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    struct Busy
+    {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const QList<Busy> cases{
+        {"a dialog of the program is open",
+         [&mainWindow] {
+             auto dialog = std::make_unique<QDialog>(&mainWindow);
+             dialog->setModal(true);
+             dialog->show();
+             return std::unique_ptr<QWidget>(std::move(dialog));
+         }},
+        {"another window is active",
+         [] {
+             auto other = std::make_unique<QWidget>();
+             other->show();
+             other->activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(other.get()));
+             return other;
+         }},
+    };
+    for (const Busy& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> busy = c.open();
+        EXPECT_FALSE(TWhenIdle::IsIdle(&mainWindow));
+        const qsizetype requestsBefore = server.Requests().size();
+        std::optional<bool> handedOver;
+        TBoxAnswerer boxes;
+        TxFlashUpdateForMaster2019::Update_Auto(r, &mainWindow, [&handedOver](bool h) { handedOver = h; });
+        // The information text was fetched; the question waits meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.Requests().size() > requestsBefore; }, 30000));
+        QTest::qWait(4 * TWhenIdle::PollMs);
+        EXPECT_FALSE(handedOver.has_value());
+        EXPECT_TRUE(boxes.Boxes.isEmpty());
+
+        busy.reset();
+        mainWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&handedOver] { return handedOver.has_value(); }, 30000));
+        EXPECT_FALSE(*handedOver);
+        EXPECT_EQ(boxes.Boxes, QStringList{AskCaption});
+    }
 }
 
 TEST_F(UpdateCheck, AGoodSignedUpdateIsUnpackedAndHandedToTheUpdaterWithThisProgramsId)

@@ -19,15 +19,18 @@ struct Keys
     Keys() { EXPECT_TRUE(TUpdateSignature::NewKeyPair(publicKey, secretKey)); }
 };
 
-// An information text as the maker's tool writes it, signed for signedVersion.
+// An information text as the maker's tool writes it, signed for signedVersion
+// and signedApp (the text itself names version).
 QString signedInfo(const Keys& keys, const QString& version, const QByteArray& digest,
                    const QString& signedVersion = {}, const QString& signedApp = App)
 {
-    const QByteArray signature = TUpdateSignature::Sign(
-        TUpdateSignature::SignedMessage(signedApp, signedVersion.isEmpty() ? version : signedVersion, digest),
-        keys.secretKey);
-    return QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n1.08=ask\r\n").arg(version) +
-           TUpdateSignature::SignatureLines(digest, signature);
+    const QString signedBody =
+        QStringLiteral("[Version]\r\nVersion1=%1\r\nVersion2=%1\r\n[Rules]\r\n1.08=ask\r\n")
+            .arg(signedVersion.isEmpty() ? version : signedVersion);
+    const QString text = TUpdateSignature::SignedInfoText(signedBody, signedApp,
+                                                          signedVersion.isEmpty() ? version : signedVersion, digest,
+                                                          keys.secretKey);
+    return signedVersion.isEmpty() ? text : QString(text).replace(signedVersion, version);
 }
 
 bool verifies(const QString& text, const QByteArray& publicKey)
@@ -80,7 +83,7 @@ TEST(UpdateSignature, AnInformationTextWithoutAWholeSignatureIsRefused)
     ASSERT_GT(at, 0);
     const QStringList refused{
         good.left(at),                                                                   // no signature at all
-        QString(good).replace(QStringLiteral("Ed25519="), QStringLiteral("Ed25519=AA")), // a longer signature
+        QString(good).replace(QStringLiteral("Ed25519Text="), QStringLiteral("Ed25519Text=AA")), // a longer one
         QString(good).remove(QRegularExpression(QStringLiteral("SHA256=[^\r]*"))),       // no digest
         QString(good).replace(QStringLiteral("Version2=1.09"), QStringLiteral("Version2=1.10")),
     };
@@ -89,6 +92,45 @@ TEST(UpdateSignature, AnInformationTextWithoutAWholeSignatureIsRefused)
         EXPECT_FALSE(TUpdateSignature::Read(text, App, info) && TUpdateSignature::Verify(info, maker.publicKey))
             << text.toStdString();
     }
+}
+
+// Every line before the signature counts: a rule changed, added or moved
+// behind the signature is refused or not read.
+TEST(UpdateSignature, TheRulesAreSignedWithTheRestOfTheText)
+{
+    const Keys maker;
+    const QByteArray digest(32, '\x22');
+    const QString good = signedInfo(maker, QStringLiteral("1.09"), digest);
+    EXPECT_TRUE(verifies(good, maker.publicKey));
+    // A file store that changed the line ends changed nothing that counts.
+    EXPECT_TRUE(verifies(QString(good).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), maker.publicKey));
+    const QStringList refused{
+        QString(good).replace(QStringLiteral("1.08=ask"), QStringLiteral("1.08=force")),
+        QString(good).replace(QStringLiteral("[Rules]\r\n"), QStringLiteral("[Rules]\r\n@[0,2)=force\r\n")),
+        // Only the old signature over the version and the digest.
+        QString(good).remove(QRegularExpression(QStringLiteral("Ed25519Text=[^\r]*\r\n"))),
+    };
+    for (const QString& text : refused)
+        EXPECT_FALSE(verifies(text, maker.publicKey)) << text.toStdString();
+
+    // Lines after the signature are no part of what was signed.
+    TUpdateSignature::TSignedInfo info;
+    const QString appended = good + QStringLiteral("[Rules]\r\n1.08=force\r\n");
+    ASSERT_TRUE(TUpdateSignature::Read(appended, App, info));
+    EXPECT_TRUE(TUpdateSignature::Verify(info, maker.publicKey));
+    EXPECT_FALSE(info.SignedText.contains(QStringLiteral("force")));
+}
+
+// The signature over the version and the digest stays for the programs that
+// read only that one.
+TEST(UpdateSignature, TheSignatureOverTheVersionStaysForEarlierPrograms)
+{
+    const Keys maker;
+    const QByteArray digest(32, '\x33');
+    TUpdateSignature::TSignedInfo info;
+    ASSERT_TRUE(TUpdateSignature::Read(signedInfo(maker, QStringLiteral("1.09"), digest), App, info));
+    const QByteArray message = TUpdateSignature::SignedMessage(App, QStringLiteral("1.09"), digest);
+    EXPECT_EQ(info.Signature, TUpdateSignature::Sign(message, maker.secretKey));
 }
 
 TEST(UpdateSignature, TheProgramTrustsOneWellFormedKey)

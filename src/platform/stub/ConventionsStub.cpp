@@ -22,4 +22,9 @@ bool fileNamesHoldQuestionMarks()
     return true;
 }
 
+bool isSystemProgramFolder(const QString&)
+{
+    return false;
+}
+
 } // namespace wx::platform

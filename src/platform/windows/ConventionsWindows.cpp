@@ -1,5 +1,7 @@
 #include "platform/Conventions.h"
 
+#include <QDir>
+
 namespace wx::platform {
 
 QString textLineEnd()
@@ -19,6 +21,20 @@ Qt::CaseSensitivity fileNameCase()
 
 bool fileNamesHoldQuestionMarks()
 {
+    return false;
+}
+
+bool isSystemProgramFolder(const QString& folder)
+{
+    // The Program Files folders, as the installer uses them.
+    const QString path = QDir::cleanPath(folder);
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const QString root = QDir::cleanPath(qEnvironmentVariable(variable));
+        if (!root.isEmpty() && root != QLatin1String(".") &&
+            (path.compare(root, Qt::CaseInsensitive) == 0 ||
+             path.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive)))
+            return true;
+    }
     return false;
 }
 
