@@ -20,6 +20,12 @@ new=${NEW:-$bin}
 standin=${WXEXPRESS_STANDIN:-$root/build/tests/wxexpress-standin}
 export WXEXPRESS_MAKEUPDATE=${WXEXPRESS_MAKEUPDATE:-$root/build/wxexpress-makeupdate}
 
+for tool in xvfb-run xdotool; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
+done
+# The windows must reach Xvfb: the test run's offscreen platform would keep
+# them from xdotool.
+unset QT_QPA_PLATFORM
 work=$(mktemp -d /tmp/update-check.XXXXXX)
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/run XDG_CACHE_HOME=$work/cache HOME=$work/home FIREBIRD_LOCK=$work/fblock

@@ -310,8 +310,9 @@ TEST_F(SearchOnFile, KeysMadeBesideTheWindowLetItsDeletesAndCorrectionsThrough)
         EXPECT_EQ(found(receiver.mid(3)), std::set<int>{id}) << id;
     }
     for (const int id : {first, first + 1, first + count / 2, first + count - 1}) {
-        if (!deleted.count(id) && !corrected.count(id))
+        if (!deleted.count(id) && !corrected.count(id)) {
             EXPECT_EQ(found(phoneOf(id)), std::set<int>{id}) << id;
+        }
     }
     // Keys are made once: no track has more keys than its words.
     QSqlQuery doubled(db.Connection());
