@@ -70,6 +70,22 @@ QStringList takeServerOption(QStringList args)
     return takeValueOption(std::move(args), QStringLiteral("server"), &TDatabaseLocation::SetServerOverride);
 }
 
+// "--home" or "--server" given an empty value ("--home ''", "--home="):
+// taken as it stands it would mean the default folder or the local file, and
+// the run would quietly use another database than the one asked for.
+QString optionWithEmptyValue(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromUtf8(argv[i]);
+        for (const char* name : {"home", "server"}) {
+            const QString option = QStringLiteral("--") + QLatin1String(name);
+            if ((arg == option && i + 1 < argc && argv[i + 1][0] == '\0') || arg == option + QLatin1Char('='))
+                return option;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,6 +96,10 @@ int main(int argc, char* argv[])
 
     if (const int bad = TCommandLine::InvalidUtf8Argument(argc, argv))
         return TCommandLine::RefuseInvalidUtf8(bad);
+    if (const QString empty = optionWithEmptyValue(argc, argv); !empty.isEmpty()) {
+        wx::cli::writeErrorLine(QStringLiteral("选项 %1 的取值为空（wxexpress --help 查看用法）").arg(empty));
+        return TCommandLine::ExitBadInput;
+    }
     // A word that is no command ends with one line instead of a window.
     const QString first = argc > 1 ? QString::fromUtf8(argv[1]) : QString();
     if (TCommandHelp::IsHelpOption(first) || first == QLatin1String("--version")) {

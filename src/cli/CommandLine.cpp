@@ -32,7 +32,7 @@ int runCompose(const QStringList& args)
                                                         QStringLiteral("receiver"), QStringLiteral("date")});
     T005WxExpressTrack track;
     track.CompanyID = parseCompanyID(requiredValue(options, QStringLiteral("company")));
-    track.WayBillNo = T005WaybillNo::Normalise(requiredValue(options, QStringLiteral("waybill")));
+    track.WayBillNo = waybillOption(options);
     if (track.WayBillNo.isEmpty())
         throw BadInput{QStringLiteral("快递单号为空")};
     track.ReceiverAddress = wx::trimBlanks(options.Value(QStringLiteral("receiver")).value_or(QString()));

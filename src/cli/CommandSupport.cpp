@@ -6,6 +6,7 @@
 #include "settings/TextUtils.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace wx::cli {
 
@@ -34,7 +35,8 @@ int waitMilliseconds(const TCommandOptions& options)
         return 5000;
     bool ok = false;
     const double seconds = text->trimmed().toDouble(&ok);
-    if (!ok || seconds < 0 || seconds > 3600)
+    // "nan" reads as a number that no comparison refuses.
+    if (!ok || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
         throw BadInput{QStringLiteral("等待时间无效（应为 0 到 3600 秒）：%1").arg(*text)};
     return static_cast<int>(seconds * 1000);
 }
@@ -79,10 +81,21 @@ QString companyChoices()
     return choices.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// The years the database stores (a negative year reads as a date, and only
+// the engine would refuse it).
+bool storableYear(int year)
+{
+    return year >= 1 && year <= 9999;
+}
+
+} // namespace
+
 QDate parseDate(const QString& text)
 {
     const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
+    if (!date.isValid() || !storableYear(date.year()))
         throw BadInput{QStringLiteral("日期无法识别（应为 YYYY-MM-DD）：%1").arg(text)};
     return date;
 }
@@ -90,7 +103,7 @@ QDate parseDate(const QString& text)
 QDateTime parseDateTime(const QString& text)
 {
     const QDateTime dateTime = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dateTime.isValid())
+    if (!dateTime.isValid() || !storableYear(dateTime.date().year()))
         throw BadInput{QStringLiteral("时间无法识别（应为 YYYY-MM-DD HH:MM:SS）：%1").arg(text)};
     return dateTime;
 }
@@ -102,6 +115,21 @@ int parsePositiveInt(const QString& text, const QString& what)
     if (!ok || value <= 0)
         throw BadInput{QStringLiteral("%1无效：%2").arg(what, text)};
     return value;
+}
+
+QString waybillOption(const TCommandOptions& options)
+{
+    const QString typed = requiredValue(options, QStringLiteral("waybill"));
+    // White space around a number is dropped as the fill-in dialog drops
+    // it; any other control character (a tab inside, an escape sequence) is
+    // no part of a waybill number and refuses it.
+    const QString inner = typed.trimmed();
+    for (const QChar c : inner) {
+        if (c.category() == QChar::Other_Control)
+            throw BadInput{QStringLiteral("快递单号中不能有控制字符（\\x%1），请检查快递单号！")
+                               .arg(c.unicode(), 2, 16, QLatin1Char('0'))};
+    }
+    return T005WaybillNo::Normalise(typed);
 }
 
 void checkTrackLengths(const T005WxExpressTrack& track)

@@ -61,6 +61,9 @@ QDateTime parseDateTime(const QString& text);
 int parsePositiveInt(const QString& text, const QString& what);
 // Refuses a waybill number or receiver text longer than its column, as the
 // dialogs do: the columns would cut the text.
+// The --waybill option as the fill-in dialog takes a number: normalised,
+// refused (BadInput) when it holds a control character.
+QString waybillOption(const TCommandOptions& options);
 void checkTrackLengths(const T005WxExpressTrack& track);
 
 } // namespace wx::cli

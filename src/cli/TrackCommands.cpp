@@ -243,7 +243,7 @@ int TTrackCommands::RunAdd(const QStringList& args)
                             QStringLiteral("at"), QStringLiteral("freight"), QStringLiteral("wait")});
     T005WxExpressTrack track;
     track.CompanyID = parseCompanyID(requiredValue(options, QStringLiteral("company")));
-    track.WayBillNo = T005WaybillNo::Normalise(requiredValue(options, QStringLiteral("waybill")));
+    track.WayBillNo = waybillOption(options);
     track.ReceiverAddress = options.Value(QStringLiteral("receiver")).value_or(QString());
     track.CreationDateTime =
         options.Has(QStringLiteral("at")) ? parseDateTime(*options.Value(QStringLiteral("at"))) : TClock::Now();

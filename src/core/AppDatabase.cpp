@@ -1,5 +1,7 @@
 #include "AppDatabase.h"
 
+#include "settings/TextUtils.h"
+
 #include "core/App.h"
 #include "core/DatabaseLocation.h"
 #include "core/MiniAppConfigList.h"
@@ -247,7 +249,7 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabase(TMiniAppInterface* hook)
 }
 
 TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs,
-                                                         const std::function<bool()>& stopRequested)
+                                                           const std::function<bool()>& stopRequested)
 {
     QDeadlineTimer deadline(busyWaitMs);
     for (;;) {
@@ -263,9 +265,13 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(TMiniAppInterface* ho
 QString TAppDatabase::StartFailureText(OpenResult result, const QString& backupFolder) const
 {
     const QString crlf = QStringLiteral("\r\n");
+    // The server comes from Options.ini and the reason may echo it: neither
+    // is shown beyond a few lines.
+    const QString error = wx::shortenedForMessage(m_error, 1000);
     QStringList lines;
     if (IsServer()) {
-        lines << QStringLiteral("无法打开数据库服务器上的数据库：%1").arg(m_server) << QString() << m_error << QString()
+        lines << QStringLiteral("无法打开数据库服务器上的数据库：%1").arg(wx::shortenedForMessage(m_server, 200))
+              << QString() << error << QString()
               << QStringLiteral("请检查：数据库服务器是否在运行，网络是否连通，用户名和密码是否正确。")
               << QStringLiteral("也可以在“数据库 → 数据库位置”或 Options.ini 的 [Database] 中改用本机的数据库文件。");
         return lines.join(crlf);
@@ -273,16 +279,16 @@ QString TAppDatabase::StartFailureText(OpenResult result, const QString& backupF
     const QString path = QDir::toNativeSeparators(m_path);
     switch (result) {
     case OpenResult::Busy:
-        lines << QStringLiteral("数据库文件正被另一个程序使用：%1").arg(path) << QString() << m_error << QString()
+        lines << QStringLiteral("数据库文件正被另一个程序使用：%1").arg(path) << QString() << error << QString()
               << QStringLiteral("请关闭使用它的程序（例如另一个本软件窗口或正在运行的命令），然后重新启动本软件。");
         break;
     case OpenResult::NoDatabaseFile:
-        lines << QStringLiteral("软件文件夹中缺少数据库文件：%1").arg(path) << QString() << m_error << QString()
+        lines << QStringLiteral("软件文件夹中缺少数据库文件：%1").arg(path) << QString() << error << QString()
               << QStringLiteral("请检查软件文件夹是否可写、磁盘是否已满。");
         break;
     case OpenResult::Ok:
     case OpenResult::NotConnected:
-        lines << QStringLiteral("无法打开数据库文件：%1").arg(path) << QString() << m_error << QString()
+        lines << QStringLiteral("无法打开数据库文件：%1").arg(path) << QString() << error << QString()
               << QStringLiteral("数据库文件可能已损坏。可以从备份恢复（原文件会保留）：在终端运行")
               << QStringLiteral("    wxexpress restore 备份文件")
               << QStringLiteral("备份文件在：%1").arg(QDir::toNativeSeparators(backupFolder));

@@ -34,6 +34,8 @@ void closeOpenFilesOnExec();
 // Writes the bytes to standard error at once, unbuffered and without any
 // lock another thread might hold.
 void writeToStandardError(const QByteArray& bytes);
+// Whether standard output goes to a terminal (not a file or a pipe).
+bool standardOutputIsTerminal();
 // Ends the process at once with the exit code: no exit handler and no
 // destructor runs, whatever other threads are doing.
 [[noreturn]] void exitImmediately(int exitCode);

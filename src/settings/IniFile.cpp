@@ -4,29 +4,41 @@
 #include "MemIniFile.h"
 #include "SaveFileCommit.h"
 #include "platform/Conventions.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-std::optional<QByteArray> readBytes(const QString& fileName)
+using wx::platform::FileRead;
+
+// The file's bytes, or why there are none.
+struct IniFileBytes
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    QByteArray bytes;
+    FileRead::Failure failure = FileRead::Failure::None;
+};
+
+IniFileBytes readFile(const QString& fileName)
+{
+    IniFileBytes read;
+    FileRead failure;
+    wx::platform::readRegularFile(fileName, TIniFile::MaxFileBytes, &read.bytes, &failure);
+    read.failure = failure.failure;
+    return read;
 }
 
 TMemIniFile readIni(const QString& fileName)
 {
-    const auto bytes = readBytes(fileName);
-    return bytes ? TMemIniFile::FromBytes(*bytes) : TMemIniFile();
+    const IniFileBytes read = readFile(fileName);
+    return read.failure == FileRead::Failure::None ? TMemIniFile::FromBytes(read.bytes) : TMemIniFile();
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -228,13 +240,25 @@ void TIniFile::writeFailed(const QString& reason)
     reportWriteFailure(m_fileName, reason);
 }
 
-std::optional<QString> TIniFile::refusalToWrite(const QString& fileName, const std::optional<QByteArray>& oldBytes)
+std::optional<QString> TIniFile::refusalToWrite(FileRead::Failure failure, const QByteArray& oldBytes)
 {
-    // Present but unreadable: rewriting it would lose what it holds.
-    if (!oldBytes && QFileInfo::exists(fileName))
+    switch (failure) {
+    case FileRead::Failure::Missing:
+        return std::nullopt;
+    case FileRead::Failure::NotRegular:
+        // A pipe or a device in the file's place: writing there could block
+        // or reach something else entirely.
+        return QStringLiteral("它不是普通文件，程序没有改动它");
+    case FileRead::Failure::TooLarge:
+        return QStringLiteral("文件大于 %1 MB，不像设置文件，程序没有改动它").arg(MaxFileBytes / (1024 * 1024));
+    case FileRead::Failure::System:
+        // Present but unreadable: rewriting it would lose what it holds.
         return QStringLiteral("文件无法读取");
+    case FileRead::Failure::None:
+        break;
+    }
     // Not a settings file at all; whatever it is stays as it is.
-    if (oldBytes && !TIniTextEncoding::Detect(*oldBytes).IsText())
+    if (!TIniTextEncoding::Detect(oldBytes).IsText())
         return QStringLiteral("文件内容不是文本，可能已损坏，程序没有改动它");
     return std::nullopt;
 }
@@ -257,8 +281,8 @@ std::optional<QString> TIniFile::replaceFile(const QString& fileName, const QByt
 struct TIniFile::Batch
 {
     QString fileName;
-    QString path; // absolute and clean, to find the batch by
-    std::optional<QByteArray> oldBytes;
+    QString path;                       // absolute and clean, to find the batch by
+    std::optional<QByteArray> oldBytes; // none when there was no file
     std::optional<QString> refusal;
     std::unique_ptr<Lines> lines;
     bool changed = false;
@@ -309,16 +333,16 @@ template <class Edit> bool TIniFile::modify(Edit edit)
         batch->changed = edit(*batch->lines) || batch->changed;
         return true;
     }
-    const auto oldBytes = readBytes(m_fileName);
-    if (const auto refusal = refusalToWrite(m_fileName, oldBytes)) {
+    const IniFileBytes oldFile = readFile(m_fileName);
+    if (const auto refusal = refusalToWrite(oldFile.failure, oldFile.bytes)) {
         writeFailed(*refusal);
         return false;
     }
-    Lines lines(oldBytes.value_or(QByteArray()));
+    Lines lines(oldFile.bytes);
     if (!edit(lines))
         return true;
     const QByteArray newBytes = lines.ToBytes();
-    if (oldBytes && newBytes == *oldBytes)
+    if (oldFile.failure == FileRead::Failure::None && newBytes == oldFile.bytes)
         return true;
     if (const auto failure = replaceFile(m_fileName, newBytes)) {
         writeFailed(*failure);
@@ -334,9 +358,11 @@ TIniFileBatch::TIniFileBatch(const QString& fileName)
     m_batch = std::make_unique<TIniFile::Batch>();
     m_batch->fileName = fileName;
     m_batch->path = batchPath(fileName);
-    m_batch->oldBytes = readBytes(fileName);
-    m_batch->refusal = TIniFile::refusalToWrite(fileName, m_batch->oldBytes);
-    m_batch->lines = std::make_unique<TIniFile::Lines>(m_batch->oldBytes.value_or(QByteArray()));
+    const IniFileBytes oldFile = readFile(fileName);
+    if (oldFile.failure == FileRead::Failure::None)
+        m_batch->oldBytes = oldFile.bytes;
+    m_batch->refusal = TIniFile::refusalToWrite(oldFile.failure, oldFile.bytes);
+    m_batch->lines = std::make_unique<TIniFile::Lines>(oldFile.bytes);
     TIniFile::openBatches().append(m_batch.get());
 }
 
@@ -409,11 +435,14 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 QStringList TIniFile::ReadSection(const QString& section) const
 {
     QStringList names;
+    QSet<QString> seen;
     const TMemIniFile ini = read();
     if (const TMemIniFile::Section* s = ini.FindSection(section)) {
         for (const TMemIniFile::KeyLine& line : s->lines) {
-            if (!names.contains(line.name, Qt::CaseInsensitive))
+            if (!seen.contains(line.name.toCaseFolded())) {
+                seen.insert(line.name.toCaseFolded());
                 names.append(line.name);
+            }
         }
     }
     return names;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MemIniFile.h"
+#include "platform/Files.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,7 +35,9 @@
 // whether any write of this object failed. The first failed write of the
 // process also goes to the write-failure sink, so that the user is told
 // once, not for every key. A file that is no text (TIniTextEncoding) reads
-// as empty and is never written: every write to it fails.
+// as empty and is never written: every write to it fails; so does a file
+// that is no ordinary file (a pipe, a device, also behind a link) or is
+// larger than MaxFileBytes.
 //
 // While a TIniFileBatch is open on the file, reads and writes go to the
 // batch's copy in memory, and the file is replaced once when it commits.
@@ -42,6 +45,11 @@ class TIniFile
 {
 public:
     explicit TIniFile(const QString& fileName);
+
+    // A settings file is a few kilobytes; one larger than this is read as
+    // empty and never rewritten, so that a hostile or mistaken file costs
+    // every read at most this much.
+    static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
     const QString& FileName() const { return m_fileName; }
     bool FileExists() const;
@@ -104,8 +112,9 @@ private:
     TMemIniFile read() const;
     void writeFailed(const QString& reason);
     static void reportWriteFailure(const QString& fileName, const QString& reason);
-    // Why the file must not be rewritten (unreadable, not text), if so.
-    static std::optional<QString> refusalToWrite(const QString& fileName, const std::optional<QByteArray>& oldBytes);
+    // Why the file must not be rewritten (unreadable, not an ordinary file,
+    // too large, not text), if so.
+    static std::optional<QString> refusalToWrite(wx::platform::FileRead::Failure failure, const QByteArray& oldBytes);
     // The reason when the file could not be replaced by the bytes.
     static std::optional<QString> replaceFile(const QString& fileName, const QByteArray& bytes);
     static QList<Batch*>& openBatches();

@@ -20,6 +20,7 @@ TMemIniFile TMemIniFile::FromBytes(const QByteArray& bytes)
 void TMemIniFile::SetText(const QString& text)
 {
     m_sections.clear();
+    m_sectionIndex.clear();
     Section* current = nullptr;
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -31,11 +32,13 @@ void TMemIniFile::SetText(const QString& text)
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
+            const QString folded = name.toCaseFolded();
+            auto found = m_sectionIndex.constFind(folded);
+            if (found == m_sectionIndex.constEnd()) {
+                found = m_sectionIndex.insert(folded, m_sections.size());
                 m_sections.append(Section{name, {}});
-                current = &m_sections.last();
             }
+            current = &m_sections[*found];
             continue;
         }
         if (!current)
@@ -69,16 +72,8 @@ bool TMemIniFile::SectionExists(const QString& section) const
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const QString& section) const
 {
-    for (const Section& s : m_sections) {
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    }
-    return nullptr;
-}
-
-TMemIniFile::Section* TMemIniFile::findSection(const QString& section)
-{
-    return const_cast<Section*>(std::as_const(*this).FindSection(section));
+    const auto found = m_sectionIndex.constFind(section.toCaseFolded());
+    return found == m_sectionIndex.constEnd() ? nullptr : &m_sections[*found];
 }
 
 std::optional<QString> TMemIniFile::Value(const QString& section, const QString& key) const

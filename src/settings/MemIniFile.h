@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,7 +59,8 @@ public:
     QStringList Values(const QString& section, const QString& key) const;
 
 private:
-    Section* findSection(const QString& section);
-
+    // Sections by case-folded name, so that reading is linear in the text
+    // however many sections it has.
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex;
 };

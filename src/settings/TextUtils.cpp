@@ -1,5 +1,7 @@
 #include "TextUtils.h"
 
+#include <algorithm>
+
 namespace wx {
 
 QString trimBlanks(const QString& text)
@@ -67,6 +69,15 @@ QString leftCrLfLength(const QString& text, int n)
         units += step;
     }
     return text.left(units);
+}
+
+QString shortenedForMessage(const QString& text, int maxChars)
+{
+    const int length = codePointCount(text);
+    if (length <= maxChars)
+        return text;
+    const QString tail = QStringLiteral("…（共 %1 个字符）").arg(length);
+    return leftCodePoints(text, std::max(0, maxChars - static_cast<int>(tail.size()))) + tail;
 }
 
 } // namespace wx

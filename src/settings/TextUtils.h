@@ -14,6 +14,11 @@ QString trimBlanks(const QString& text);
 int codePointCount(const QString& text);
 QString leftCodePoints(const QString& text, int n);
 
+// The text as a message echoes it: whole up to maxChars characters, else its
+// beginning and how long it was ("…（共 N 个字符）"), so that a value of
+// megabytes (a setting, an argument) never floods a box or a line.
+QString shortenedForMessage(const QString& text, int maxChars);
+
 // Every line break (CR LF, a lone CR or LF) as CR LF, the form the
 // program's messages and stored texts use; text edits give LF only.
 QString toCrLf(const QString& text);

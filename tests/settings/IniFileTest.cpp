@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -462,6 +465,76 @@ TEST_F(IniFileTest, ContentsThatAreUtf16WithoutMarkOrNoTextAtAll)
             EXPECT_EQ(fileBytes(file), c.after) << "one encoding in the whole file";
         }
     }
+}
+
+TEST_F(IniFileTest, WhatIsNoOrdinarySettingsFileReadsAsEmptyAndIsNeverWritten)
+{
+    // A pipe would block the start for ever, a link to /dev/zero grow until
+    // memory runs out, a huge file cost every read: each reads as empty at
+    // once, is never written, and the first write says why.
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"pipe", [](const QString& file) { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); },
+         "不是普通文件"},
+        {"link to /dev/zero", [](const QString& file) { ASSERT_TRUE(QFile::link("/dev/zero", file)); }, "不是普通文件"},
+        {"folder", [](const QString& file) { ASSERT_TRUE(QDir().mkpath(file)); }, "不是普通文件"},
+        {"100 MB",
+         [](const QString& file) {
+             writeBytes(file, "[S]\nA=1\n");
+             ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), 100 * 1024 * 1024), 0); // sparse
+         },
+         "大于"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name).replace('/', '_') + ".ini");
+        c.make(file);
+        const QFileInfo before(file);
+        QStringList reports;
+        TIniFile::SetWriteFailureSink(
+            [&](const QString& fileName, const QString& reason) { reports << fileName + " | " + reason; });
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("S", "A", "none"), "none");
+        EXPECT_TRUE(ini.ReadSections().isEmpty());
+        EXPECT_FALSE(ini.WriteString("S", "B", "1"));
+        {
+            TIniFileBatch batch(file);
+            ini.WriteString("S", "C", "1");
+            EXPECT_FALSE(batch.Commit());
+        }
+        TIniFile::SetWriteFailureSink({});
+        ASSERT_EQ(reports.size(), 1) << reports.join("; ").toStdString();
+        EXPECT_TRUE(reports.first().contains(QString::fromUtf8(c.reason))) << reports.first().toStdString();
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+    }
+}
+
+TEST_F(IniFileTest, AFileOfManySectionsReadsWhole)
+{
+    // 50,000 sections (about 750 KB): every section is found, the repeated
+    // one continues where it began.
+    QByteArray text;
+    constexpr int sections = 50000;
+    for (int i = 0; i < sections; ++i)
+        text += "[G" + QByteArray::number(i) + "]\nW=" + QByteArray::number(i) + "\n";
+    text += "[g7]\nW=77\nShown=1\n";
+    ASSERT_LT(text.size(), TIniFile::MaxFileBytes);
+    writeBytes(path(), text);
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadSections().size(), sections);
+    EXPECT_EQ(ini.ReadInteger("g49999", "W", -1), 49999);
+    EXPECT_EQ(ini.ReadInteger("G7", "w", -1), 77);
+    EXPECT_EQ(ini.ReadSection("G7"), QStringList({"W", "Shown"}));
+    EXPECT_TRUE(ini.WriteString("G49999", "Shown", "0"));
+    EXPECT_EQ(ini.ReadInteger("G49999", "Shown", -1), 0);
 }
 
 TEST_F(IniFileTest, BatchReplacesTheFileOnceWithAllItsWrites)

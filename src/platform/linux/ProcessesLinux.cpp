@@ -118,6 +118,11 @@ void writeToStandardError(const QByteArray& bytes)
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), bytes.size());
 }
 
+bool standardOutputIsTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
 void exitImmediately(int exitCode)
 {
     ::_exit(exitCode);

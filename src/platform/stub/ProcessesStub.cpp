@@ -35,6 +35,11 @@ void writeToStandardError(const QByteArray& bytes)
     std::fflush(stderr);
 }
 
+bool standardOutputIsTerminal()
+{
+    return false;
+}
+
 void exitImmediately(int exitCode)
 {
     std::_Exit(exitCode);
