@@ -20,6 +20,7 @@ TMemIniFile TMemIniFile::FromBytes(const QByteArray& bytes)
 void TMemIniFile::SetText(const QString& text)
 {
     m_sections.clear();
+    m_index.clear();
     Section* current = nullptr;
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -33,6 +34,7 @@ void TMemIniFile::SetText(const QString& text)
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = findSection(name);
             if (!current) {
+                m_index.insert(name.toCaseFolded(), m_sections.size());
                 m_sections.append(Section{name, {}});
                 current = &m_sections.last();
             }
@@ -69,11 +71,10 @@ bool TMemIniFile::SectionExists(const QString& section) const
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const QString& section) const
 {
-    for (const Section& s : m_sections) {
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    }
-    return nullptr;
+    // Looked up by the folded name, as compared without regard to case: a
+    // text of many sections reads in linear time.
+    const auto it = m_index.constFind(section.toCaseFolded());
+    return it == m_index.constEnd() ? nullptr : &m_sections.at(*it);
 }
 
 TMemIniFile::Section* TMemIniFile::findSection(const QString& section)

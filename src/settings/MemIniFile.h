@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,4 +62,6 @@ private:
     Section* findSection(const QString& section);
 
     QList<Section> m_sections;
+    // The index of each section in m_sections by its case-folded name.
+    QHash<QString, qsizetype> m_index;
 };
