@@ -18,14 +18,18 @@ THttpAnswerGuard::THttpAnswerGuard(QNetworkReply* reply, const TLimits& limits)
 {
     // Qt stops reading from the socket once its buffer holds this much, so
     // even before the check below runs no more than the limit is kept.
-    reply->setReadBufferSize(m_limits.maxBytes + 1);
-    auto* deadline = new QTimer(this);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [this] { refuse(TRefusal::Late); });
-    deadline->start(std::max(m_limits.timeoutMs, 1));
+    reply->setReadBufferSize(m_limits.streamed ? std::min(m_limits.maxBytes + 1, StreamBufferBytes)
+                                               : m_limits.maxBytes + 1);
+    if (m_limits.timeoutMs > 0) {
+        auto* deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this] { refuse(TRefusal::Late); });
+        deadline->start(m_limits.timeoutMs);
+        connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    }
     connect(reply, &QNetworkReply::metaDataChanged, this, &THttpAnswerGuard::onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &THttpAnswerGuard::onBytes);
-    connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+    connect(reply, &QNetworkReply::downloadProgress, this, &THttpAnswerGuard::onProgress);
 }
 
 bool THttpAnswerGuard::TypeAccepted(const QString& contentType, const QStringList& types)
@@ -64,6 +68,13 @@ void THttpAnswerGuard::onBytes()
         refuse(TRefusal::TooLarge);
 }
 
+void THttpAnswerGuard::onProgress(qint64 received)
+{
+    // What a reader took as it came is no longer available, but it came.
+    if (m_refusal == TRefusal::None && received > m_limits.maxBytes)
+        refuse(TRefusal::TooLarge);
+}
+
 void THttpAnswerGuard::refuse(TRefusal refusal)
 {
     if (m_refusal != TRefusal::None || m_reply->isFinished())
@@ -80,6 +91,8 @@ QString THttpAnswerGuard::RefusalText() const
     case TRefusal::Late:
         return QStringLiteral("超时：%1 毫秒内没有完成").arg(m_limits.timeoutMs);
     case TRefusal::TooLarge:
+        if (m_limits.maxBytes >= 1024 * 1024)
+            return QStringLiteral("回答超过 %1 MB，已中止").arg(m_limits.maxBytes / (1024 * 1024));
         return QStringLiteral("回答超过 %1 KB，已中止").arg(m_limits.maxBytes / 1024);
     case TRefusal::NotOfItsKind:
         return QStringLiteral("回答的内容类型不对：%1")

@@ -11,7 +11,9 @@ class QNetworkReply;
 // Qt's transfer time-out restarts with every byte and a server dripping its
 // answer would hold the reader for ever. An answer announced or grown past
 // the size, or of another kind than expected, is aborted at once, so its
-// body never piles up in memory. The guard lives as long as the reply.
+// body never piles up in memory. Every byte received counts, also those a
+// reader has already taken (one that writes the body to a file as it comes).
+// The guard lives as long as the reply.
 class THttpAnswerGuard : public QObject
 {
     Q_OBJECT
@@ -19,13 +21,20 @@ class THttpAnswerGuard : public QObject
 public:
     struct TLimits
     {
+        // 0: no deadline for the whole transfer (a download the user watches
+        // and can cancel, with Qt's own time-out for a stall).
         int timeoutMs = 5000;
         qint64 maxBytes = 64 * 1024;
         // Media types taken for a successful answer: "text/" takes every
         // text type, a full name ("application/json") only itself. Empty:
         // any kind.
         QStringList types;
+        // The reader takes the body as it comes: Qt then keeps no more than
+        // StreamBufferBytes of it waiting, whatever the limit.
+        bool streamed = false;
     };
+
+    static constexpr qint64 StreamBufferBytes = 256 * 1024;
 
     enum class TRefusal {
         None,
@@ -53,6 +62,7 @@ private:
     void refuse(TRefusal refusal);
     void onHeaders();
     void onBytes();
+    void onProgress(qint64 received);
 
     QNetworkReply* m_reply;
     TLimits m_limits;

@@ -51,6 +51,7 @@ struct FileIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 // None when the file cannot be reached.
 std::optional<FileIdentity> fileIdentity(const QString& path);
@@ -80,6 +81,19 @@ struct FileRead
 // ever read, so that a hostile file can neither hold the caller nor fill
 // its memory. False with *failure saying why, *contents then empty.
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* contents, FileRead* failure = nullptr);
+
+// Removes what is at path (a file, a link or a folder with everything it
+// holds) without ever following a symbolic link (or a junction): a link in
+// the folder's place or anywhere inside it goes itself, and what it points to
+// stays as it was. 0 when nothing is left at path (also when nothing was
+// there), else the system's error code of the first step that failed (the
+// rest is still removed where it can be).
+int removeTree(const QString& path);
+
+// True when path names an executable program of this system itself, not a
+// link to one: here a regular ELF file its owner may run; on Windows a file
+// beginning with "MZ".
+bool isProgramFile(const QString& path);
 
 // Makes the folder (mode 0700) unless it exists. True when it is a folder,
 // not a link, of the user running the program that nobody else may read,

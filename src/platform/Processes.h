@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/Files.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // This process and the others on the computer.
 namespace wx::platform {
@@ -10,6 +14,10 @@ namespace wx::platform {
 // True while a process of this id exists: also one of another user, and one
 // that has ended but was not reaped yet by its parent.
 bool processExists(qint64 pid);
+// The file the running process of this id was started from (its identity,
+// whatever the path or links); none when the process is gone, a zombie, or
+// the system does not tell.
+std::optional<FileIdentity> processExecutable(qint64 pid);
 // True while a thread of this id exists in any process.
 bool threadExists(int threadId);
 

@@ -4,7 +4,9 @@
 
 QString TMakerWebService::MiniAppPageUrl(const QString& websiteBase, const QString& appIDName)
 {
-    return TxUrl::AddValue(TxUrl::CatUrl(websiteBase, PathMiniApps), KeyAppIDName, false, appIDName);
+    // The name comes from the service's list: percent-encoded, a "#" or "&"
+    // in it stays part of the value.
+    return TxUrl::AddValue(TxUrl::CatUrl(websiteBase, PathMiniApps), KeyAppIDName, true, appIDName);
 }
 
 QString TMakerWebService::ClientHomeUrl(const QString& clientBase, const QString& appIDName, const QString& version,

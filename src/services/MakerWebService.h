@@ -25,7 +25,8 @@ public:
     static inline const QString KeyVer2 = QStringLiteral("ver2");
     static inline const QString KeyHd = QStringLiteral("hd");
 
-    // The site's page of a mini-app: "Home/MiniApps?AppIDName=…".
+    // The site's page of a mini-app: "Home/MiniApps?AppIDName=…", the name
+    // percent-encoded.
     static QString MiniAppPageUrl(const QString& websiteBase, const QString& appIDName);
     // The home tab's page.
     static QString ClientHomeUrl(const QString& clientBase, const QString& appIDName, const QString& version,

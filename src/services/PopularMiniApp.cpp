@@ -3,6 +3,9 @@
 #include "core/MiniAppUtils.h"
 #include "settings/MemIniFile.h"
 
+#include <QPair>
+#include <QSet>
+
 QString TPopularMiniApp::AppIDName() const
 {
     return TMiniAppUtils::MakeAppIDName(AppID, AppName);
@@ -37,7 +40,14 @@ void TPopularMiniAppList::ReadFromText(const QString& listText)
     if (text.isEmpty())
         return;
     const TMemIniFile ini(text);
+    // The mini-apps already listed, by ID and folded Latin name: each
+    // section is looked up once, whatever the length of the list.
+    QSet<QPair<int, QString>> listed;
+    for (const auto& item : m_items)
+        listed.insert({item->AppID, item->AppName.trimmed().toCaseFolded()});
     for (const QString& section : ini.SectionNames()) {
+        if (Count() >= MaxEntries)
+            break;
         const QStringList pieces = section.split(QLatin1Char('_'));
         const auto piece = [&pieces](int i) { return i < pieces.size() ? pieces.at(i).trimmed() : QString(); };
         const QString id = piece(0);
@@ -49,6 +59,10 @@ void TPopularMiniAppList::ReadFromText(const QString& listText)
         const int appID = id.toInt(&ok, 10);
         if (!ok || appID <= 0)
             continue;
-        AddOne_NoRepeat(appID, appName, chsName);
+        const QPair<int, QString> key{appID, appName.toCaseFolded()};
+        if (listed.contains(key))
+            continue;
+        listed.insert(key);
+        AddOne(appID, appName, chsName);
     }
 }

@@ -39,8 +39,12 @@ public:
     // Adds the entries of a list text: INI text whose section names are
     // "ID_LatinName_ChineseName"; a name with fewer than three pieces, an
     // empty piece or an ID that is not a positive number is skipped, and
-    // pieces after the third are ignored.
+    // pieces after the third are ignored. The list stops at MaxEntries
+    // entries: the sections after are not read.
     void ReadFromText(const QString& listText);
+
+    // A menu of the maker's mini-apps, not a list of everything.
+    static constexpr int MaxEntries = 100;
 
     int Count() const { return static_cast<int>(m_items.size()); }
     const TPopularMiniApp* Item(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }

@@ -1,6 +1,7 @@
 #include "WebSite.h"
 
 #include "core/Copyright.h"
+#include "services/MakerWebService.h"
 #include "services/xUrl.h"
 
 #include <QDesktopServices>
@@ -30,8 +31,7 @@ void TWebSite::OpenUrl(const QUrl& url)
 
 void TWebSite::OpenWebSite_MiniApps(const QString& appIDName)
 {
-    OpenUrl(QUrl(TCopyright::Global().CompanyWebsiteWithSlash() +
-                 QStringLiteral("Home/MiniApps?AppIDName=%1").arg(appIDName)));
+    OpenUrl(QUrl(TMakerWebService::MiniAppPageUrl(TCopyright::Global().CompanyWebsite, appIDName)));
 }
 
 void TWebSite::OpenWebSite_ShortUrl(const QString& path)

@@ -1,5 +1,6 @@
 #include "DlgDownloadUpdateZipFile.h"
 
+#include "net/HttpAnswerGuard.h"
 #include "ui/DialogPlacement.h"
 #include "ui/Procedure.h"
 
@@ -57,8 +58,9 @@ TDlgDownloadUpdateZipFile::TDlgDownloadUpdateZipFile(QWidget* parent) : QDialog(
     Timer1->start();
 }
 
-bool TDlgDownloadUpdateZipFile::Init(const QString& remoteUrl, const QString& localFilePath)
+bool TDlgDownloadUpdateZipFile::Init(const QString& remoteUrl, const QString& localFilePath, qint64 maxBytes)
 {
+    FMaxBytes = maxBytes;
     FRemoteURL = remoteUrl.trimmed();
     FLocalFilePath = localFilePath.trimmed();
     if (FRemoteURL.isEmpty() || FLocalFilePath.isEmpty())
@@ -90,6 +92,9 @@ void TDlgDownloadUpdateZipFile::startDownload()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(StallTimeoutMs);
     m_reply = m_network->get(request);
+    // Written to the file as it comes, and never more than the limit: an
+    // answer announced or grown past it is aborted.
+    m_guard = THttpAnswerGuard::Watch(m_reply, {0, FMaxBytes, {}, true});
     connect(m_reply, &QNetworkReply::readyRead, this, &TDlgDownloadUpdateZipFile::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total > 0) {
@@ -98,11 +103,21 @@ void TDlgDownloadUpdateZipFile::startDownload()
             ProgressBar1->setValue(static_cast<int>(qMin(received, total) / 1024));
         }
     });
-    connect(m_reply, &QNetworkReply::finished, this, &TDlgDownloadUpdateZipFile::onFinished);
+    // Queued: a refusal aborts the reply inside one of its own signals, and
+    // the box of the failure must not open in there.
+    connect(
+        m_reply, &QNetworkReply::finished, this,
+        [this, reply = m_reply] {
+            if (reply && reply == m_reply)
+                onFinished();
+        },
+        Qt::QueuedConnection);
 }
 
 void TDlgDownloadUpdateZipFile::onReadyRead()
 {
+    if (!m_reply)
+        return;
     const QByteArray chunk = m_reply->readAll();
     if (m_file.write(chunk) != chunk.size())
         m_writeFailed = true;
@@ -111,19 +126,26 @@ void TDlgDownloadUpdateZipFile::onReadyRead()
 void TDlgDownloadUpdateZipFile::onFinished()
 {
     bool ok = false;
+    QString refusal;
     if (m_reply) {
-        onReadyRead();
+        const bool refused = m_guard && m_guard->Refusal() != THttpAnswerGuard::TRefusal::None;
+        if (refused)
+            refusal = m_guard->RefusalText();
+        else
+            onReadyRead();
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const qint64 expected = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        ok = m_reply->error() == QNetworkReply::NoError && status == 200 && !m_writeFailed;
+        ok = !refused && m_reply->error() == QNetworkReply::NoError && status == 200 && !m_writeFailed;
         ok = ok && m_file.flush() && (expected <= 0 || m_file.size() == expected);
+        m_reply->disconnect(this);
         m_reply->deleteLater();
         m_reply = nullptr;
     }
     m_file.close();
     if (!ok) {
         dropPartialFile();
-        TProcedure::MsgBox(this, FailureText, QString(), TProcedure::MB_ICONERROR);
+        TProcedure::MsgBox(this, refusal.isEmpty() ? FailureText : FailureText + QStringLiteral("\r\n\r\n") + refusal,
+                           QString(), TProcedure::MB_ICONERROR);
         QDialog::reject();
         return;
     }
@@ -161,10 +183,11 @@ void TDlgDownloadUpdateZipFile::closeEvent(QCloseEvent* event)
     reject();
 }
 
-bool TDlgDownloadUpdateZipFile_UI::Execute(QWidget* owner, const QString& remoteUrl, const QString& localFilePath)
+bool TDlgDownloadUpdateZipFile_UI::Execute(QWidget* owner, const QString& remoteUrl, const QString& localFilePath,
+                                           qint64 maxBytes)
 {
     TDlgDownloadUpdateZipFile dialog(owner);
-    dialog.Init(remoteUrl, localFilePath);
+    dialog.Init(remoteUrl, localFilePath, maxBytes);
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (!ok)
         QFile::remove(localFilePath.trimmed());

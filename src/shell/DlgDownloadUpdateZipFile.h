@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/HttpAnswerGuard.h"
+
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
@@ -14,7 +16,9 @@ class QTimer;
 // Downloads the update archive with a progress bar. The download starts by
 // itself once the dialog shows; it closes with OK when the whole archive is
 // on disk, with Cancel after a failure or when the user closes it with its
-// close box. A file that did not arrive whole is deleted.
+// close box. A file that did not arrive whole is deleted. The archive goes to
+// the disk as it arrives, held to a size of its own (THttpAnswerGuard): an
+// archive announced or grown past it is aborted at once.
 class TDlgDownloadUpdateZipFile : public QDialog
 {
     Q_OBJECT
@@ -22,10 +26,14 @@ class TDlgDownloadUpdateZipFile : public QDialog
 public:
     explicit TDlgDownloadUpdateZipFile(QWidget* parent = nullptr);
 
+    // An update archive holds the program and a few of its files; an answer
+    // larger than this is none.
+    static constexpr qint64 MaxArchiveBytes = 256LL * 1024 * 1024;
+
     // Trims and keeps the address and the archive path; when both are set,
     // makes the archive's folder and deletes an old archive. True when no
     // old archive is left.
-    bool Init(const QString& remoteUrl, const QString& localFilePath);
+    bool Init(const QString& remoteUrl, const QString& localFilePath, qint64 maxBytes = MaxArchiveBytes);
 
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* btnOK = nullptr;
@@ -49,8 +57,10 @@ private:
 
     QString FRemoteURL;
     QString FLocalFilePath;
+    qint64 FMaxBytes = MaxArchiveBytes;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QPointer<THttpAnswerGuard> m_guard;
     QFile m_file;
     bool m_writeFailed = false;
 };
@@ -59,5 +69,6 @@ class TDlgDownloadUpdateZipFile_UI
 {
 public:
     // Shows the dialog modally; true when the archive arrived whole.
-    static bool Execute(QWidget* owner, const QString& remoteUrl, const QString& localFilePath);
+    static bool Execute(QWidget* owner, const QString& remoteUrl, const QString& localFilePath,
+                        qint64 maxBytes = TDlgDownloadUpdateZipFile::MaxArchiveBytes);
 };

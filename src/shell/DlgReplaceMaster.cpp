@@ -5,6 +5,7 @@
 #include "platform/Processes.h"
 #include "ui/DialogPlacement.h"
 #include "ui/Procedure.h"
+#include "update/MasterExecutable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,7 +60,13 @@ TDlgReplaceMaster::TDlgReplaceMaster(const QStringList& arguments, const QString
     FMasterExeName = TxFlashUpdateForMain::GetMasterFileName(arguments);
     FMasterPid = TxFlashUpdateForMain::GetMasterPid(arguments);
     FProgramArguments = TxFlashUpdateForMain::GetProgramArguments(arguments);
-    FFileList = TUpFileList::Collect(FMasterDir, FMasterExeName, FUpdateDir);
+    // Judged now, while the old program may still run from its file.
+    FMasterNameGiven =
+        arguments.isEmpty() ? QString() : TxFlashUpdateForCommon::MasterExeNameFromArgument(arguments.first());
+    FMasterRefusal =
+        TMasterExecutable::Refusal(FMasterDir, FMasterNameGiven, TMasterExecutable::RunningFile(FMasterPid));
+    if (FMasterRefusal.isEmpty())
+        FFileList = TUpFileList::Collect(FMasterDir, FMasterExeName, FUpdateDir);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(TxDialogPlacement::PositionOnWorkArea(screen->availableGeometry(), size()));
@@ -83,6 +90,13 @@ void TDlgReplaceMaster::onTimer()
 {
     if (!isVisible())
         return;
+    // A name that is not the program's file is refused at once, without
+    // waiting for anybody.
+    if (refusedMaster()) {
+        TimerReplace->stop();
+        finish();
+        return;
+    }
     FTimerTickCount += static_cast<quint32>(TimerReplace->interval());
     if (FMasterPid > 0) {
         // The files of a running program are never touched: wait for it to
@@ -111,8 +125,21 @@ void TDlgReplaceMaster::onTimer()
     finish();
 }
 
+bool TDlgReplaceMaster::refusedMaster()
+{
+    if (FMasterRefusal.isEmpty())
+        return false;
+    const QString line = TMasterExecutable::RefusalLine(FMasterNameGiven, FMasterRefusal);
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+    TProcedure::MsgBox(this, line, FailedCaption, TProcedure::MB_ICONERROR);
+    return true;
+}
+
 bool TDlgReplaceMaster::DoUpdate()
 {
+    if (refusedMaster())
+        return false;
     if (!FFolder.TryLock()) {
         TProcedure::MsgBox(this, QStringLiteral("升级失败！另一个程序正在使用升级文件夹，请稍后再试。"), FailedCaption,
                            TProcedure::MB_ICONERROR);

@@ -36,7 +36,9 @@ public:
     static constexpr int PauseWithoutPidMs = 4000;
 
     // The replacement's steps after the wait; true when the files were
-    // replaced. Boxes report every failure.
+    // replaced. Boxes report every failure. A master name that is not the
+    // program's own executable (TMasterExecutable) replaces nothing: it is
+    // reported on standard error and in a box before any file is touched.
     bool DoUpdate();
     bool DoUpdate_04_ReplaceFiles();
 
@@ -46,12 +48,18 @@ Q_SIGNALS:
 
 private:
     void onTimer();
+    // Reports a refused master name; true when it was refused.
+    bool refusedMaster();
     void hint(const QString& text, int milliseconds);
     void finish();
 
     quint32 FTimerTickCount = 0;
     QString FMasterDir;
     QString FMasterExeName;
+    // The name as the argument gave it, and why it is refused (empty: it
+    // names the program's own executable).
+    QString FMasterNameGiven;
+    QString FMasterRefusal;
     QString FUpdateDir;
     qint64 FMasterPid = 0;
     QStringList FProgramArguments;

@@ -17,6 +17,7 @@
 #include "platform/WebBrowser.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/MakerWebService.h"
+#include "services/WebSite.h"
 #include "settings/Options.h"
 #include "settings/ProgramFolder.h"
 #include "core/AppGlobals.h"
@@ -319,8 +320,7 @@ void TDmMainMenu::OpenMiniAppPage(const QString& itemObjectName)
 {
     if (!itemObjectName.startsWith(kPopularPrefix))
         return;
-    TxShell::OpenUrl(TMakerWebService::MiniAppPageUrl(TCopyright::Global().CompanyWebsite,
-                                                      itemObjectName.mid(kPopularPrefix.size())));
+    TWebSite::OpenWebSite_MiniApps(itemObjectName.mid(kPopularPrefix.size()));
 }
 
 void TDmMainMenu::Action_OpenWorkFolder()

@@ -11,10 +11,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
 
 #include <memory>
@@ -40,6 +42,38 @@ std::unique_ptr<TUpdateFolder>& heldFolder()
 {
     static std::unique_ptr<TUpdateFolder> folder;
     return folder;
+}
+
+// What the check and the unpacking of a downloaded archive came to.
+struct TArchiveCheck
+{
+    bool signedOne = false;
+    bool unpacked = false;
+    // Why the unpacking was refused (its size, its entries), for the user.
+    QString refusal;
+};
+
+// Checks the archive against its signed digest and unpacks it on a thread of
+// its own: hashing and inflating up to the unpacking's limits would hold the
+// window for seconds. The window keeps painting meanwhile (its input waits)
+// and hears of the end through a queued call.
+TArchiveCheck checkAndUnpackBesideTheWindow(const QString& zipPath, const QString& updateDir, const QString& password,
+                                            const QByteArray& sha256)
+{
+    TArchiveCheck result;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create([&result, zipPath, updateDir, password, sha256] {
+        result.signedOne = TUpdateSignature::FileSha256(zipPath) == sha256;
+        if (result.signedOne)
+            result.unpacked = TxVclZip::UnZipAllFilesToDir(zipPath, updateDir, password, &result.refusal);
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Also when the application was asked to end meanwhile: the limits keep
+    // the wait short.
+    thread->wait();
+    return result;
 }
 
 } // namespace
@@ -205,16 +239,20 @@ bool TxFlashUpdateForMaster2019::DownloadZip_UnZip_WinExec(const TUpdateParamRec
         return giveUp();
     if (!TDlgDownloadUpdateZipFile_UI::Execute(owner, r.RemoteZipUrl, zipPath))
         return giveUp();
-    if (TUpdateSignature::FileSha256(zipPath) != info.Sha256) {
+    const QPointer<QWidget> ownerAlive(owner);
+    const TArchiveCheck check = checkAndUnpackBesideTheWindow(zipPath, updateDir, r.ZipPassword, info.Sha256);
+    QFile::remove(zipPath);
+    if (owner && !ownerAlive)
+        return giveUp();
+    if (!check.signedOne) {
         if (manual)
             TProcedure::MsgBox(owner, VerifyFailedText, FailedCaption, TProcedure::MB_ICONERROR);
         return giveUp();
     }
-    const bool unpacked = TxVclZip::UnZipAllFilesToDir(zipPath, updateDir, r.ZipPassword);
-    QFile::remove(zipPath);
-    if (!unpacked || !QFileInfo(updateDir + mainExeName()).isFile()) {
-        TProcedure::MsgBox(owner, QStringLiteral("升级包下载不完整，请稍后再试！"), FailedCaption,
-                           TProcedure::MB_ICONWARNING);
+    if (!check.unpacked || !QFileInfo(updateDir + mainExeName()).isFile()) {
+        TProcedure::MsgBox(owner,
+                           check.refusal.isEmpty() ? QStringLiteral("升级包下载不完整，请稍后再试！") : check.refusal,
+                           FailedCaption, TProcedure::MB_ICONWARNING);
         return giveUp();
     }
     if (!handOver(updateDir, owner))
@@ -248,11 +286,11 @@ bool TxFlashUpdateForMaster2019::handOver(const QString& updateDir, QWidget* own
 
 bool TxFlashUpdateForMaster2019::DeleteUpdateDir(const QString& updateDir)
 {
-    if (!QFileInfo::exists(updateDir))
+    TUpdateFolder folder(updateDir);
+    if (!folder.Exists())
         return true;
     // The folder of an update under way, here or in another process, stays.
     if (const auto& held = heldFolder(); held && held->IsLocked())
         return false;
-    TUpdateFolder folder(updateDir);
     return folder.TryLock() && folder.Remove();
 }

@@ -33,7 +33,10 @@ public:
     static void Update_Manual(const TUpdateParamRecord& r, QWidget* owner, TDone done = {});
     // Downloads the archive, checks it against the signed digest, unpacks it
     // into the update folder and hands over to the updater copy. True when
-    // the hand-over was made. manual: a refused archive is reported.
+    // the hand-over was made. manual: an archive that is not the signed one
+    // is reported. The check and the unpacking run on a thread of their own
+    // while the window paints (its input waits); an archive beyond the
+    // unpacking's limits (TUnpackLimits) is refused with a box.
     static bool DownloadZip_UnZip_WinExec(const TUpdateParamRecord& r, const TUpdateSignature::TSignedInfo& info,
                                           bool manual, QWidget* owner);
     // Removes the update folder, unless a process (this one or another)

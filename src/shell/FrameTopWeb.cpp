@@ -3,6 +3,7 @@
 #include "core/BuiltInPages.h"
 #include "core/ShellInterface.h"
 #include "core/MiniAppConfigList.h"
+#include "net/UrlScope.h"
 #include "services/HardwareCode.h"
 #include "services/MakerWebService.h"
 #include "services/PopularMiniAppsLoader.h"
@@ -58,10 +59,9 @@ QString TFrameTopWeb::TopUrl(const QString& clientRoot)
 
 TFrameTopWeb::TTopLink TFrameTopWeb::Classify(const QUrl& url, const QString& clientRoot)
 {
-    const QString address = url.toString();
-    if (address.endsWith(QLatin1String("UpdateNow"), Qt::CaseInsensitive))
+    if (url.toString().endsWith(QLatin1String("UpdateNow"), Qt::CaseInsensitive))
         return TTopLink::UpdateNow;
-    if (!clientRoot.isEmpty() && address.contains(clientRoot, Qt::CaseInsensitive))
+    if (!clientRoot.isEmpty() && TUrlScope::Contains(QUrl(clientRoot), url))
         return TTopLink::Inside;
     return TTopLink::Outside;
 }

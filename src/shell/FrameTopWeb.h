@@ -39,7 +39,8 @@ public:
     static QString TopUrl(const QString& clientRoot);
 
     enum class TTopLink { UpdateNow, Inside, Outside };
-    // The top pane's rule for an address.
+    // The top pane's rule for an address: inside when the client service's
+    // root holds it (TUrlScope: scheme, host, port, path below the root's).
     static TTopLink Classify(const QUrl& url, const QString& clientRoot);
 
 protected:

@@ -1,10 +1,14 @@
 #include "WebPane.h"
 
 #include "net/HttpAnswerGuard.h"
+#include "net/UrlScope.h"
+#include "ui/WebImageCache.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -18,11 +22,10 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 
-// Images of every pane, for the rest of the run; a null image marks one that
-// could not be had, so it is not asked for again.
-QHash<QUrl, QImage>& imageCache()
+// Images of every pane, for the rest of the run.
+TWebImageCache& imageCache()
 {
-    static QHash<QUrl, QImage> cache;
+    static TWebImageCache cache(TWebPane::MaxImageCacheBytes, TWebPane::MaxImageCacheEntries);
     return cache;
 }
 
@@ -57,18 +60,7 @@ TWebPane::TWebPane(QWidget* parent) : QTextBrowser(parent), m_network(new QNetwo
 
 bool TWebPane::IsInsideHome(const QUrl& url) const
 {
-    if (!m_homeBase.isValid() || !url.isValid())
-        return false;
-    if (url.scheme().compare(m_homeBase.scheme(), Qt::CaseInsensitive) != 0 ||
-        url.host().compare(m_homeBase.host(), Qt::CaseInsensitive) != 0 || url.port() != m_homeBase.port())
-        return false;
-    QString basePath = m_homeBase.path();
-    if (!basePath.endsWith(QLatin1Char('/')))
-        basePath += QLatin1Char('/');
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/')) && path + QLatin1Char('/') == basePath)
-        return true;
-    return path.startsWith(basePath, Qt::CaseInsensitive);
+    return TUrlScope::Contains(m_homeBase, url);
 }
 
 TWebPane::TNavigation TWebPane::verdict(const QUrl& url) const
@@ -253,11 +245,30 @@ QVariant TWebPane::loadResource(int type, const QUrl& name)
     }
     if (!isWeb(url))
         return {};
-    const auto it = imageCache().constFind(url);
-    if (it != imageCache().constEnd())
-        return it->isNull() ? QVariant() : QVariant(*it);
+    if (const std::optional<QImage> kept = imageCache().Find(url))
+        return kept->isNull() ? QVariant() : QVariant(*kept);
     fetchImage(url);
     return {};
+}
+
+QImage TWebPane::DecodeImage(const QByteArray& bytes, qint64 maxPixels)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxPixels)
+        return {};
+    // Also for a header that told less than the picture holds.
+    reader.setAllocationLimit(static_cast<int>(maxPixels * 8 / (1024 * 1024) + 1));
+    return reader.read();
+}
+
+qint64 TWebPane::ImageCacheBytes()
+{
+    return imageCache().TotalBytes();
 }
 
 void TWebPane::fetchImage(const QUrl& url)
@@ -273,10 +284,11 @@ void TWebPane::fetchImage(const QUrl& url)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QImage image;
         if (reply->error() == QNetworkReply::NoError && status == 200)
-            image = QImage::fromData(reply->readAll());
-        imageCache().insert(url, image);
+            image = DecodeImage(reply->readAll());
+        imageCache().Insert(url, image);
         if (!image.isNull())
             scheduleRerender();
+        Q_EMIT ImageLoaded(url, !image.isNull());
     });
 }
 

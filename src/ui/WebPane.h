@@ -26,7 +26,9 @@ class QNetworkReply;
 // of another kind counts as not had. A pane with a built-in page shows it at
 // once and whenever the remote page cannot be had; without one such a pane
 // stays empty, silently. Images load after the page, fetched without
-// waiting and kept for the rest of the run.
+// waiting; an image is decoded only when its header tells a size within
+// MaxImagePixels, and the images of all panes are kept for the run within
+// MaxImageCacheBytes (the oldest go first).
 class TWebPane : public QTextBrowser
 {
     Q_OBJECT
@@ -67,6 +69,17 @@ public:
     // not such a page, and rich text would spend seconds laying it out.
     static constexpr qint64 MaxPageBytes = 256 * 1024;
     static constexpr qint64 MaxImageBytes = 1024 * 1024;
+    // A few bytes of a compressed image can stand for a picture of any size:
+    // decoded, one of 2048 x 2048 takes 16 MB.
+    static constexpr qint64 MaxImagePixels = 2048 * 2048;
+    static constexpr qint64 MaxImageCacheBytes = 32 * 1024 * 1024;
+    static constexpr int MaxImageCacheEntries = 256;
+
+    // The picture of an image answer; a null image when it is none, or when
+    // its header tells more than maxPixels (nothing is decoded then).
+    static QImage DecodeImage(const QByteArray& bytes, qint64 maxPixels = MaxImagePixels);
+    // The images kept for the panes (what they take, for tests).
+    static qint64 ImageCacheBytes();
 
     // Where addresses that leave the pane go; the default browser unless
     // replaced (tests record them instead).
@@ -81,6 +94,9 @@ Q_SIGNALS:
     void DocumentComplete(const QUrl& url, bool ok);
     // A built-in page's action link was clicked.
     void PageAction(const QString& name);
+    // An image of the page came (shown) or could not be had (refused, too
+    // large, not an image).
+    void ImageLoaded(const QUrl& url, bool shown);
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;

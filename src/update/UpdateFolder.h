@@ -27,11 +27,20 @@ public:
     bool IsLocked() const { return m_lock.isLocked(); }
     void Unlock() { m_lock.unlock(); }
 
+    // Something is at the folder's name: the folder, or a link in its place.
+    bool Exists() const;
+    // A symbolic link (or a junction) stands at the folder's name. Such a
+    // folder is never looked into: no journal is read through it, and its
+    // removal removes the link alone.
+    static bool IsLinkAt(const QString& updateDir);
+
     // With the lock held: finishes or undoes a replacement that was cut
     // short.
     TUpdateJournal::Outcome Recover();
     // With the lock held: recovers, then removes the folder; true when it is
-    // gone. A journal nobody can read keeps the folder.
+    // gone. A journal nobody can read keeps the folder. No link is followed:
+    // a link in the folder's place or inside it is removed itself, and the
+    // files it points to stay.
     bool Remove();
 
     // What every start of the program does first: a replacement cut short
@@ -40,6 +49,8 @@ public:
     static TUpdateJournal::Outcome RecoverAtStart(const QString& updateDir);
 
 private:
+    static QString nameOf(const QString& updateDir);
+
     QString m_dir;
     QLockFile m_lock;
 };

@@ -67,8 +67,14 @@ QString TxVclZip::UnsafeEntryReason(const QString& entryName)
     return {};
 }
 
-bool TxVclZip::UnZipAllFilesToDir(const QString& zipFilePath, const QString& outDir, const QString& password)
+bool TxVclZip::UnZipAllFilesToDir(const QString& zipFilePath, const QString& outDir, const QString& password,
+                                  QString* refusal, const TUnpackLimits& limits)
 {
+    const auto tooLarge = [&refusal, &limits] {
+        if (refusal)
+            *refusal = QStringLiteral("升级包解压后超过 %1 MB，已拒绝。").arg(limits.maxTotalBytes / (1024 * 1024));
+        return false;
+    };
     int error = 0;
     ZipPtr za(zip_open(QFile::encodeName(zipFilePath).constData(), ZIP_RDONLY, &error));
     if (!za)
@@ -76,12 +82,30 @@ bool TxVclZip::UnZipAllFilesToDir(const QString& zipFilePath, const QString& out
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count <= 0)
         return false;
+    if (count > limits.maxEntries) {
+        if (refusal)
+            *refusal = QStringLiteral("升级包含有 %1 个文件，超过 %2 个，已拒绝。").arg(count).arg(limits.maxEntries);
+        return false;
+    }
     const QDir root(outDir);
     const QString rootPath = QDir::cleanPath(root.absolutePath());
 
     // Every entry is checked before the first byte is written.
     QStringList targets;
+    QList<qint64> announced;
+    qint64 announcedTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return false;
+        // Each size on its own first: a sum of huge sizes could overflow.
+        if (stat.size > static_cast<zip_uint64_t>(limits.maxTotalBytes))
+            return tooLarge();
+        announced << static_cast<qint64>(stat.size);
+        announcedTotal += static_cast<qint64>(stat.size);
+        if (announcedTotal > limits.maxTotalBytes)
+            return tooLarge();
         const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         if (!UnsafeEntryReason(name).isEmpty())
@@ -97,6 +121,7 @@ bool TxVclZip::UnZipAllFilesToDir(const QString& zipFilePath, const QString& out
     if (!root.mkpath(QStringLiteral(".")))
         return false;
     const QByteArray secret = password.toLocal8Bit();
+    qint64 unpacked = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const QString& target = targets.at(i);
@@ -115,12 +140,28 @@ bool TxVclZip::UnZipAllFilesToDir(const QString& zipFilePath, const QString& out
         if (!out.open(QIODevice::WriteOnly))
             return false;
         QByteArray chunk(1 << 16, Qt::Uninitialized);
+        qint64 entryBytes = 0;
         for (;;) {
             const zip_int64_t got = zip_fread(zf.get(), chunk.data(), static_cast<zip_uint64_t>(chunk.size()));
             if (got < 0)
                 return false;
             if (got == 0)
                 break;
+            // The sizes told before are the maker's word; the bytes that
+            // come are counted all the same.
+            entryBytes += got;
+            unpacked += got;
+            if (unpacked > limits.maxTotalBytes) {
+                out.cancelWriting();
+                return tooLarge();
+            }
+            if (entryBytes > announced.at(i)) {
+                out.cancelWriting();
+                if (refusal)
+                    *refusal = QStringLiteral("升级包中的文件%1比它标明的大小更大，已拒绝。")
+                                   .arg(QFileInfo(target).fileName());
+                return false;
+            }
             if (out.write(chunk.constData(), got) != got)
                 return false;
         }

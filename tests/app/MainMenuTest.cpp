@@ -7,6 +7,7 @@
 #include "shell/LinkFile.h"
 #include "core/MiniAppConfigList.h"
 #include "services/DatabaseBackupUtils.h"
+#include "services/WebSite.h"
 #include "settings/Options.h"
 #include "ui/Procedure.h"
 
@@ -21,6 +22,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,23 @@ TEST_F(MainMenu, PopularMiniAppsAreReadOnceAndNamedAfterTheirIDs)
     ASSERT_NE(menu.FindItem("menuPopularMiniApp__007_Account"), nullptr);
     const QList<QAction*> actions = menu.menuPopularSoftwareFolder->actions();
     EXPECT_EQ(actions.indexOf(first), actions.indexOf(menu.FindItem("menuPopularMiniApp_Mod")) + 1);
+
+    // A name of the service's list stays one value of the site's address.
+    services.Popular = {{QStringLiteral("记事本"), QStringLiteral("007_Note#y&z=1")}};
+    QMainWindow listing;
+    TDmMainMenu listed(&listing, &services);
+    Q_EMIT listed.menuPopularSoftwareFolder->aboutToShow();
+    QAction* odd = listed.FindItem("menuPopularMiniApp__007_Note#y&z=1");
+    ASSERT_NE(odd, nullptr);
+    QList<QUrl> opened;
+    TWebSite::SetOpener([&opened](const QUrl& url) { opened << url; });
+    odd->trigger();
+    TWebSite::SetOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().path(), QStringLiteral("/Home/MiniApps"));
+    EXPECT_FALSE(opened.first().hasFragment()) << opened.first().toString().toStdString();
+    EXPECT_EQ(QUrlQuery(opened.first()).queryItems(QUrl::FullyDecoded),
+              (QList<QPair<QString, QString>>{{QStringLiteral("AppIDName"), QStringLiteral("007_Note#y&z=1")}}));
 
     // Without the services the fixed items stay alone.
     QMainWindow other;

@@ -121,6 +121,40 @@ TEST(TopPaneRules, UpdateNowFirstThenTheClientServiceThenOutside)
         << "with the service turned off nothing is inside";
 }
 
+// Inside the client service means its scheme, host, port and path, never an
+// address that merely spells the service's root somewhere.
+TEST(TopPaneRules, TheRootWrittenAnywhereElseInAnAddressIsOutside)
+{
+    struct Case
+    {
+        const char* url;
+        TFrameTopWeb::TTopLink link;
+    };
+    const QString root = QStringLiteral("http://client.example.cn/c/");
+    const Case cases[] = {
+        {"http://client.example.cn/c/MiniApps/Top", TFrameTopWeb::TTopLink::Inside},
+        {"http://client.example.cn:80/c/MiniApps/Top", TFrameTopWeb::TTopLink::Inside},
+        {"http://127.0.0.9:9/evil?http://client.example.cn/c/", TFrameTopWeb::TTopLink::Outside},
+        {"http://127.0.0.9:9/http://client.example.cn/c/", TFrameTopWeb::TTopLink::Outside},
+        {"http://client.example.cn:8080/c/MiniApps/Top", TFrameTopWeb::TTopLink::Outside},
+        {"https://client.example.cn/c/MiniApps/Top", TFrameTopWeb::TTopLink::Outside},
+        {"http://client.example.cn/cx/MiniApps/Top", TFrameTopWeb::TTopLink::Outside},
+        {"http://client.example.cn/other/http://client.example.cn/c/", TFrameTopWeb::TTopLink::Outside},
+        {"http://root@evil.example/", TFrameTopWeb::TTopLink::Outside},
+        {"http://client.example.cn/c/@evil.example/", TFrameTopWeb::TTopLink::Inside},
+        {"http://client.example.cn@evil.example/c/", TFrameTopWeb::TTopLink::Outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(TFrameTopWeb::Classify(QUrl(QString::fromLatin1(c.url)), root), c.link);
+    }
+    // The maker's own service, as the banner is loaded from it.
+    const QString maker = TCopyright::Global().ClientRootUrl;
+    EXPECT_EQ(TFrameTopWeb::Classify(QUrl(QStringLiteral("http://127.0.0.9:9/evil?") + maker), maker),
+              TFrameTopWeb::TTopLink::Outside);
+    EXPECT_EQ(TFrameTopWeb::Classify(QUrl(TFrameTopWeb::TopUrl(maker)), maker), TFrameTopWeb::TTopLink::Inside);
+}
+
 TEST_F(WebPanes, TheTopPaneLoadsTheServicesBannerOnceTheWindowShows)
 {
     server.SetAnswer("/client/MiniApps/Top", TLocalHttpServer::Answer::Page(

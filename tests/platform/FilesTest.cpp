@@ -2,6 +2,7 @@
 
 #include "support/FullDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -279,3 +280,69 @@ TEST(ReadRegularFile, ReadsOnlyARegularFileWithinTheLimit)
 }
 
 } // namespace
+
+// A link in a folder's place, inside it or deep below goes itself; what it
+// points to stays whole.
+TEST(RemoveTree, RemovesEverythingAtThePathAndNothingALinkPointsTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/deep")));
+    ASSERT_TRUE(writeFile(outside + QStringLiteral("/kept.txt"), "kept"));
+    ASSERT_TRUE(writeFile(outside + QStringLiteral("/deep/kept.txt"), "deep"));
+    const auto outsideIsWhole = [&] {
+        return readFile(outside + QStringLiteral("/kept.txt")) == "kept" &&
+               readFile(outside + QStringLiteral("/deep/kept.txt")) == "deep";
+    };
+
+    // A link in the folder's place.
+    const QString linked = dir.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(outside, linked));
+    EXPECT_EQ(wx::platform::removeTree(linked), 0);
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_TRUE(outsideIsWhole());
+
+    // Links inside a folder, to a folder and to a file, one of them deep
+    // below; a link that points nowhere.
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/a/b")));
+    ASSERT_TRUE(writeFile(tree + QStringLiteral("/a/b/own.txt"), "own"));
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/folder-link")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/kept.txt"), tree + QStringLiteral("/a/file-link")));
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/a/b/deep-link")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere")), tree + QStringLiteral("/dangling")));
+    EXPECT_EQ(wx::platform::removeTree(tree), 0);
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_TRUE(outsideIsWhole());
+
+    // A file, and nothing at all.
+    const QString file = dir.filePath(QStringLiteral("file"));
+    ASSERT_TRUE(writeFile(file, "x"));
+    EXPECT_EQ(wx::platform::removeTree(file), 0);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(wx::platform::removeTree(dir.filePath(QStringLiteral("never-there"))), 0);
+}
+
+TEST(ProgramFile, OnlyARunnableProgramOfTheSystemCounts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    EXPECT_TRUE(wx::platform::isProgramFile(program));
+    EXPECT_TRUE(wx::platform::isProgramFile(QCoreApplication::applicationFilePath()));
+
+    const QString notRunnable = dir.filePath(QStringLiteral("not-runnable"));
+    ASSERT_TRUE(QFile::copy(program, notRunnable));
+    QFile::setPermissions(notRunnable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = dir.filePath(QStringLiteral("Options.ini"));
+    ASSERT_TRUE(writeFile(text, "[Update]\n"));
+    QFile::setPermissions(text, QFile::permissions(text) | QFileDevice::ExeOwner);
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(program, link));
+    for (const QString& path : {notRunnable, text, link, dir.path(), dir.filePath(QStringLiteral("missing"))}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(wx::platform::isProgramFile(path));
+    }
+}

@@ -137,4 +137,31 @@ TEST_F(UpdaterKill, AnUpdaterKilledAtAnyStepLeavesOneWholeVersionThatRuns)
     EXPECT_TRUE(sawNew);
 }
 
+// The real updater copy, started with a master name that is no program
+// file of the folder: it says so on its first line and in its box, and
+// every file stays as it was.
+TEST_F(UpdaterKill, AnUpdaterToldToReplaceAnotherFileRefusesBeforeTouchingAny)
+{
+    const qint64 ended = endedProcess();
+    int round = 100;
+    for (const QString& name : {QStringLiteral("Options.ini"), QStringLiteral("data.txt"), QStringLiteral("--x")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString prog = prepare(++round);
+        writeBytes(prog + QStringLiteral("Options.ini"), "[Update]\n");
+        const QStringList before = QDir(prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        TStartedProgram updater =
+            runnerOf(prog + QStringLiteral("_TempUpdate/_Main"), QStringLiteral("refused%1").arg(round))
+                .Start({QStringLiteral("MasterExeName=") + name, QStringLiteral("MasterPid=%1").arg(ended)});
+        const QByteArray line = (QStringLiteral("升级失败！MasterExeName=") + name).toUtf8();
+        ASSERT_TRUE(updater.WaitUntil([&] {
+            return updater.Err().contains(line) && updater.Out().contains("box-ready\n");
+        })) << updater.Err().toStdString();
+        updater.Kill();
+        EXPECT_EQ(fileBytes(prog + QStringLiteral("Options.ini")), QByteArray("[Update]\n"));
+        EXPECT_EQ(fileBytes(prog + QStringLiteral("data.txt")), QByteArray("old data"));
+        EXPECT_EQ(digestOf(prog + QStringLiteral("wxexpress")), oldDigest);
+        EXPECT_EQ(QDir(prog).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+}
+
 } // namespace

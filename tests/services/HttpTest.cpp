@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -227,8 +228,14 @@ TEST(WebSite, PagesOfTheSiteOpenInTheDefaultBrowser)
     const QString site = TCopyright::Global().CompanyWebsiteWithSlash();
     TWebSite::OpenWebSite_MiniApps(QStringLiteral("007_Note"));
     TWebSite::OpenWebSite_ShortUrl(QStringLiteral("/Home/Contact"));
+    // A name from the service's list stays one value of the query.
+    TWebSite::OpenWebSite_MiniApps(QStringLiteral("007_Note#y&z=1"));
     TWebSite::SetOpener({});
-    ASSERT_EQ(opened.size(), 2);
+    ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened.at(0).toString(), site + QStringLiteral("Home/MiniApps?AppIDName=007_Note"));
     EXPECT_EQ(opened.at(1).toString(), site + QStringLiteral("Home/Contact"));
+    EXPECT_FALSE(opened.at(2).hasFragment());
+    const QUrlQuery query(opened.at(2));
+    EXPECT_EQ(query.queryItems().size(), 1);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("AppIDName"), QUrl::FullyDecoded), QStringLiteral("007_Note#y&z=1"));
 }

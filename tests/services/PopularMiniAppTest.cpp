@@ -76,6 +76,27 @@ TEST(PopularMiniAppList, SectionNamesOfTheListText)
     }
 }
 
+TEST(PopularMiniAppList, AListOfManySectionsGivesTheFirstEntriesOnly)
+{
+    // Thousands of sections, each of them new, some repeated in another
+    // spelling: read in linear time, the list stops at its limit.
+    QString text;
+    for (int i = 1; i <= 20000; ++i)
+        text += QStringLiteral("[%1_App%1_软件%1]\n[%1_APP%1_again]\n").arg(i);
+    TPopularMiniAppList list;
+    list.ReadFromText(text);
+    ASSERT_EQ(list.Count(), TPopularMiniAppList::MaxEntries);
+    EXPECT_EQ(list.Item(0)->AppIDName(), QStringLiteral("001_App1"));
+    EXPECT_EQ(list.Item(TPopularMiniAppList::MaxEntries - 1)->ChsName,
+              QStringLiteral("软件%1").arg(TPopularMiniAppList::MaxEntries));
+
+    // Entries already listed count, and are not repeated.
+    TPopularMiniAppList more;
+    more.AddOne(1, QStringLiteral("App1"), QStringLiteral("软件1"));
+    more.ReadFromText(QStringLiteral("[1_app1_X]\n[2_App2_软件2]\n"));
+    EXPECT_EQ(entries(more), (QStringList{QStringLiteral("001_App1|软件1|1"), QStringLiteral("002_App2|软件2|2")}));
+}
+
 TEST(PopularMiniAppList, AddingTrimsAndFindsWithoutRegardToCase)
 {
     TPopularMiniAppList list;
@@ -175,6 +196,31 @@ TEST(PopularMiniAppsLoader, AnAnswerThatIsNoListLeavesTheItemsEmpty)
     off.StartFrom(QString());
     EXPECT_EQ(offLoaded.size(), 1);
     EXPECT_TRUE(off.Items().isEmpty());
+}
+
+TEST(PopularMiniAppsLoader, AServiceListingThousandsOfMiniAppsFillsTheMenuWithTheFirstOnes)
+{
+    TLocalHttpServer server;
+    // As many short sections as the answer's limit holds.
+    QByteArray list;
+    int sections = 0;
+    for (int i = 1;; ++i) {
+        const QByteArray section = QStringLiteral("[%1_A%1_B]\n").arg(i).toUtf8();
+        if (list.size() + section.size() > TPopularMiniAppsLoader::MaxListBytes)
+            break;
+        list += section;
+        ++sections;
+    }
+    ASSERT_GT(sections, 10 * TPopularMiniAppList::MaxEntries);
+    server.SetAnswer("/c/MiniApps/GetPopularMiniAppsString", TLocalHttpServer::Answer::Text(list));
+    TPopularMiniAppsLoader loader;
+    QSignalSpy loaded(&loader, &TPopularMiniAppsLoader::Loaded);
+    loader.StartFrom(server.Url("/c/MiniApps/GetPopularMiniAppsString").toString());
+    ASSERT_TRUE(loaded.wait(10000));
+    const QList<QPair<QString, QString>> items = loader.Items();
+    ASSERT_EQ(items.size(), TPopularMiniAppList::MaxEntries);
+    EXPECT_EQ(items.first(), qMakePair(QStringLiteral("B"), QStringLiteral("001_A1")));
+    EXPECT_EQ(items.last().second, QStringLiteral("100_A100"));
 }
 
 TEST(WebServiceRoot, TheSettingReplacesOrTurnsOffTheMakersAddress)

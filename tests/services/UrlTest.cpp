@@ -1,4 +1,5 @@
 #include "services/MakerWebService.h"
+#include "net/UrlScope.h"
 #include "services/xUrl.h"
 
 #include <QUrlQuery>
@@ -76,4 +77,70 @@ TEST(Url, TheTopAddressCarriesEachKeyOnce)
     EXPECT_TRUE(query.queryItemValue(QStringLiteral("ver1")).startsWith(QLatin1Char('9')))
         << "the base's own value stays";
     EXPECT_EQ(query.queryItemValue(QStringLiteral("hd"), QUrl::FullyDecoded), QStringLiteral("{Mini}{X}{pc}"));
+}
+
+TEST(UrlScope, AnAddressIsInsideOnlyWithTheRootsSchemeHostPortAndPath)
+{
+    struct Case
+    {
+        const char* url;
+        bool inside;
+    };
+    const QUrl root(QStringLiteral("http://client.example.cn/c/"));
+    const Case cases[] = {
+        {"http://client.example.cn/c/MiniApps/Top?x=1", true},
+        {"http://client.example.cn/c", true},
+        {"HTTP://CLIENT.EXAMPLE.CN/C/MiniApps/Top", true},
+        {"http://client.example.cn:80/c/x", true},
+        {"http://client.example.cn/c/a/../b", true},
+        // The same host on another port, another scheme.
+        {"http://client.example.cn:8080/c/x", false},
+        {"https://client.example.cn/c/x", false},
+        {"ftp://client.example.cn/c/x", false},
+        // A path that only begins with the root's, or leaves it.
+        {"http://client.example.cn/cx/y", false},
+        {"http://client.example.cn/other", false},
+        {"http://client.example.cn/", false},
+        {"http://client.example.cn/c/../evil", false},
+        {"http://client.example.cn/c/%2e%2e/evil", false},
+        {"http://client.example.cn/c/..%5Cevil", false},
+        // The root in the query, the fragment, the user information or a
+        // longer host name.
+        {"http://127.0.0.9:9/evil?http://client.example.cn/c/", false},
+        {"http://127.0.0.9:9/evil#http://client.example.cn/c/", false},
+        {"http://client.example.cn@evil.example/c/", false},
+        {"http://client.example.cn:80@evil.example/c/", false},
+        {"http://root@client.example.cn/c/x", false},
+        {"http://client.example.cn.evil.example/c/x", false},
+        {"/c/x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(TUrlScope::Contains(root, QUrl(QString::fromLatin1(c.url))), c.inside);
+    }
+    // A root without a path holds the whole site, and only it.
+    EXPECT_TRUE(TUrlScope::Contains(QUrl("https://client.example.cn"), QUrl("https://client.example.cn/any/page")));
+    EXPECT_TRUE(TUrlScope::Contains(QUrl("https://client.example.cn:443/"), QUrl("https://client.example.cn/x")));
+    EXPECT_FALSE(TUrlScope::Contains(QUrl("https://client.example.cn"), QUrl("https://evil.example/")));
+    EXPECT_FALSE(TUrlScope::Contains(QUrl(), QUrl("https://client.example.cn/")));
+}
+
+TEST(Url, TheMiniAppPageCarriesTheNameAsOneEncodedValue)
+{
+    const QString names[] = {QStringLiteral("005_WxExpress"), QStringLiteral("007_Note#y&z=1"),
+                             QStringLiteral("008_a b?c=d/e%41"), QStringLiteral("009_记事本")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QUrl url(TMakerWebService::MiniAppPageUrl(QStringLiteral("https://www.example.cn"), name));
+        ASSERT_TRUE(url.isValid());
+        EXPECT_EQ(url.host(), QStringLiteral("www.example.cn"));
+        EXPECT_EQ(url.path(), QStringLiteral("/Home/MiniApps"));
+        EXPECT_FALSE(url.hasFragment());
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItems().size(), 1) << url.toString().toStdString();
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("AppIDName"), QUrl::FullyDecoded), name);
+    }
+    EXPECT_EQ(
+        TMakerWebService::MiniAppPageUrl(QStringLiteral("https://www.example.cn/"), QStringLiteral("005_WxExpress")),
+        QStringLiteral("https://www.example.cn/Home/MiniApps?AppIDName=005_WxExpress"));
 }

@@ -1,8 +1,10 @@
 #include "support/LocalHttpServer.h"
+#include "ui/WebImageCache.h"
 #include "ui/WebPane.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QTest>
@@ -259,4 +261,91 @@ TEST_F(WebPaneRules, ImagesArriveAfterThePageAndAreKeptForTheRun)
     ASSERT_TRUE(done.wait(5000));
     QTest::qWait(50);
     EXPECT_EQ(server.Requests().count(QStringLiteral("/client/pic.png")), 1) << "the second pane used the kept image";
+}
+
+namespace {
+
+// A picture of many pixels in few bytes: one bit per pixel, all of one
+// colour.
+QByteArray bigMonoPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(WebPaneRules, AnImageOfTooManyPixelsIsRefusedBeforeItIsDecoded)
+{
+    const QByteArray huge = bigMonoPng(5000, 5000);
+    ASSERT_LT(huge.size(), TWebPane::MaxImageBytes) << "small enough to be fetched";
+    server.SetAnswer("/client/huge.png", TLocalHttpServer::Answer::Page(huge).WithType("image/png"));
+    server.SetAnswer("/client/fits.png", TLocalHttpServer::Answer::Page(bigMonoPng(2048, 2048)).WithType("image/png"));
+    server.SetAnswer("/client/small.png", TLocalHttpServer::Answer::Page(pngOf(3, 4)).WithType("image/png"));
+    server.SetAnswer(
+        "/client/images",
+        TLocalHttpServer::Answer::Page("<p>图</p><img src=\"huge.png\"><img src=\"fits.png\"><img src=\"small.png\">"));
+    QSignalSpy images(&pane, &TWebPane::ImageLoaded);
+    ASSERT_TRUE(navigateAndWait(server.Url("/client/images")));
+    // The document asks for its images as it lays the page out.
+    for (const char* name : {"/client/huge.png", "/client/fits.png", "/client/small.png"})
+        pane.document()->resource(QTextDocument::ImageResource, server.Url(QString::fromLatin1(name)));
+    QTRY_COMPARE_WITH_TIMEOUT(images.size(), 3, 10000);
+    QMap<QString, bool> shown;
+    for (const QList<QVariant>& image : images)
+        shown.insert(image.at(0).toUrl().fileName(), image.at(1).toBool());
+    EXPECT_EQ(shown, (QMap<QString, bool>{{"huge.png", false}, {"fits.png", true}, {"small.png", true}}));
+    QTest::qWait(50);
+    EXPECT_TRUE(pane.document()
+                    ->resource(QTextDocument::ImageResource, server.Url("/client/huge.png"))
+                    .value<QImage>()
+                    .isNull());
+    EXPECT_EQ(
+        pane.document()->resource(QTextDocument::ImageResource, server.Url("/client/small.png")).value<QImage>().size(),
+        QSize(3, 4));
+    EXPECT_LE(TWebPane::ImageCacheBytes(), TWebPane::MaxImageCacheBytes);
+
+    // The header is read first: a lie about the size is never decoded, and
+    // bytes that are no image give none.
+    EXPECT_TRUE(TWebPane::DecodeImage(huge).isNull());
+    EXPECT_EQ(TWebPane::DecodeImage(huge, 5000LL * 5000).size(), QSize(5000, 5000));
+    EXPECT_TRUE(TWebPane::DecodeImage("not an image").isNull());
+}
+
+TEST(WebImageCache, KeepsTheNewestWithinItsBytesAndAddresses)
+{
+    const QImage image(10, 10, QImage::Format_ARGB32); // 400 bytes
+    ASSERT_EQ(image.sizeInBytes(), 400);
+    TWebImageCache cache(1000, 3);
+    const auto url = [](int i) { return QUrl(QStringLiteral("http://h/%1.png").arg(i)); };
+    cache.Insert(url(1), image);
+    cache.Insert(url(2), image);
+    EXPECT_EQ(cache.TotalBytes(), 800);
+    // A third image would pass the bytes: the oldest goes.
+    cache.Insert(url(3), image);
+    EXPECT_FALSE(cache.Find(url(1)).has_value());
+    EXPECT_TRUE(cache.Find(url(2)).has_value());
+    EXPECT_EQ(cache.TotalBytes(), 800);
+    // Addresses not had cost no bytes but count as addresses.
+    cache.Insert(url(4), QImage());
+    cache.Insert(url(5), QImage());
+    EXPECT_EQ(cache.Count(), 3);
+    EXPECT_FALSE(cache.Find(url(2)).has_value());
+    ASSERT_TRUE(cache.Find(url(4)).has_value());
+    EXPECT_TRUE(cache.Find(url(4))->isNull());
+    EXPECT_EQ(cache.TotalBytes(), 400);
+    // An image larger than the whole cache is kept as not had.
+    cache.Insert(url(6), QImage(20, 20, QImage::Format_ARGB32));
+    ASSERT_TRUE(cache.Find(url(6)).has_value());
+    EXPECT_TRUE(cache.Find(url(6))->isNull());
+    EXPECT_LE(cache.TotalBytes(), 1000);
+    // The same address again replaces its image.
+    cache.Insert(url(6), image);
+    EXPECT_FALSE(cache.Find(url(6))->isNull());
+    EXPECT_EQ(cache.Count(), 3);
 }

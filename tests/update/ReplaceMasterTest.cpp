@@ -2,13 +2,16 @@
 // the files and starts the new program the way the old one was started.
 #include "shell/DlgReplaceMaster.h"
 #include "platform/Platform.h"
+#include "platform/Processes.h"
 #include "update/UpdateFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,7 +31,9 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(update());
-        writeBytes(prog() + QStringLiteral("wxexpress"), "old program");
+        // The updater replaces only a program file: the old one starts as
+        // every program of the system does.
+        writeBytes(prog() + QStringLiteral("wxexpress"), oldProgram);
         QFile::setPermissions(prog() + QStringLiteral("wxexpress"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         writeBytes(prog() + QStringLiteral("data.txt"), "old data");
@@ -44,6 +49,8 @@ protected:
     QString noted() const { return dir.path() + QStringLiteral("/started.txt"); }
 
     QTemporaryDir dir;
+    QByteArray oldProgram = QByteArray("\x7f"
+                                       "ELF old program");
     QByteArray newProgram;
 };
 
@@ -66,18 +73,34 @@ TEST_F(ReplaceMaster, ArgumentsNameTheMasterItsProcessAndThePrograms)
 
 TEST_F(ReplaceMaster, WaitsForTheOldProgramToEndThenReplacesAndStartsTheNewOne)
 {
-    // The old program: a process that ends when the test lets it.
+    // The old program: a process running from the program file that ends
+    // when the test lets it ("cat" of its standard input, under the old
+    // program's name).
+    const QString cat = QStandardPaths::findExecutable(QStringLiteral("cat"));
+    ASSERT_FALSE(cat.isEmpty());
+    QFile::remove(prog() + QStringLiteral("wxexpress"));
+    ASSERT_TRUE(QFile::copy(cat, prog() + QStringLiteral("wxexpress")));
+    oldProgram = fileBytes(prog() + QStringLiteral("wxexpress"));
+    const QByteArray oldPath = QFile::encodeName(prog() + QStringLiteral("wxexpress"));
     int release[2];
     ASSERT_EQ(::pipe(release), 0);
     const pid_t old = ::fork();
     ASSERT_GE(old, 0);
     if (old == 0) {
-        char c;
+        ::dup2(release[0], 0);
+        ::close(release[0]);
         ::close(release[1]);
-        (void)::read(release[0], &c, 1);
-        ::_exit(0);
+        ::execl(oldPath.constData(), "wxexpress", static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     ::close(release[0]);
+    // Running from its file before the updater starts.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return wx::platform::processExecutable(old).has_value() &&
+                   wx::platform::processExecutable(old) == wx::platform::fileIdentity(QString::fromLocal8Bit(oldPath));
+        },
+        10000));
 
     TDlgReplaceMaster dialog({QStringLiteral("MasterExeName=wxexpress"), QStringLiteral("MasterPid=%1").arg(old),
                               QStringLiteral("--home"), QStringLiteral("/data/快递")},
@@ -89,7 +112,7 @@ TEST_F(ReplaceMaster, WaitsForTheOldProgramToEndThenReplacesAndStartsTheNewOne)
     // While the old program runs nothing is touched.
     QTest::qWait(600);
     EXPECT_TRUE(finished.isEmpty());
-    EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), QByteArray("old program"));
+    EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), oldProgram);
 
     ::close(release[1]);
     ASSERT_TRUE(finished.wait(60000));
@@ -116,7 +139,7 @@ TEST_F(ReplaceMaster, AnIncompleteUpdateFolderReplacesNothing)
     TBoxAnswerer boxes;
     EXPECT_FALSE(dialog.DoUpdate());
     EXPECT_EQ(boxes.Boxes, QStringList{QStringLiteral("|升级失败！升级包不完整。缺少文件_Main")});
-    EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), QByteArray("old program"));
+    EXPECT_EQ(fileBytes(prog() + QStringLiteral("wxexpress")), oldProgram);
     EXPECT_EQ(fileBytes(prog() + QStringLiteral("data.txt")), QByteArray("old data"));
 }
 
@@ -152,3 +175,79 @@ TEST_F(ReplaceMaster, AnOldProgramNotYetReapedLeavesTheUpdateFolderToTheUpdater)
 }
 
 } // namespace
+
+namespace {
+
+QMap<QString, QByteArray> filesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        files.insert(QDir(folder).relativeFilePath(path), info.isSymLink()
+                                                              ? "-> " + QFile::encodeName(info.symLinkTarget())
+                                                          : info.isDir() ? QByteArray("folder")
+                                                                         : fileBytes(path));
+    }
+    return files;
+}
+
+} // namespace
+
+// The updater replaces only the program's own executable: whatever else the
+// command line names, nothing is replaced, and the refusal is told.
+TEST_F(ReplaceMaster, ANameThatIsNotTheProgramsExecutableReplacesNothing)
+{
+    writeBytes(prog() + QStringLiteral("Options.ini"), "[Update]\n");
+    writeBytes(prog() + QStringLiteral("--x"), "x");
+    QDir().mkpath(prog() + QStringLiteral("sub"));
+    writeBytes(prog() + QStringLiteral("sub/wxexpress"), oldProgram);
+    ASSERT_TRUE(QFile::link(QStringLiteral("wxexpress"), prog() + QStringLiteral("link")));
+    // Another program of the folder, while the old program runs from its
+    // own file (this test's process stands for it).
+    writeBytes(prog() + QStringLiteral("other"), oldProgram);
+    QFile::setPermissions(prog() + QStringLiteral("other"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    writeBytes(update() + QStringLiteral("_Options.ini_"), "[Update]\nFileStoreUrl=http://elsewhere/\n");
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    struct Case
+    {
+        const char* name;
+        QString pid;
+    };
+    const Case cases[] = {
+        {"Options.ini", {}},
+        {"data.txt", {}},
+        {"--x", {}},
+        {"../wxexpress", {}},
+        {"sub/wxexpress", {}},
+        {"sub\\wxexpress", {}},
+        {"/bin/sh", {}},
+        {"..", {}},
+        {".", {}},
+        {"", {}},
+        {"link", {}},
+        {"_TempUpdate", {}},
+        {"missing", {}},
+        {"wxexpress ", {}},
+        {"other", self},
+        {"wxexpress", self},
+    };
+    const auto before = filesOf(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{QStringLiteral("MasterExeName=") + QString::fromUtf8(c.name)};
+        if (!c.pid.isEmpty())
+            args << QStringLiteral("MasterPid=") + c.pid;
+        TDlgReplaceMaster dialog(args, update());
+        EXPECT_TRUE(dialog.FileList().Items.isEmpty());
+        TBoxAnswerer boxes;
+        EXPECT_FALSE(dialog.DoUpdate());
+        ASSERT_EQ(boxes.Boxes.size(), 1);
+        EXPECT_TRUE(boxes.Boxes.first().startsWith(QStringLiteral("升级失败|升级失败！MasterExeName=") +
+                                                   QString::fromUtf8(c.name) + QStringLiteral(" 不是本软件的程序文件")))
+            << boxes.Boxes.first().toStdString();
+        EXPECT_EQ(filesOf(dir.path()), before) << "not a file touched, no lock made";
+    }
+}

@@ -134,3 +134,80 @@ INSTANTIATE_TEST_SUITE_P(Entries, UnsafeEntries,
                                            UnsafeCase{"C:/x", 0100644}, UnsafeCase{"_link_", 0120777}));
 
 } // namespace
+
+namespace {
+
+// The archive's bytes with every size field of the entry's headers (the
+// local one and the central directory's) set to what the entry announces.
+QByteArray withAnnouncedSize(QByteArray zip, quint32 size)
+{
+    const auto put = [&zip](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4))
+        put(at + 22, size);
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4))
+        put(at + 24, size);
+    return zip;
+}
+
+} // namespace
+
+TEST_F(UnZip, AnArchiveBeyondTheLimitsIsRefusedWithItsReason)
+{
+    const QByteArray zeros(4 * 1024 * 1024, '\0');
+    const TUnpackLimits limits{1024 * 1024, 3};
+    struct Case
+    {
+        const char* name;
+        QList<RawEntry> entries;
+        // A word of the reason given; empty: unpacked.
+        QString reason;
+    };
+    const QList<Case> cases{
+        {"more entries than the limit",
+         {{"_Main", "p", 0100755}, {"a", "a", 0100644}, {"b", "b", 0100644}, {"c", "c", 0100644}},
+         QStringLiteral("超过 3 个")},
+        {"one entry announcing more than the limit", {{"_Main", zeros, 0100755}}, QStringLiteral("超过 1 MB")},
+        {"entries announcing more together",
+         {{"_Main", zeros.left(600 * 1024), 0100755}, {"_data_", zeros.left(600 * 1024), 0100644}},
+         QStringLiteral("超过 1 MB")},
+        {"at the limits", {{"_Main", zeros.left(1024 * 1024 - 1), 0100755}, {"a", "a", 0100644}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = in(QStringLiteral("limits.zip"));
+        writeRawZip(zip, c.entries);
+        ASSERT_LT(QFileInfo(zip).size(), 64 * 1024) << "a small archive";
+        const QString out = in(QStringLiteral("out-%1").arg(c.name));
+        QString refusal;
+        const bool unpacked = TxVclZip::UnZipAllFilesToDir(zip, out, Password, &refusal, limits);
+        EXPECT_EQ(unpacked, c.reason.isEmpty());
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(refusal.isEmpty());
+            EXPECT_EQ(QFileInfo(out + QStringLiteral("/_Main")).size(), 1024 * 1024 - 1);
+            continue;
+        }
+        EXPECT_TRUE(refusal.contains(c.reason)) << refusal.toStdString();
+        EXPECT_TRUE(filesBelow(out).isEmpty()) << "refused before anything is written";
+    }
+}
+
+// Sizes that lie: the headers announce less than the entry inflates to. The
+// bytes that come are counted, and no more than the limit reaches the disk.
+TEST_F(UnZip, AnEntryInflatingPastWhatItAnnouncedIsStopped)
+{
+    const QString honest = in(QStringLiteral("honest.zip"));
+    writeRawZip(honest, {{"_Main", QByteArray(8 * 1024 * 1024, '\0'), 0100755}});
+    const QString lying = in(QStringLiteral("lying.zip"));
+    writeBytes(lying, withAnnouncedSize(fileBytes(honest), 1000));
+    const QString out = in(QStringLiteral("out"));
+    QString refusal;
+    EXPECT_FALSE(TxVclZip::UnZipAllFilesToDir(lying, out, Password, &refusal, TUnpackLimits{1024 * 1024, 10}));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/_Main")));
+    qint64 written = 0;
+    for (const QString& file : filesBelow(out))
+        written += QFileInfo(file).size();
+    EXPECT_LE(written, 1024 * 1024);
+}

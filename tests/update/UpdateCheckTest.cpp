@@ -354,6 +354,18 @@ TEST_F(UpdateCheck, ArchivesThatAreNotExactlyTheSignedOneOrLeaveTheUpdateFolderA
              t.serve(t.info("1.09", "1.08=ask\r\n", zip), zip);
          },
          incomplete},
+        // Signed all the same: the maker's word does not make it fit the disk.
+        {"more entries than an update holds",
+         [](UpdateCheck& t) {
+             QList<QPair<QString, QByteArray>> entries{{QStringLiteral("_Main"), "new"}};
+             for (qint64 i = 0; i < TUnpackLimits::MaxEntries; ++i)
+                 entries << qMakePair(QStringLiteral("_f%1_").arg(i), QByteArray("x"));
+             const QByteArray zip = t.archive(entries);
+             t.serve(t.info("1.09", "1.08=ask\r\n", zip), zip);
+         },
+         QStringLiteral("升级失败|升级包含有 %1 个文件，超过 %2 个，已拒绝。")
+             .arg(TUnpackLimits::MaxEntries + 1)
+             .arg(TUnpackLimits::MaxEntries)},
     };
     const auto before = snapshot(dir.path() + QStringLiteral("/prog"));
     for (const ArchiveCase& c : cases) {
@@ -511,6 +523,42 @@ TEST_F(UpdateCheck, ADownloadCutInTheMiddleLeavesNoPartialFile)
     server.SetAnswer(ZipPath, TLocalHttpServer::Answer::Page(QByteArray(256 * 1024, 'z')));
     EXPECT_TRUE(TDlgDownloadUpdateZipFile_UI::Execute(nullptr, r.RemoteZipUrl, target));
     EXPECT_EQ(fileBytes(target), QByteArray(256 * 1024, 'z'));
+}
+
+// The archive goes to the disk as it comes, and no further than its limit:
+// an archive announced or grown past it is aborted and leaves no file.
+TEST_F(UpdateCheck, AnArchiveLargerThanItsLimitIsAbortedAndLeavesNoFile)
+{
+    const qint64 limit = 64 * 1024;
+    const QByteArray huge(20 * 1024 * 1024, 'z');
+    const QString target = prog() + QStringLiteral("_TempUpdate/update.zip");
+    const QList<QPair<const char*, TLocalHttpServer::Answer>> cases{
+        {"announced", TLocalHttpServer::Answer::Page(huge).WithType("application/zip")},
+        {"without its length", TLocalHttpServer::Answer::Page(huge).WithType("application/zip").WithoutLength()},
+        {"one byte above", TLocalHttpServer::Answer::Page(QByteArray(limit + 1, 'z')).WithoutLength()},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        server.SetAnswer(ZipPath, answer);
+        const qsizetype asked = server.Deliveries().size();
+        TBoxAnswerer boxes;
+        EXPECT_FALSE(TDlgDownloadUpdateZipFile_UI::Execute(nullptr, r.RemoteZipUrl, target, limit));
+        ASSERT_EQ(boxes.Boxes.size(), 1);
+        EXPECT_TRUE(boxes.Boxes.first().startsWith(QLatin1Char('|') + TDlgDownloadUpdateZipFile::FailureText));
+        EXPECT_TRUE(boxes.Boxes.first().contains(QStringLiteral("超过 64 KB"))) << boxes.Boxes.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return server.Deliveries().size() > asked && server.Deliveries().at(asked).ended; }, 10000));
+        if (answer.body.size() > 1024 * 1024) {
+            EXPECT_LT(server.Deliveries().at(asked).bodyBytesSent, answer.body.size()) << "the download stopped";
+        }
+    }
+    // At the limit it arrives whole.
+    server.SetAnswer(ZipPath, TLocalHttpServer::Answer::Page(QByteArray(limit, 'z')).WithoutLength());
+    TBoxAnswerer boxes;
+    EXPECT_TRUE(TDlgDownloadUpdateZipFile_UI::Execute(nullptr, r.RemoteZipUrl, target, limit));
+    EXPECT_TRUE(boxes.Boxes.isEmpty());
+    EXPECT_EQ(QFileInfo(target).size(), limit);
 }
 
 TEST_F(UpdateCheck, ClosingTheDownloadDialogCancelsAndDeletesTheFile)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,38 @@ int syncByName(const QString& path, int flags)
     const int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return result;
+}
+
+// Removes the entry `name` of the folder parentFd, never following a link.
+int removeEntry(int parentFd, const char* name)
+{
+    struct stat info = {};
+    if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+    // O_NOFOLLOW: a folder swapped for a link since fstatat is not entered.
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    int first = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const int result = removeEntry(::dirfd(dir), entry->d_name);
+        if (first == 0)
+            first = result;
+    }
+    ::closedir(dir);
+    if (first != 0)
+        return first;
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 } // namespace
@@ -81,6 +115,30 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* contents,
     if (failure)
         *failure = FileRead{};
     return true;
+}
+
+int removeTree(const QString& path)
+{
+    if (path.isEmpty())
+        return ENOENT;
+    return removeEntry(AT_FDCWD, QFile::encodeName(path).constData());
+}
+
+bool isProgramFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    char magic[4] = {};
+    const bool program = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0 &&
+                         ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic) &&
+                         std::memcmp(magic,
+                                     "\x7f"
+                                     "ELF",
+                                     sizeof magic) == 0;
+    ::close(fd);
+    return program;
 }
 
 int linkFile(const QString& existing, const QString& newName)

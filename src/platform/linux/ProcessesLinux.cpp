@@ -68,6 +68,14 @@ bool processExists(qint64 pid)
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+std::optional<FileIdentity> processExecutable(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    // The link names the file even when it was renamed or replaced since.
+    return fileIdentity(QStringLiteral("/proc/%1/exe").arg(pid));
+}
+
 bool threadExists(int threadId)
 {
     if (threadId <= 0)

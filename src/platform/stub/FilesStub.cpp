@@ -53,6 +53,40 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* contents,
     return true;
 }
 
+int removeTree(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return 0;
+    if (info.isSymLink() || info.isJunction() || !info.isDir()) {
+        // A link to a folder goes as a folder's name does where the system
+        // says so.
+        if (QFile::remove(path) || QDir().rmdir(path))
+            return 0;
+        return lastErrorOr(EIO);
+    }
+    int first = 0;
+    const QStringList names =
+        QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const int result = removeTree(QDir(path).filePath(name));
+        if (first == 0)
+            first = result;
+    }
+    if (first != 0)
+        return first;
+    return QDir().rmdir(path) ? 0 : lastErrorOr(EIO);
+}
+
+bool isProgramFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || !info.isExecutable())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+}
+
 int linkFile(const QString&, const QString&)
 {
     return ENOSYS;

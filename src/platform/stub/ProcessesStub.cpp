@@ -12,6 +12,11 @@ bool processExists(qint64 pid)
     return pid > 0;
 }
 
+std::optional<FileIdentity> processExecutable(qint64)
+{
+    return std::nullopt;
+}
+
 bool threadExists(int threadId)
 {
     return threadId > 0;
