@@ -1,5 +1,7 @@
 #include "CsvReader.h"
 
+#include "data/FormulaGuard.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -57,11 +59,12 @@ QString TCsvReader::Decode(const QByteArray& bytes)
 namespace {
 
 // A cell written as the formula ="0123" (how exports keep digits as text
-// for spreadsheet programs, this program's among them) is that text.
+// for spreadsheet programs, this program's among them) is that text; any
+// other cell is read as the export's guard against formulas wrote it.
 QString textOfCell(const QString& cell)
 {
     if (cell.size() < 3 || !cell.startsWith(QLatin1String("=\"")) || !cell.endsWith(QLatin1Char('"')))
-        return cell;
+        return TFormulaGuard::Unguarded(cell);
     return cell.mid(2, cell.size() - 3).replace(QLatin1String("\"\""), QLatin1String("\""));
 }
 

@@ -12,7 +12,8 @@
 // hold commas, quotes written twice and line breaks). A file whose first
 // line holds tabs and no comma is read with tabs between the cells (the
 // program's text export). A cell ="..." (digits kept as text for
-// spreadsheet programs) reads as the text inside.
+// spreadsheet programs) reads as the text inside, a cell the export guarded
+// against being taken for a formula as it was before (TFormulaGuard).
 class TCsvReader
 {
 public:

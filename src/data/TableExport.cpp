@@ -1,6 +1,7 @@
 #include "TableExport.h"
 
 #include "data/DataSetFields.h"
+#include "data/FormulaGuard.h"
 #include "data/WorkbookExport.h"
 #include "settings/SaveFileCommit.h"
 
@@ -33,22 +34,31 @@ QString csvCell(const QString& cell)
 // zeros, round beyond 15 digits or show as 1.23E+14).
 bool looksLikeNumber(const QString& cell)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?\\s*$"));
     return number.match(cell).hasMatch();
 }
 
-// A CSV cell of a kind, for spreadsheet programs. A formula ="0123" is the
-// form both Excel and LibreOffice Calc keep as the text 0123 (a leading tab
-// or apostrophe is kept by one of them as part of the text, or ignored).
-QString typedCsvCell(const QString& cell, TTableExport::CellKind kind)
+// A cell of a CSV or text file as spreadsheet programs are to read it,
+// before CSV quoting. In a typed CSV file a date-time is the plain
+// "yyyy-MM-dd HH:mm:ss", and a text that looks like a number the formula
+// ="0123", the form both Excel and LibreOffice Calc keep as the text 0123
+// (a leading tab or apostrophe is kept by one of them as part of the text,
+// or ignored); its inside is a number, so the formula is a literal and
+// nothing else. A number of a number column stays a number, "-5" included.
+// Every other cell that a spreadsheet would evaluate is guarded.
+QString sheetCell(const QString& cell, TTableExport::CellKind kind, bool typedCsv)
 {
-    if (kind == TTableExport::CellKind::DateTime) {
+    if (typedCsv && kind == TTableExport::CellKind::DateTime) {
         const QDateTime at = QDateTime::fromString(cell, Qt::ISODateWithMs);
-        return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : cell;
+        if (at.isValid())
+            return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    if (kind == TTableExport::CellKind::Text && looksLikeNumber(cell))
+    if (typedCsv && kind == TTableExport::CellKind::Text && looksLikeNumber(cell))
         return QStringLiteral("=\"%1\"").arg(cell);
-    return cell;
+    if (kind == TTableExport::CellKind::Number && looksLikeNumber(cell))
+        return cell;
+    return TFormulaGuard::Guarded(cell);
 }
 
 QString textCell(const QString& cell)
@@ -107,7 +117,7 @@ public:
     {
         switch (m_format) {
         case TTableExport::Format::Csv:
-            return QByteArray("\xEF\xBB\xBF") + line(captions);
+            return QByteArray("\xEF\xBB\xBF") + line(captions, false);
         case TTableExport::Format::Html:
             return QByteArray("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
                               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
@@ -119,7 +129,7 @@ public:
             return QByteArray("{\\rtf1\\ansi\\deff0\\uc1{\\fonttbl{\\f0\\fnil SimSun;}}\r\n\\f0\\fs18\r\n") +
                    rtfRow(captions, true);
         default:
-            return line(captions);
+            return line(captions, false);
         }
     }
 
@@ -130,10 +140,8 @@ public:
             return htmlRow(cells, false);
         case TTableExport::Format::Rtf:
             return rtfRow(cells, false);
-        case TTableExport::Format::Csv:
-            return line(m_kinds.isEmpty() ? cells : typedCells(cells));
         default:
-            return line(cells);
+            return line(cells, m_format == TTableExport::Format::Csv && !m_kinds.isEmpty());
         }
     }
 
@@ -150,22 +158,20 @@ public:
     }
 
 private:
-    QStringList typedCells(const QStringList& cells) const
-    {
-        QStringList typed;
-        typed.reserve(cells.size());
-        for (int i = 0; i < cells.size(); ++i)
-            typed << typedCsvCell(cells.at(i), m_kinds.value(i, TTableExport::CellKind::Text));
-        return typed;
-    }
-
-    QByteArray line(const QStringList& cells) const
+    // A line of CSV or text; typed, the cells take the forms of their kinds.
+    // The text format's tabs and line breaks become blanks first, so a cell
+    // is guarded as it is written.
+    QByteArray line(const QStringList& cells, bool typed) const
     {
         const bool csv = m_format == TTableExport::Format::Csv;
         QStringList out;
         out.reserve(cells.size());
-        for (const QString& cell : cells)
-            out.append(csv ? csvCell(cell) : textCell(cell));
+        for (int i = 0; i < cells.size(); ++i) {
+            const TTableExport::CellKind kind =
+                typed ? m_kinds.value(i, TTableExport::CellKind::Text) : TTableExport::CellKind::Text;
+            out.append(csv ? csvCell(sheetCell(cells.at(i), kind, typed))
+                           : sheetCell(textCell(cells.at(i)), kind, false));
+        }
         return (out.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) + kCrLf).toUtf8();
     }
 

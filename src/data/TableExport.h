@@ -61,7 +61,10 @@ public:
     // line ends; CSV starts with a byte-order mark so spreadsheet programs
     // read Chinese and quotes cells that hold commas, quotes or line breaks;
     // text separates cells by tabs; HTML declares UTF-8; RTF writes every
-    // character beyond ASCII as \uN?. Empty for Excel, which is not text.
+    // character beyond ASCII as \uN?. In CSV and text a cell a spreadsheet
+    // would evaluate as a formula ("=…", "+…", "-…", "@…") is written as text
+    // (TFormulaGuard), which the import reads back as it was. Empty for
+    // Excel, which is not text.
     static QByteArray Render(const TExportTable& table, Format format);
     // The same bytes handed to the sink as they are made: the head, each
     // row, the end. False when the sink refused bytes or the format is
@@ -78,8 +81,10 @@ public:
     // DateTime cell as the plain "yyyy-MM-dd HH:mm:ss", and a Text cell a
     // spreadsheet would take for a number (an all-digit waybill number) as
     // the formula ="..." so that it stays text, leading zeros and all
-    // digits kept (Excel and LibreOffice Calc both evaluate it on opening).
-    // Without kinds every cell is written as given.
+    // digits kept (Excel and LibreOffice Calc both evaluate it on opening);
+    // a Number cell that is a number stays one, a negative one too.
+    // Without kinds every cell is written as given, guarded as Render says.
+    // A workbook's cells are strings, numbers and date-times, never formulas.
     static bool Write(const QStringList& captions, const RowReader& rows, const QString& fileName, Format format,
                       QString* error, const QList<int>& widths = {}, const QList<CellKind>& kinds = {});
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -93,6 +94,26 @@ private:
     QString m_failure;
 };
 
+// A workbook's text as typed: characters XML cannot hold (a carriage
+// return among them) are written as _xHHHH_, Excel and libxlsxwriter both
+// do so, and _x005F_ is an underscore that would otherwise start one.
+QString unescaped(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    for (QRegularExpressionMatchIterator it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(text).mid(last, match.capturedStart() - last);
+        out += QChar(static_cast<char16_t>(match.captured(1).toUShort(nullptr, 16)));
+        last = match.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
 // The text of a string item (<si> or <is>): its <t> and the <t> of its
 // runs, without the phonetic hints (<rPh>) of East Asian spreadsheets.
 QString stringItem(QXmlStreamReader& xml)
@@ -106,7 +127,7 @@ QString stringItem(QXmlStreamReader& xml)
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText();
+                text += unescaped(xml.readElementText());
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
@@ -331,7 +352,7 @@ bool TXlsxReader::ReadFirstSheet(const QString& fileName, std::vector<Row>& rows
                     value = strings.at(index);
                 } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr") ||
                            type == QLatin1String("e")) {
-                    value = text;
+                    value = unescaped(text);
                 } else if (type == QLatin1String("b")) {
                     value = text == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 } else {

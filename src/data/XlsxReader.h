@@ -8,8 +8,9 @@
 
 // Reads the cells of a workbook's first sheet (xlsx, the Office Open XML
 // spreadsheet): shared strings, inline strings, numbers, and numbers whose
-// cell format is a date or time, as date-times. Formulas give their stored
-// result; styles, other sheets and everything else are not read.
+// cell format is a date or time, as date-times. Texts are as typed (the
+// file's _x000D_ a carriage return). Formulas give their stored result;
+// styles, other sheets and everything else are not read.
 //
 // An xlsx file is a zip archive of XML parts: libzip opens it and
 // QXmlStreamReader reads the parts, so no spreadsheet library is needed.

@@ -31,10 +31,15 @@ void TStartMeasure::InstallIfRequested()
 {
     if (!qApp)
         return;
+    // The application owns the filters: they go with it.
+    const auto install = [](QObject* filter) {
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    };
     if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_START") == 1)
-        qApp->installEventFilter(new TStartMeasure);
+        install(new TStartMeasure);
     if (qEnvironmentVariableIntValue("WXEXPRESS_ANNOUNCE_READY") == 1)
-        qApp->installEventFilter(new TReadyAnnouncement);
+        install(new TReadyAnnouncement);
 }
 
 bool TStartMeasure::eventFilter(QObject* watched, QEvent* event)

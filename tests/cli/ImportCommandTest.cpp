@@ -1,4 +1,6 @@
+#include "support/FileBytes.h"
 #include "support/ProgramRunner.h"
+#include "support/SpreadsheetView.h"
 #include "support/TempDatabase.h"
 
 #include <QFile>
@@ -149,4 +151,79 @@ TEST_F(ImportCommand, ABadRowStoresNothingAndIsNamed)
     const Result noColumns = run({"import", headers.fileName()}, to.path());
     EXPECT_EQ(noColumns.exitCode, 2);
     EXPECT_TRUE(QString::fromUtf8(noColumns.err).contains(QStringLiteral("没有快递单号，也没有收件人")));
+}
+
+// Receivers typed as spreadsheet formulas: every export and command output
+// a spreadsheet program opens shows them as text, the web page as they are,
+// and the import brings each back as it was typed.
+TEST_F(ImportCommand, FormulasTypedAsReceiversStayTextInEveryExportAndComeBackAsTyped)
+{
+    const QStringList receivers{QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"),
+                                QStringLiteral("+cmd|' /C calc'!A0"),
+                                QStringLiteral("-2+3+cmd|' /C calc'!A0"),
+                                QStringLiteral("@SUM(1+1)*cmd|' /C calc'!A0"),
+                                QStringLiteral("'=1+1"),
+                                QStringLiteral("-5"),
+                                QStringLiteral("=\"0123\"")};
+    for (int i = 0; i < receivers.size(); ++i) {
+        ok({"add", "--company", "1", "--waybill", QStringLiteral("SF%1").arg(1234567890100LL + i), "--receiver",
+            receivers.at(i), "--freight", i == 0 ? "" : "12.5", "--at",
+            QStringLiteral("2024-05-06 14:%1:00").arg(i, 2, 10, QChar(u'0'))},
+           from.path());
+    }
+    const auto seen = [&](const QString& home) {
+        QByteArray all = ok({"list", "--period", "all"}, home);
+        for (int id = 1; id <= receivers.size(); ++id)
+            all += ok({"show", QString::number(id)}, home);
+        return all;
+    };
+    const QByteArray before = seen(from.path());
+
+    QStringList files;
+    for (const char* name : {"all.csv", "all.txt", "all.xlsx", "all.htm"}) {
+        files << from.filePath(QString::fromLatin1(name));
+        ok({"export", "--out", files.last(), "--period", "all"}, from.path());
+    }
+    struct Output
+    {
+        const char* name;
+        QByteArray bytes;
+        QChar separator;
+        bool holdsReceivers;
+    };
+    const Output outputs[] = {
+        {"export csv", fileBytes(files[0]), u',', true},
+        {"export txt", fileBytes(files[1]), u'\t', true},
+        {"list --csv", ok({"list", "--period", "all", "--csv"}, from.path()), u',', true},
+        {"list", ok({"list", "--period", "all"}, from.path()), u'\t', true},
+        {"stats --csv", ok({"stats", "--period", "all", "--by", "courier", "--csv"}, from.path()), u',', false},
+        {"stats", ok({"stats", "--period", "all", "--by", "courier"}, from.path()), u'\t', false},
+    };
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.name);
+        const std::vector<QStringList> rows = SpreadsheetView::Cells(output.bytes, output.separator);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(SpreadsheetView::Formulas(rows), QStringList());
+        QStringList cells;
+        for (const QStringList& row : rows)
+            cells += row;
+        if (output.holdsReceivers) {
+            EXPECT_TRUE(cells.contains("'" + receivers[0]) && cells.contains("'" + receivers[3]) &&
+                        cells.contains("''=1+1"))
+                << cells.join(" | ").toStdString();
+        }
+    }
+    const QString sheet = SpreadsheetView::FirstSheetXml(files[2]);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("cmd|' /C calc'!A0"))) << sheet.toStdString();
+    EXPECT_FALSE(SpreadsheetView::HoldsFormulas(sheet));
+    const QString page = QString::fromUtf8(fileBytes(files[3]));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>=HYPERLINK(&quot;http://x&quot;,&quot;y&quot;)</td>"))) << "escaped";
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>'=1+1</td>"))) << "no mark added";
+
+    for (const QString& file : files.mid(0, 3)) {
+        SCOPED_TRACE(file.toStdString());
+        QTemporaryDir target;
+        EXPECT_EQ(ok({"import", file}, target.path()), QStringLiteral("已导入7条寄件记录，0个待寄收件人\n").toUtf8());
+        EXPECT_EQ(seen(target.path()), before);
+    }
 }

@@ -96,17 +96,20 @@ TEST(XlsxReader, WorkbooksWrittenByLibxlsxwriter)
         lxw_datetime at{2024, 5, 6, 14, 5, 30.25};
         worksheet_write_datetime(sheet, 1, 2, &at, date);
         worksheet_write_string(sheet, 3, 1, "王五，广东省", nullptr);
+        // The library writes a carriage return as _x000D_.
+        worksheet_write_string(sheet, 4, 0, "王五\r\n广东省_x005F_x0041_", nullptr);
         ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
     }
     std::vector<TXlsxReader::Row> rows;
     QString error;
     ASSERT_TRUE(TXlsxReader::ReadFirstSheet(shared, rows, &error)) << error.toStdString();
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], QVariantList{QStringLiteral("收件人地址")});
     EXPECT_EQ(rows[1][0].toString(), QStringLiteral("王五，广东省"));
     EXPECT_EQ(rows[1][1].toDouble(), 42.0);
     EXPECT_EQ(rows[1][2].toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(14, 5, 30, 250)));
     EXPECT_EQ(rows[3], (QVariantList{QVariant(), QStringLiteral("王五，广东省")}));
+    EXPECT_EQ(rows[4][0].toString(), QStringLiteral("王五\r\n广东省_x0041_")) << "a line break as typed";
 
     // The program's own export: constant memory, inline strings, a
     // date-time followed by its time of day.

@@ -130,10 +130,12 @@ TEST_F(HttpGet, AnAnswerThatIsLateTooLargeOrNotTextIsRefusedAndNotReadToItsEnd)
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.path);
         // A timer of the caller's event loop fires while the GET is under
-        // way, not after it.
+        // way, not after it. The timer goes with this case's scope when the
+        // GET ends before it fires.
         bool pending = true;
         bool firedWhilePending = false;
-        QTimer::singleShot(50, [&] { firedWhilePending = pending; });
+        QObject caseScope;
+        QTimer::singleShot(50, &caseScope, [&] { firedWhilePending = pending; });
         const TxIdHttp::TResult result = get(url(c.path), 1000, limit);
         pending = false;
         EXPECT_EQ(result.ok, c.ok);

@@ -428,8 +428,15 @@ TEST_F(IniFileTest, ContentsThatAreUtf16WithoutMarkOrNoTextAtAll)
         QString readA;    // the value of [S] A before the write
         QByteArray after; // null: the write is refused
     };
-    const auto le = [](const char16_t* text) { return QStringEncoder(QStringConverter::Utf16LE).encode(text); };
-    const auto be = [](const char16_t* text) { return QStringEncoder(QStringConverter::Utf16BE).encode(text); };
+    // QByteArray, not auto: encode() returns a proxy that encodes only when it
+    // becomes a QByteArray, through the encoder it points to, which is gone by
+    // then (AddressSanitizer: stack-use-after-scope).
+    const auto le = [](const char16_t* text) -> QByteArray {
+        return QStringEncoder(QStringConverter::Utf16LE).encode(text);
+    };
+    const auto be = [](const char16_t* text) -> QByteArray {
+        return QStringEncoder(QStringConverter::Utf16BE).encode(text);
+    };
     const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0\x5c\x72\xa8", 32);
     const Case cases[] = {
         {"UTF-16 LE without mark", le(u"[S]\r\nA=\u4e00\r\n"), QStringLiteral("一"),

@@ -189,9 +189,11 @@ TEST_F(WebPaneRules, TheBuiltInPageShowsAtOnceAndWheneverTheServiceFails)
         fresh.Navigate(c.url);
         EXPECT_TRUE(fresh.IsShowingBuiltIn()) << "shown before any answer";
         EXPECT_TRUE(fresh.toPlainText().contains(QStringLiteral("内置页面")));
-        // The window's timers keep firing while the pane waits.
+        // The window's timers keep firing while the pane waits. The timer
+        // goes with this case's scope when the answer comes before it fires.
         bool firedWhilePending = false;
-        QTimer::singleShot(50, [&] { firedWhilePending = done.isEmpty(); });
+        QObject caseScope;
+        QTimer::singleShot(50, &caseScope, [&] { firedWhilePending = done.isEmpty(); });
         ASSERT_TRUE(done.wait(10000));
         EXPECT_FALSE(done.first().at(1).toBool());
         EXPECT_TRUE(fresh.IsShowingBuiltIn());

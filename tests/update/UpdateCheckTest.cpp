@@ -273,9 +273,11 @@ TEST_F(UpdateCheck, AnInformationTextThatIsLateTooLargeOrNotTextIsNoneAndTheLoop
             again(r, nullptr, [&second](bool result) { second = result; });
             EXPECT_EQ(second, std::optional<bool>(false));
         }
-        // The window's timers keep firing while the checks wait.
+        // The window's timers keep firing while the checks wait. The timer
+        // goes with this case's scope when the checks end before it fires.
         bool firedWhilePending = false;
-        QTimer::singleShot(50, [&] { firedWhilePending = !manualDone && !automaticDone; });
+        QObject caseScope;
+        QTimer::singleShot(50, &caseScope, [&] { firedWhilePending = !manualDone && !automaticDone; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return manualDone && automaticDone; }, 30000));
         EXPECT_FALSE(*manualDone);
         EXPECT_FALSE(*automaticDone);
