@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -58,6 +59,27 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 // ordinary file rw-r--r--), following links; none where the system keeps
 // no such bits or the file cannot be reached.
 std::optional<quint32> unixFileMode(const QString& path);
+
+// Why readRegularFile() read nothing.
+struct FileRead
+{
+    enum class Failure {
+        None,
+        Missing,    // no file of that name (or a link to none)
+        NotRegular, // a folder, FIFO, socket or device (also through a link): never read
+        TooLarge,   // more bytes than the caller takes
+        System      // opening or reading failed (error says why)
+    };
+    Failure failure = Failure::None;
+    int error = 0; // the system's error code of a System failure
+};
+// Reads the whole of a file that is a regular file (links are followed,
+// their target's type counts) of at most maxBytes bytes into *contents.
+// The open never waits (a FIFO without a writer, a device), the type is
+// checked on the opened file itself, and no more than maxBytes + 1 bytes are
+// ever read, so that a hostile file can neither hold the caller nor fill
+// its memory. False with *failure saying why, *contents then empty.
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* contents, FileRead* failure = nullptr);
 
 // Makes the folder (mode 0700) unless it exists. True when it is a folder,
 // not a link, of the user running the program that nobody else may read,

@@ -10,6 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -41,8 +47,6 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
-
-} // namespace
 
 // On one file system the system copies the bytes itself; across two it
 // refuses and the plain reads and writes take over. Either way the target,
@@ -217,3 +221,61 @@ TEST(PrivateFolder, OnlyAFolderClosedToOthersCounts)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
 }
+
+// Only a regular file within the size limit is read, whatever the name
+// points at; nothing the name points at can hold the reader or fill its
+// memory.
+TEST(ReadRegularFile, ReadsOnlyARegularFileWithinTheLimit)
+{
+    using Read = wx::platform::FileRead::Failure;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    constexpr qint64 kLimit = 4096;
+    const QByteArray full = patterned(kLimit);
+    ASSERT_TRUE(writeFile(path("small"), "[1, 2]"));
+    ASSERT_TRUE(writeFile(path("full"), full));
+    ASSERT_TRUE(writeFile(path("over"), patterned(kLimit + 1)));
+    ASSERT_TRUE(writeFile(path("empty"), {}));
+    ASSERT_TRUE(QFile::link(path("small"), path("link-to-file")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("link-to-zero")));
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling")));
+    ASSERT_TRUE(QDir().mkdir(path("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+
+    const struct
+    {
+        const char* name;
+        Read failure;
+        QByteArray contents;
+    } cases[] = {
+        {"small", Read::None, "[1, 2]"}, {"full", Read::None, full},
+        {"empty", Read::None, {}},       {"link-to-file", Read::None, "[1, 2]"},
+        {"over", Read::TooLarge, {}},    {"link-to-zero", Read::NotRegular, {}},
+        {"fifo", Read::NotRegular, {}},  {"folder", Read::NotRegular, {}},
+        {"dangling", Read::Missing, {}}, {"missing", Read::Missing, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a thread of its own: a reader held by the FIFO is let go by a
+        // writer after the deadline, and the case fails.
+        auto reading = std::async(std::launch::async, [&] {
+            QByteArray contents("left over");
+            wx::platform::FileRead failure;
+            const bool read = wx::platform::readRegularFile(path(c.name), kLimit, &contents, &failure);
+            return std::make_tuple(read, failure.failure, contents);
+        });
+        if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waited";
+            const int writer = ::open(QFile::encodeName(path(c.name)).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        const auto [read, failure, contents] = reading.get();
+        EXPECT_EQ(read, c.failure == Read::None);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(contents, c.contents) << "nothing is kept of a file refused";
+    }
+}
+
+} // namespace

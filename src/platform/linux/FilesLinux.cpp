@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -24,6 +25,63 @@ int syncByName(const QString& path, int flags)
 }
 
 } // namespace
+
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* contents, FileRead* failure)
+{
+    contents->clear();
+    const auto fail = [&](FileRead::Failure why, int error = 0) {
+        contents->clear();
+        if (failure)
+            *failure = FileRead{why, error};
+        return false;
+    };
+    // O_NONBLOCK: opening a FIFO without a writer or a device returns at
+    // once; the type is then read from the descriptor, not the name.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? fail(FileRead::Failure::Missing) : fail(FileRead::Failure::System, errno);
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(FileRead::Failure::System, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(FileRead::Failure::NotRegular);
+    }
+    if (info.st_size > maxBytes) {
+        ::close(fd);
+        return fail(FileRead::Failure::TooLarge);
+    }
+    // A file that grows while it is read is cut off one byte past the limit.
+    contents->reserve(static_cast<qsizetype>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const qint64 room = maxBytes + 1 - contents->size();
+        const ssize_t got = ::read(fd, buffer, static_cast<size_t>(std::min<qint64>(room, sizeof buffer)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(FileRead::Failure::System, error);
+        }
+        if (got == 0)
+            break;
+        contents->append(buffer, static_cast<qsizetype>(got));
+        if (contents->size() > maxBytes) {
+            ::close(fd);
+            return fail(FileRead::Failure::TooLarge);
+        }
+    }
+    ::close(fd);
+    if (failure)
+        *failure = FileRead{};
+    return true;
+}
 
 int linkFile(const QString& existing, const QString& newName)
 {

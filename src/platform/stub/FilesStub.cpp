@@ -24,6 +24,35 @@ int lastErrorOr(int fallback)
 
 } // namespace
 
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* contents, FileRead* failure)
+{
+    contents->clear();
+    const auto fail = [&](FileRead::Failure why, int error = 0) {
+        contents->clear();
+        if (failure)
+            *failure = FileRead{why, error};
+        return false;
+    };
+    // Qt alone cannot open without waiting: the type is checked by name
+    // first, which leaves a moment in which the file may be swapped.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(FileRead::Failure::Missing);
+    if (!info.isFile())
+        return fail(FileRead::Failure::NotRegular);
+    if (info.size() > maxBytes)
+        return fail(FileRead::Failure::TooLarge);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(FileRead::Failure::System, lastErrorOr(EIO));
+    *contents = file.read(maxBytes + 1);
+    if (contents->size() > maxBytes)
+        return fail(FileRead::Failure::TooLarge);
+    if (failure)
+        *failure = FileRead{};
+    return true;
+}
+
 int linkFile(const QString&, const QString&)
 {
     return ENOSYS;
