@@ -295,8 +295,9 @@ private:
     // detach here.
     bool watchedHere() const;
     bool prepareAndBind(QSqlQuery& query);
-    // The reason of a failure: the engine's text, or, where Qt gave none,
-    // why (TServerErrors::TextOf), or the fallback for an open connection.
+    // The reason of a failed write, transaction or single value: the
+    // engine's text, or, where Qt gave none, why (TServerErrors::TextOf), or
+    // the fallback for an open connection. Reads for lists keep Qt's text.
     QString failureText(const QSqlError& error, const QString& fallback = {}) const;
     // Commits the statement's own transaction when it succeeded (rows >= 0)
     // and rolls it back otherwise; the rows, or -1 when the commit failed.

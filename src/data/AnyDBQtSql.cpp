@@ -322,7 +322,10 @@ QVariant TAnyDB_QtSql::SelectFirstValue(bool clearAfter)
             if (query.next())
                 result = query.value(0);
         } else {
-            LastExceptionMessage = failureText(query.lastError());
+            // A read on a closed connection stays without a reason, as Qt
+            // gives none: the lists say nothing while the server is away
+            // (the status bar does).
+            LastExceptionMessage = query.lastError().text();
         }
     }
     TAnyDB::clearAfter(clearAfter);
@@ -338,7 +341,7 @@ std::unique_ptr<TDataSet> TAnyDB_QtSql::OpenSqlQuery(bool clearAfter, bool forwa
     if (prepareAndBind(query) && query.exec()) {
         dataSet = std::make_unique<TDataSet>(std::move(query));
     } else {
-        LastExceptionMessage = failureText(query.lastError());
+        LastExceptionMessage = query.lastError().text();
         dataSet = std::make_unique<TDataSet>();
     }
     TAnyDB::clearAfter(clearAfter);

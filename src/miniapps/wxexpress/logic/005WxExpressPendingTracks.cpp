@@ -245,11 +245,6 @@ int T005WxExpressPendingTracks::Count() const
     return static_cast<int>(contents().Entries.size());
 }
 
-QList<T005WxExpressPendingTracks::Rejected> T005WxExpressPendingTracks::ReadRejected() const
-{
-    return contents().Rejects;
-}
-
 bool T005WxExpressPendingTracks::IsUnreadable() const
 {
     return contents().FileState == State::Unreadable;

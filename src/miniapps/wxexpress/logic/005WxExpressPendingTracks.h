@@ -77,8 +77,6 @@ public:
     // each; none also when the file cannot be read.
     QList<Entry> Read() const;
     int Count() const;
-    // The kept sendings that break the rules and wait to be moved aside.
-    QList<Rejected> ReadRejected() const;
     // True when the file is there but cannot be read as kept sendings.
     bool IsUnreadable() const;
 
