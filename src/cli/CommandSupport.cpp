@@ -3,6 +3,7 @@
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackRules.h"
 #include "settings/TextUtils.h"
 
 #include <atomic>
@@ -64,7 +65,7 @@ int parseCompanyID(const QString& text)
 {
     bool ok = false;
     const int id = text.trimmed().toInt(&ok, 10);
-    if (!ok || !T005ExpressCompanyList::Global().Find_ByCompanyID(id))
+    if (!ok || !T005WxExpressTrackRules::CompanyProblem(id).isEmpty())
         throw BadInput{QStringLiteral("未知的快递公司编号：%1（可用 %2）").arg(text, companyChoices())};
     return id;
 }
@@ -136,10 +137,10 @@ void checkTrackLengths(const T005WxExpressTrack& track)
 {
     // The rules of the fill-in dialog: a character no waybill number holds,
     // or a number too long to be one, refuses the whole number.
-    if (const QString problem = T005WaybillNo::Problem(track.WayBillNo); !problem.isEmpty())
+    if (const QString problem = T005WxExpressTrackRules::WaybillProblem(track.WayBillNo); !problem.isEmpty())
         throw BadInput{problem};
-    if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
-        throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
+    if (const QString problem = T005WxExpressTrackRules::ReceiverProblem(track.ReceiverAddress); !problem.isEmpty())
+        throw BadInput{problem};
 }
 
 } // namespace wx::cli

@@ -13,6 +13,7 @@
 #include "data/TableExport.h"
 #include "miniapps/wxexpress/logic/005WxExpressFreight.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackRules.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackList.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 #include "settings/Clock.h"
@@ -249,6 +250,8 @@ int TTrackCommands::RunAdd(const QStringList& args)
         options.Has(QStringLiteral("at")) ? parseDateTime(*options.Value(QStringLiteral("at"))) : TClock::Now();
     if (track.WayBillNo.isEmpty())
         throw BadInput{QStringLiteral("快递单号为空")};
+    if (const QString problem = T005WxExpressTrackRules::TimeProblem(track.CreationDateTime); !problem.isEmpty())
+        throw BadInput{problem};
     // The fill-in dialog's rules: optional, an amount of at most two decimals.
     const T005WxExpressFreight::Parsed freight =
         T005WxExpressFreight::Parse(options.Value(QStringLiteral("freight")).value_or(QString()));

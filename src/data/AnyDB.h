@@ -196,6 +196,14 @@ public:
     virtual QSqlDatabase Connection() const { return {}; }
     // The message of the last failed OpenConnection.
     QString LastConnectionErrorText() const { return m_lastConnectionError; }
+    // Whether a statement that failed with this text failed because the
+    // database server cannot be reached (TServerErrors), the connection
+    // being closed included; never for the embedded engine.
+    virtual bool ServerIsGone(const QString& errorText) const
+    {
+        Q_UNUSED(errorText);
+        return false;
+    }
 
     // Each says whether it succeeded; a failure's reason is in
     // LastExceptionMessage. A commit that fails rolls the transaction back.
@@ -206,7 +214,6 @@ public:
     virtual bool RollbackTrans() { return true; }
     bool CommitAndRollbackTrans() { return CommitTrans(); }
     bool EndTrans(bool isCommit);
-
 
 protected:
     virtual int ExecSqlText(bool clearAfter);
@@ -257,6 +264,8 @@ public:
     bool ReOpenDatabase();
     QSqlDatabase Connection() const override;
 
+    bool ServerIsGone(const QString& errorText) const override;
+
     bool BeginTrans() override;
     bool CommitTrans() override;
     bool RollbackTrans() override;
@@ -286,6 +295,10 @@ private:
     // detach here.
     bool watchedHere() const;
     bool prepareAndBind(QSqlQuery& query);
+    // The reason of a failed write, transaction or single value: the
+    // engine's text, or, where Qt gave none, why (TServerErrors::TextOf), or
+    // the fallback for an open connection. Reads for lists keep Qt's text.
+    QString failureText(const QSqlError& error, const QString& fallback = {}) const;
     // Commits the statement's own transaction when it succeeded (rows >= 0)
     // and rolls it back otherwise; the rows, or -1 when the commit failed.
     int finishOwnTransaction(QSqlDatabase& db, int rows);

@@ -1,6 +1,7 @@
 #include "data/AnyDB.h"
 #include "data/DatabaseFile.h"
 #include "data/EngineWatchdog.h"
+#include "data/ServerErrors.h"
 #include "settings/DayCount.h"
 #include "settings/TextUtils.h"
 
@@ -203,6 +204,18 @@ bool TAnyDB_QtSql::ReOpenDatabase()
     return QSqlDatabase::contains(m_connectionName) && Connection().open();
 }
 
+bool TAnyDB_QtSql::ServerIsGone(const QString& errorText) const
+{
+    return IsRemote() && (!IsConnected() || TServerErrors::MeansServerIsGone(errorText));
+}
+
+QString TAnyDB_QtSql::failureText(const QSqlError& error, const QString& fallback) const
+{
+    if (error.text().trimmed().isEmpty() && !fallback.isEmpty() && IsConnected())
+        return fallback;
+    return TServerErrors::TextOf(error, Connection(), m_lastConnectionError);
+}
+
 bool TAnyDB_QtSql::BeginTrans()
 {
     QSqlDatabase db = Connection();
@@ -210,7 +223,7 @@ bool TAnyDB_QtSql::BeginTrans()
         return false;
     m_inTransaction = db.transaction();
     if (!m_inTransaction)
-        LastExceptionMessage = db.lastError().text();
+        LastExceptionMessage = failureText(db.lastError(), QStringLiteral("无法开始数据库事务"));
     return m_inTransaction;
 }
 
@@ -222,7 +235,7 @@ bool TAnyDB_QtSql::CommitTrans()
     QSqlDatabase db = Connection();
     if (db.commit())
         return true;
-    LastExceptionMessage = db.lastError().text();
+    LastExceptionMessage = failureText(db.lastError(), QStringLiteral("提交数据库事务失败"));
     db.rollback();
     return false;
 }
@@ -235,7 +248,7 @@ bool TAnyDB_QtSql::RollbackTrans()
     QSqlDatabase db = Connection();
     if (db.rollback())
         return true;
-    LastExceptionMessage = db.lastError().text();
+    LastExceptionMessage = failureText(db.lastError());
     return false;
 }
 
@@ -269,16 +282,14 @@ int TAnyDB_QtSql::ExecSqlText(bool clearAfter)
     // one of its own, and a failed commit is a failed statement.
     const bool ownTransaction = !m_inTransaction;
     if (ownTransaction && !db.transaction()) {
-        LastExceptionMessage = db.lastError().text();
-        if (LastExceptionMessage.trimmed().isEmpty())
-            LastExceptionMessage = QStringLiteral("无法开始数据库事务");
+        LastExceptionMessage = failureText(db.lastError(), QStringLiteral("无法开始数据库事务"));
     } else {
         {
             QSqlQuery query(db);
             if (prepareAndBind(query) && query.exec())
                 rows = std::max(0, query.numRowsAffected());
             else
-                LastExceptionMessage = query.lastError().text();
+                LastExceptionMessage = failureText(query.lastError());
         }
         if (ownTransaction)
             rows = finishOwnTransaction(db, rows);
@@ -295,9 +306,7 @@ int TAnyDB_QtSql::finishOwnTransaction(QSqlDatabase& db, int rows)
     }
     if (db.commit())
         return rows;
-    LastExceptionMessage = db.lastError().text();
-    if (LastExceptionMessage.trimmed().isEmpty())
-        LastExceptionMessage = QStringLiteral("提交数据库事务失败");
+    LastExceptionMessage = failureText(db.lastError(), QStringLiteral("提交数据库事务失败"));
     db.rollback();
     return -1;
 }
@@ -313,6 +322,9 @@ QVariant TAnyDB_QtSql::SelectFirstValue(bool clearAfter)
             if (query.next())
                 result = query.value(0);
         } else {
+            // A read on a closed connection stays without a reason, as Qt
+            // gives none: the lists say nothing while the server is away
+            // (the status bar does).
             LastExceptionMessage = query.lastError().text();
         }
     }
@@ -355,13 +367,13 @@ std::optional<QVariant> TAnyDB_QtSql::RunScalar(const QString& sql, const QVaria
     // The reason of a failure is kept for the caller (a lost server is told
     // apart from a wrong statement by it).
     if (!query.prepare(sql)) {
-        m_lastScalarError = query.lastError().text();
+        m_lastScalarError = failureText(query.lastError());
         return std::nullopt;
     }
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         query.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!query.exec()) {
-        m_lastScalarError = query.lastError().text();
+        m_lastScalarError = failureText(query.lastError());
         return std::nullopt;
     }
     return query.next() ? query.value(0) : QVariant();

@@ -56,6 +56,25 @@ struct FileIdentity
 // None when the file cannot be reached.
 std::optional<FileIdentity> fileIdentity(const QString& path);
 
+// What changes whenever a file's bytes are written or the file is replaced
+// under its name: the file itself, its size and its times to the
+// nanosecond. A reader that holds what it read with the stamp of that
+// moment can tell whether the file is still the same.
+struct FileStamp
+{
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp& other) const
+    {
+        return identity.device == other.identity.device && identity.inode == other.identity.inode &&
+               size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    }
+};
+// Following links; none when the file cannot be reached.
+std::optional<FileStamp> fileStamp(const QString& path);
+
 // The file's type and permission bits as Unix writes them (0100644 for an
 // ordinary file rw-r--r--), following links; none where the system keeps
 // no such bits or the file cannot be reached.

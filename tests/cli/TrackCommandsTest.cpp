@@ -162,6 +162,7 @@ TEST_F(TrackCommands, BadInputStoresNothing)
         {"add", "--company", "1", "--waybill", "SF1", "--receiver", QString(201, QChar(0x738B))},
         {"add", "--company", "3", "--waybill", "SF1"},
         {"add", "--company", "1", "--waybill", "SF1", "--at", "2024-05-06"},
+        {"add", "--company", "1", "--waybill", "SF1", "--at", "1899-12-30 00:00:00"},
         {"add", "--company", "1", "--waybill", " "},
         {"add", "--company", "1", "--waybill", "SF1", "--freight", "-1"},
         {"add", "--company", "1", "--waybill", "SF1", "--freight", "1.234"},

@@ -1,18 +1,27 @@
 #include "TrackDatabaseFixture.h"
 #include "support/FileBytes.h"
+#include "support/HangGuard.h"
 #include "support/KeptSendingsFile.h"
 
 #include "miniapps/wxexpress/logic/005WxExpressKeptStore.h"
 #include "miniapps/wxexpress/logic/005WxExpressKeptWriteBack.h"
 #include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
+#include "platform/Files.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,7 +66,12 @@ protected:
     // aside.
     QStringList setAsideFiles() const
     {
-        return QDir(temp.Dir()).entryList({QStringLiteral("PendingTracks.unreadable-*.json")}, QDir::Files);
+        return QDir(temp.Dir())
+            .entryList({QStringLiteral("PendingTracks.unreadable-*.json")}, QDir::Files | QDir::System);
+    }
+    QStringList rejectedFiles() const
+    {
+        return QDir(temp.Dir()).entryList({QStringLiteral("PendingTracks.rejected-*.json")}, QDir::Files);
     }
 };
 
@@ -160,25 +174,265 @@ TEST_F(KeptSendings, EntriesOfAnOlderVersionGetKeysOnDiskBeforeTheFirstAttempt)
     EXPECT_EQ(rows(), 3);
 }
 
-TEST_F(KeptSendings, ARefusedSendingStopsTheWriteBackAndStaysWithTheOnesAfterIt)
+// A sending that meets every rule of the dialogs but that the database
+// refuses for its values (here a CHECK the table was given) can never be
+// stored: it is moved aside, told of, and the sendings after it are stored.
+TEST_F(KeptSendings, ASendingTheDatabaseRefusesIsMovedAsideAndTheOnesAfterItAreStored)
 {
+    QSqlQuery check(db.Connection());
+    ASSERT_TRUE(check.exec(QStringLiteral(
+        "alter table t_005_WxExpress_Track add constraint CK_005_TEST_REFUSED check (Remark <> 'refused')")))
+        << check.lastError().text().toStdString();
+    db.ReopenConnection();
+
     T005WxExpressPendingTracks file(filePath());
     ASSERT_TRUE(file.Append(sending(QStringLiteral("SF3000000000001"))));
-    T005WxExpressTrack tooLong = sending(QStringLiteral("SF3000000000002"));
-    tooLong.WayBillNo = QString(T005WxExpressTrack::MaxWayBillNoLength + 1, QLatin1Char('9'));
-    ASSERT_TRUE(file.Append(tooLong));
+    T005WxExpressTrack refused = sending(QStringLiteral("SF3000000000002"));
+    refused.Remark = QStringLiteral("refused");
+    ASSERT_TRUE(file.Append(refused));
     ASSERT_TRUE(file.Append(sending(QStringLiteral("SF3000000000003"))));
+    ASSERT_EQ(file.Count(), 3) << "it meets the rules: kept as any other";
 
     const auto result = T005WxExpressKeptStore::WriteBack(db.Connection(), file);
-    EXPECT_FALSE(result.Error.isEmpty());
-    EXPECT_EQ(result.Written, 1);
-    EXPECT_EQ(result.Left, 2);
-    EXPECT_EQ(rowsWithNumber(QStringLiteral("SF3000000000001")), 1) << "the one before it is stored";
-    const QList<Entry> left = file.Read();
-    ASSERT_EQ(left.size(), 2);
-    EXPECT_EQ(left[0].Track.WayBillNo, tooLong.WayBillNo);
-    EXPECT_EQ(left[1].Track.WayBillNo, QStringLiteral("SF3000000000003"));
-    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(result.Error.isEmpty()) << result.Error.toStdString();
+    EXPECT_EQ(result.Written, 2);
+    EXPECT_EQ(result.Left, 0);
+    EXPECT_EQ(result.Rejected, 1);
+    ASSERT_FALSE(result.RejectedPath.isEmpty());
+    EXPECT_TRUE(QFileInfo(result.RejectedPath).fileName().startsWith(QStringLiteral("PendingTracks.rejected-")));
+    const QJsonArray aside = QJsonDocument::fromJson(fileBytes(result.RejectedPath)).array();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside[0].toObject().value(QStringLiteral("WayBillNo")).toString(), refused.WayBillNo);
+    EXPECT_TRUE(aside[0]
+                    .toObject()
+                    .value(QStringLiteral("RejectedBecause"))
+                    .toString()
+                    .contains(QStringLiteral("CK_005_TEST_REFUSED")));
+    EXPECT_TRUE(T005WxExpressPendingTracks::RejectedText(result.RejectedPath, 1)
+                    .contains(QDir::toNativeSeparators(result.RejectedPath)));
+    EXPECT_EQ(rowsWithNumber(QStringLiteral("SF3000000000001")), 1);
+    EXPECT_EQ(rowsWithNumber(QStringLiteral("SF3000000000003")), 1) << "the one after it is not held back";
+    EXPECT_EQ(rows(), 2);
+    EXPECT_FALSE(QFileInfo::exists(filePath()));
+
+    // Told once: the next write-back has nothing to say.
+    const auto again = T005WxExpressKeptStore::WriteBack(db.Connection(), file);
+    EXPECT_TRUE(again.RejectedPath.isEmpty());
+    EXPECT_EQ(rejectedFiles().size(), 1);
+}
+
+// One kept sending as the file holds it, with the fields given replacing
+// those of a good one.
+QJsonObject keptEntry(const QString& number, const QJsonObject& changes = {})
+{
+    QJsonObject entry{
+        {QStringLiteral("Key"), T005WxExpressPendingTracks::NewKey()},
+        {QStringLiteral("CompanyID"), 1},
+        {QStringLiteral("WayBillNo"), number},
+        {QStringLiteral("ReceiverAddress"), QStringLiteral("王五 13800000000")},
+        {QStringLiteral("Freight"), 12.5},
+        {QStringLiteral("CreationDateTime"), QStringLiteral("2026-03-02 10:15:00.000")},
+        {QStringLiteral("Remark"), QString()},
+    };
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        entry.insert(it.key(), it.value());
+    return entry;
+}
+
+QByteArray keptFile(const QList<QJsonObject>& entries)
+{
+    QJsonArray array;
+    for (const QJsonObject& entry : entries)
+        array.append(entry);
+    return QJsonDocument(array).toJson();
+}
+
+// A kept-sendings file made hostile, and what the reader must make of it:
+// unreadable as a whole (moved aside as it is), or readable with the
+// entries that break the rules moved aside and the others stored once.
+struct Hostile
+{
+    const char* name;
+    std::function<void(const QString& path)> make;
+    bool unreadable;
+    QStringList rejected; // numbers of the entries moved aside
+    QStringList stored;   // numbers stored, once each
+};
+
+void PrintTo(const Hostile& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeptSendingsHostile : public KeptSendings, public ::testing::WithParamInterface<Hostile>
+{
+};
+
+TEST_P(KeptSendingsHostile, TheReaderNeitherWaitsNorStoresWhatBreaksTheRules)
+{
+    const Hostile& c = GetParam();
+    c.make(filePath());
+    const QFileInfo made(filePath());
+    const bool madeALink = made.isSymLink();
+    const qint64 madeSize = made.isFile() && !madeALink ? made.size() : -1;
+    // Reading must never wait: a blocked open or an endless read ends the
+    // test program instead of holding the run.
+    THangGuard guard(std::chrono::seconds(120), std::string("reading the kept file ") + c.name);
+    T005WxExpressPendingTracks file(filePath());
+    EXPECT_EQ(file.IsUnreadable(), c.unreadable);
+    EXPECT_EQ(file.Count(), c.stored.size()) << "only what can be stored counts";
+
+    const auto result = T005WxExpressKeptStore::WriteBack(db.Connection(), file);
+    EXPECT_TRUE(result.Error.isEmpty()) << result.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(filePath()) || QFileInfo(filePath()).isSymLink()) << "nothing stays";
+    if (c.unreadable) {
+        ASSERT_FALSE(result.SetAsidePath.isEmpty());
+        ASSERT_EQ(setAsideFiles().size(), 1);
+        const QFileInfo aside(result.SetAsidePath);
+        // Moved as it was: a link stays a link, a FIFO a FIFO, a file keeps
+        // its bytes.
+        EXPECT_EQ(aside.isSymLink(), madeALink);
+        EXPECT_EQ(aside.isFile() && !aside.isSymLink() ? aside.size() : -1, madeSize);
+        EXPECT_TRUE(result.RejectedPath.isEmpty());
+    } else {
+        EXPECT_TRUE(result.SetAsidePath.isEmpty());
+    }
+    QStringList rejected;
+    if (!result.RejectedPath.isEmpty()) {
+        EXPECT_EQ(QFileInfo(result.RejectedPath).absolutePath(), QFileInfo(filePath()).absolutePath());
+        for (const QJsonValue& value : QJsonDocument::fromJson(fileBytes(result.RejectedPath)).array()) {
+            rejected << value.toObject().value(QStringLiteral("WayBillNo")).toString();
+            EXPECT_FALSE(value.toObject().value(QStringLiteral("RejectedBecause")).toString().isEmpty());
+        }
+    }
+    EXPECT_EQ(rejected, c.rejected);
+    EXPECT_EQ(result.Rejected, c.rejected.size());
+    EXPECT_EQ(result.Written, c.stored.size());
+    for (const QString& number : c.stored)
+        EXPECT_EQ(rowsWithNumber(number), 1) << number.toStdString();
+    EXPECT_EQ(rows(), c.stored.size());
+}
+
+const QString kGood1 = QStringLiteral("SF3300000000001");
+const QString kGood2 = QStringLiteral("SF3300000000002");
+const QString kBad = QStringLiteral("SF3300000000009");
+
+// A bad entry between two good ones.
+std::function<void(const QString&)> between(const QJsonObject& changes, const QString& number = kBad)
+{
+    return [changes, number](const QString& path) {
+        writeBytes(path, keptFile({keptEntry(kGood1), keptEntry(number, changes), keptEntry(kGood2)}));
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptSendingsHostile,
+    ::testing::Values(
+        Hostile{"AFifo",
+                [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+                true,
+                {},
+                {}},
+        Hostile{"ALinkToDevZero", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, true, {}, {}},
+        Hostile{"LargerThanTheLimit",
+                [](const QString& path) {
+                    // Good entries, padded past the limit: never parsed.
+                    QByteArray bytes = keptFile({keptEntry(kGood1)});
+                    bytes.insert(1, QByteArray(T005WxExpressPendingTracks::MaxFileBytes + 1 - bytes.size(), ' '));
+                    writeBytes(path, bytes);
+                },
+                true,
+                {},
+                {}},
+        Hostile{"AnUnknownCompany", between({{QStringLiteral("CompanyID"), 999}}), false, {kBad}, {kGood1, kGood2}},
+        Hostile{"ACompanyThatIsNoNumber",
+                between({{QStringLiteral("CompanyID"), QStringLiteral("1")}}),
+                false,
+                {kBad},
+                {kGood1, kGood2}},
+        Hostile{"A31CharacterNumber", between({}, QString(31, QLatin1Char('7'))), false, {QString(31, QLatin1Char('7'))},
+                {kGood1, kGood2}},
+        Hostile{"ANumberWithChinese", between({}, QStringLiteral("SF33单号")), false, {QStringLiteral("SF33单号")},
+                {kGood1, kGood2}},
+        Hostile{"AnEmptyNumber", between({}, QString()), false, {QString()}, {kGood1, kGood2}},
+        Hostile{"A10MBReceiver",
+                between({{QStringLiteral("ReceiverAddress"), QString(10 * 1024 * 1024, QLatin1Char('x'))}}),
+                false,
+                {kBad},
+                {kGood1, kGood2}},
+        Hostile{"ARemarkTooLong",
+                between({{QStringLiteral("Remark"), QString(T005WxExpressTrack::MaxRemarkLength + 1, QChar(0x6613))}}),
+                false,
+                {kBad},
+                {kGood1, kGood2}},
+        Hostile{"AHugeNegativeFreight", between({{QStringLiteral("Freight"), -1e308}}), false, {kBad}, {kGood1, kGood2}},
+        Hostile{"AFreightOfThreeDecimals", between({{QStringLiteral("Freight"), 12.345}}), false, {kBad},
+                {kGood1, kGood2}},
+        Hostile{"AFreightTooLarge", between({{QStringLiteral("Freight"), 1e13}}), false, {kBad}, {kGood1, kGood2}},
+        Hostile{"AFreightThatIsText",
+                between({{QStringLiteral("Freight"), QStringLiteral("12")}}),
+                false,
+                {kBad},
+                {kGood1, kGood2}},
+        Hostile{"TheZeroDate",
+                between({{QStringLiteral("CreationDateTime"), QStringLiteral("1899-12-30 00:00:00.000")}}),
+                false,
+                {kBad},
+                {kGood1, kGood2}},
+        Hostile{"AGarbageTime",
+                between({{QStringLiteral("CreationDateTime"), QStringLiteral("2026-13-45 99:99:99.999")}}),
+                false,
+                {kBad},
+                {kGood1, kGood2}},
+        Hostile{"OneKeyThreeTimes",
+                [](const QString& path) {
+                    const QJsonObject twice = keptEntry(kBad);
+                    writeBytes(path, keptFile({keptEntry(kGood1), twice, twice, twice, keptEntry(kGood2)}));
+                },
+                false,
+                {},
+                {kGood1, kBad, kGood2}}),
+    [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+
+// A write-back replaces the file once for each batch it committed, with
+// exactly the sendings not yet stored: stopped between two batches (the
+// window closing), the file and the table together hold each sending
+// once, and the next write-back goes on from there.
+TEST_F(KeptSendings, BetweenTwoBatchesTheFileHoldsExactlyWhatIsNotYetStored)
+{
+    constexpr int kKept = 2500;
+    constexpr int kBatches = 8;
+    writeBytes(filePath(), keptSendingsWithoutKeys(kKept, QStringLiteral("SF8")));
+    T005WxExpressPendingTracks file(filePath());
+    int batches = 0;
+    QSet<qint64> replacements;
+    const auto result =
+        T005WxExpressKeptStore::WriteBack(db.Connection(), file, [&](const T005WxExpressKeptStore::Result& soFar) {
+            ++batches;
+            // The file as another program would read it now.
+            const QJsonArray onDisk = QJsonDocument::fromJson(fileBytes(filePath())).array();
+            EXPECT_EQ(onDisk.size(), kKept - batches * T005WxExpressKeptStore::BatchSize);
+            EXPECT_EQ(soFar.Left, onDisk.size());
+            EXPECT_EQ(rows(), soFar.Written);
+            EXPECT_EQ(rows() + onDisk.size(), kKept) << "each sending in the table or in the file";
+            // A replaced file has a new change time (its inode may be an
+            // earlier one's, used again).
+            if (const auto stamp = wx::platform::fileStamp(filePath()))
+                replacements.insert(stamp->changedNs);
+            return batches < kBatches;
+        });
+    EXPECT_TRUE(result.Error.isEmpty()) << result.Error.toStdString();
+    EXPECT_EQ(batches, kBatches) << "stopped between batches when asked";
+    EXPECT_EQ(result.Written, kBatches * T005WxExpressKeptStore::BatchSize);
+    EXPECT_EQ(replacements.size(), kBatches) << "the file was replaced after each batch";
+    EXPECT_EQ(file.Count(), kKept - kBatches * T005WxExpressKeptStore::BatchSize);
+
+    const auto rest = T005WxExpressKeptStore::WriteBack(db.Connection(), file);
+    EXPECT_TRUE(rest.Error.isEmpty()) << rest.Error.toStdString();
+    EXPECT_EQ(rest.AlreadyThere, 0);
+    EXPECT_EQ(rows(), kKept);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct WayBillNo) from t_005_WxExpress_Track")), kKept);
+    EXPECT_FALSE(QFileInfo::exists(filePath()));
 }
 
 // Contents a kept-sendings file can have that are no kept sendings.
@@ -243,12 +497,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeptSendingsUnreadable,
     ::testing::Values(Unreadable{"Garbage", QByteArray("\x00\xff\x13garbage", 10)},
                       Unreadable{"CutShort", keptSendingsWithoutKeys(2, QStringLiteral("SF")).left(120)},
-                      Unreadable{"Empty", QByteArray()},
-                      Unreadable{"AnObject", QByteArray(R"({"WayBillNo": "SF1"})")},
+                      Unreadable{"Empty", QByteArray()}, Unreadable{"AnObject", QByteArray(R"({"WayBillNo": "SF1"})")},
                       Unreadable{"AnEntryThatIsNoObject", QByteArray(R"([1, 2])")},
                       Unreadable{"AnEntryWithoutItsTime", QByteArray(R"([{"WayBillNo": "SF1", "CompanyID": 1}])")},
-                      Unreadable{"AKeyThatIsNoText", QByteArray(R"([{"Key": 5, "WayBillNo": "SF1",)"
-                                                                R"( "CreationDateTime": "2026-03-02 10:15:00.000"}])")}),
+                      Unreadable{"AKeyThatIsNoText",
+                                 QByteArray(R"([{"Key": 5, "WayBillNo": "SF1",)"
+                                            R"( "CreationDateTime": "2026-03-02 10:15:00.000"}])")}),
     [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
 TEST_F(KeptSendings, TwoFilesMovedAsideInTheSameSecondKeepTheirOwnNames)
@@ -342,11 +596,10 @@ TEST_F(KeptSendings, AWriteBackThatCannotConnectStillMovesAnUnreadableFileAside)
     T005WxExpressKeptWriteBack writeBack(nowhere, filePath());
     QEventLoop loop;
     T005WxExpressKeptStore::Result result;
-    QObject::connect(&writeBack, &T005WxExpressKeptWriteBack::Finished,
-                     [&](const T005WxExpressKeptStore::Result& r) {
-                         result = r;
-                         loop.quit();
-                     });
+    QObject::connect(&writeBack, &T005WxExpressKeptWriteBack::Finished, [&](const T005WxExpressKeptStore::Result& r) {
+        result = r;
+        loop.quit();
+    });
     writeBack.Start();
     loop.exec();
     EXPECT_FALSE(result.Error.isEmpty());

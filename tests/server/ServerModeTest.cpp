@@ -11,6 +11,7 @@
 #include "shell/DlgDatabaseLocation.h"
 #include "core/MiniAppConfigList.h"
 #include "data/AnyDB.h"
+#include "data/ServerErrors.h"
 #include "miniapps/wxexpress/logic/005WxExpressKeptWriteBack.h"
 #include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
@@ -30,6 +31,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPlainTextEdit>
@@ -261,6 +264,103 @@ TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack
     EXPECT_EQ(grid.RecordCount(), 2) << "the list shows them";
 }
 
+// The server stops (SIGTERM) before the first sending of the session: the
+// fill-in keeps the sending whichever way it meets the loss, on the
+// window's own connection (closed at a start without the server, or by a
+// reconnection that failed: the statement at the key's sequence gets no
+// word from Qt) or on the list's server worker, and the reason is the
+// engine's or says that the connection is closed, never empty. Once the
+// server is back the list writes it once.
+TEST_F(ServerMode, ASendingTypedAfterTheServerStoppedIsKeptAtItsFirstSendingAndWrittenOnce)
+{
+    enum class Way { StartWithoutServer, FailedReconnection, ListWorker };
+    const struct
+    {
+        const char* name;
+        Way way;
+        const char* number;
+    } cases[] = {
+        {"a start without the server, before the list", Way::StartWithoutServer, "SF2100000000001"},
+        {"a reconnection that failed, before the list", Way::FailedReconnection, "SF2100000000002"},
+        {"the list's worker, before any sending", Way::ListWorker, "SF2100000000003"},
+    };
+    {
+        // The schema, as an earlier start made it.
+        TAppDatabase database;
+        open(database);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QString::fromLatin1(c.number);
+        T005WxExpressPendingTracks::ConnectionBack();
+        TAppDatabase database;
+        std::unique_ptr<TFrameWxExpressTrackGrid> grid;
+        if (c.way == Way::StartWithoutServer) {
+            ASSERT_TRUE(server.Stop());
+            TAppDatabase::SetWithoutServer(true);
+            ASSERT_EQ(database.OpenDatabase(), TAppDatabase::OpenResult::Ok);
+            TAppDatabase::SetWithoutServer(false);
+        } else {
+            open(database);
+            if (c.way == Way::ListWorker) {
+                grid = std::make_unique<TFrameWxExpressTrackGrid>();
+                ASSERT_NE(watchedList(*grid), nullptr);
+            }
+            ASSERT_TRUE(server.Stop());
+            if (c.way == Way::FailedReconnection) {
+                EXPECT_FALSE(TAnyDB::Global()->ReopenConnection());
+            }
+        }
+        TAnyDB::Global()->LastExceptionMessage.clear();
+
+        auto dialog = fillIn(number);
+        TProcedure::SetNextAnswer(TProcedure::IDOK);
+        dialog->btnOK->click();
+        EXPECT_FALSE(dialog->isVisible()) << "kept: the dialog closes";
+        EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("数据库服务器")) << TProcedure::LastText().toStdString();
+        EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("暂存在本机"))) << TProcedure::LastText().toStdString();
+        const QList<T005WxExpressPendingTracks::Entry> kept = T005WxExpressPendingTracks().Read();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(kept.first().Track.WayBillNo, number);
+        if (c.way != Way::ListWorker) {
+            // The reason the window's connection gave.
+            const QString reason = TAnyDB::Global()->LastExceptionMessage;
+            EXPECT_TRUE(reason.startsWith(QStringLiteral("无法从序列"))) << reason.toStdString();
+            EXPECT_FALSE(reason.section(QStringLiteral("："), 1).trimmed().isEmpty()) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(TServerErrors::NotConnectedText)) << reason.toStdString();
+            if (c.way == Way::FailedReconnection) {
+                EXPECT_TRUE(TServerErrors::MeansServerIsGone(reason)) << "the engine's text: " << reason.toStdString();
+            }
+        }
+
+        ASSERT_TRUE(server.Start()) << server.ErrorText().toStdString();
+        if (!grid) {
+            grid = std::make_unique<TFrameWxExpressTrackGrid>();
+            grid->LoadRecords_All();
+        }
+        auto* watch = grid->findChild<T005WxExpressTrackChangeWatch*>();
+        ASSERT_NE(watch, nullptr);
+        for (int i = 0; i < 100 && !watch->IsConnected(); ++i)
+            look(*watch);
+        ASSERT_TRUE(watch->IsConnected());
+        for (int i = 0; i < 2400 && T005WxExpressPendingTracks().Count() > 0; ++i)
+            QTest::qWait(50);
+        waitForWriteBack(*grid);
+        EXPECT_EQ(T005WxExpressPendingTracks().Count(), 0);
+        EXPECT_FALSE(QFileInfo::exists(T005WxExpressPendingTracks().FilePath()));
+        // Once, also after another round.
+        auto* writeBack = grid->findChild<T005WxExpressKeptWriteBack*>();
+        ASSERT_NE(writeBack, nullptr);
+        writeBack->Start();
+        waitForWriteBack(*grid);
+        EXPECT_EQ(TAnyDB::Global()->DoSelect_ScalarInt(QStringLiteral("select count(*) from %1 where WayBillNo = '%2'")
+                                                           .arg(T005WxExpressTrack::TableName(), number)),
+                  1);
+        dialog.reset();
+        grid.reset();
+    }
+}
+
 TEST_F(ServerMode, KeptSendingsOfAnEarlierRunAreWrittenAtTheNextStart)
 {
     T005WxExpressTrack track;
@@ -376,6 +476,52 @@ TEST_F(ServerMode, WindowsKilledDuringTheWriteBackStoreEachKeptSendingOnce)
     EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(*) from %1").arg(table)), kKept);
     EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct WayBillNo) from %1").arg(table)), kKept);
     EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct KeptKey) from %1").arg(table)), kKept);
+}
+
+// A window asked to end (SIGTERM) while it writes back a file of many kept
+// sendings ends by its normal path, within moments: the write-back stops
+// after the batch under way, the file then holds exactly the sendings not
+// stored, and a later start stores the rest, each once.
+TEST_F(ServerMode, AWindowAskedToEndDuringALongWriteBackStopsBetweenBatches)
+{
+    {
+        // The schema first, as an earlier start did.
+        TAppDatabase database;
+        open(database);
+    }
+    constexpr int kKept = 30000;
+    QTemporaryDir desk;
+    ASSERT_TRUE(desk.isValid());
+    const QString file = desk.filePath(T005WxExpressPendingTracks::FileName);
+    writeBytes(file, keptSendingsWithoutKeys(kKept, QStringLiteral("SF9")));
+    const auto keptOnDisk = [&] { return QJsonDocument::fromJson(fileBytes(file)).array().size(); };
+    const qint64 before = QFileInfo(file).size();
+
+    TStartedProgram window = startProgram({}, desk.path());
+    ASSERT_TRUE(window.WaitUntil([&] { return QFileInfo(file).size() < before; }))
+        << "the write-back began: " << window.Err().toStdString();
+    window.Signal(SIGTERM);
+    const TProgramResult ended = window.Finish();
+    EXPECT_TRUE(ended.finished);
+    EXPECT_EQ(ended.exitCode, 0) << "the normal end, not the emergency exit: " << ended.err.toStdString();
+
+    TAppDatabase database;
+    open(database);
+    TAnyDB& db = database.DB();
+    const QString table = T005WxExpressTrack::TableName();
+    const int stored = db.DoSelect_ScalarInt(QStringLiteral("select count(*) from %1").arg(table));
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, kKept) << "it stopped between batches instead of writing all";
+    EXPECT_EQ(stored + keptOnDisk(), kKept) << "each sending in the table or in the file";
+
+    // The next start goes on from there.
+    TStartedProgram again = startProgram({}, desk.path());
+    EXPECT_TRUE(again.WaitUntil([&] { return !QFileInfo::exists(file); }, QDeadlineTimer(600000)))
+        << again.Err().toStdString();
+    again.Signal(SIGTERM);
+    again.Finish();
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(*) from %1").arg(table)), kKept);
+    EXPECT_EQ(db.DoSelect_ScalarInt(QStringLiteral("select count(distinct WayBillNo) from %1").arg(table)), kKept);
 }
 
 TEST_F(ServerMode, TheLocationDialogStoresAServerOnlyOnceItAnswers)

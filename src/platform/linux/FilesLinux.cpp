@@ -246,6 +246,20 @@ std::optional<FileIdentity> fileIdentity(const QString& path)
     return FileIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
 }
 
+std::optional<FileStamp> fileStamp(const QString& path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    constexpr qint64 kNs = 1000000000;
+    FileStamp stamp;
+    stamp.identity = FileIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+    stamp.size = static_cast<qint64>(info.st_size);
+    stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * kNs + info.st_mtim.tv_nsec;
+    stamp.changedNs = static_cast<qint64>(info.st_ctim.tv_sec) * kNs + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 std::optional<quint32> unixFileMode(const QString& path)
 {
     struct stat st

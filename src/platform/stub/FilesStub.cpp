@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,6 +154,20 @@ FileCopy copyFileBytes(const QString& from, const QString& to)
 std::optional<FileIdentity> fileIdentity(const QString&)
 {
     return std::nullopt;
+}
+
+std::optional<FileStamp> fileStamp(const QString& path)
+{
+    // Qt's times are whole milliseconds: two writes within one may look the
+    // same when the size is the same too.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = info.size();
+    stamp.modifiedNs = info.lastModified().toMSecsSinceEpoch() * 1000000;
+    stamp.changedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+    return stamp;
 }
 
 std::optional<quint32> unixFileMode(const QString&)

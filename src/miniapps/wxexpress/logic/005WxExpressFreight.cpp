@@ -32,29 +32,44 @@ T005WxExpressFreight::Parsed T005WxExpressFreight::Parse(const QString& typed)
     static const QRegularExpression amount(QStringLiteral("^(-?)(\\d*)(?:\\.(\\d*))?$"));
     const QRegularExpressionMatch match = amount.match(text);
     if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty())) {
-        parsed.Problem = QStringLiteral("运费只能填写金额，例如 12 或 12.50");
+        parsed.Problem = NotAnAmountText;
         return parsed;
     }
     if (!match.captured(1).isEmpty()) {
-        parsed.Problem = QStringLiteral("运费不能为负数");
+        parsed.Problem = NegativeText;
         return parsed;
     }
     const QString whole = match.captured(2);
     const QString decimals = match.captured(3);
     if (decimals.size() > 2) {
-        parsed.Problem = QStringLiteral("运费最多两位小数");
+        parsed.Problem = DecimalsText;
         return parsed;
     }
     QString digits = whole;
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
         digits.remove(0, 1);
     if (digits.size() > kMaxWholeDigits) {
-        parsed.Problem = QStringLiteral("运费金额太大");
+        parsed.Problem = TooLargeText;
         return parsed;
     }
     parsed.Cents =
         (digits.isEmpty() ? 0 : digits.toLongLong()) * 100 + (decimals + QStringLiteral("00")).left(2).toLongLong();
     return parsed;
+}
+
+QString T005WxExpressFreight::ProblemOfValue(double value)
+{
+    if (!std::isfinite(value))
+        return NotAnAmountText;
+    if (value < 0)
+        return NegativeText;
+    // Below 10^13 a double holds every cent exactly enough for the check.
+    if (value >= 1e13)
+        return TooLargeText;
+    const double cents = value * 100.0;
+    if (std::abs(cents - std::round(cents)) > 1e-6)
+        return DecimalsText;
+    return {};
 }
 
 qint64 T005WxExpressFreight::CentsOfValue(double value)

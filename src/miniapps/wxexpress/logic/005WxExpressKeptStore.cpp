@@ -1,5 +1,6 @@
 #include "005WxExpressKeptStore.h"
 
+#include "data/ServerErrors.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
 
@@ -12,6 +13,10 @@ namespace {
 
 using Entry = T005WxExpressPendingTracks::Entry;
 
+// The unique index on the kept sendings' key: a row that carries the key
+// was stored meanwhile (a late insert of the fill-in, another write-back).
+const QString kKeyIndex = QStringLiteral("IX_005_TRACK_KEPTKEY");
+
 QString placeholders(qsizetype count)
 {
     QStringList marks;
@@ -20,17 +25,37 @@ QString placeholders(qsizetype count)
     return marks.join(QLatin1Char(','));
 }
 
+// A failed step of a batch: its reason, and whether it means the server is
+// gone.
+struct Failure
+{
+    QString text;
+    bool serverGone = false;
+};
+
+Failure failureOf(const QSqlError& error, QSqlDatabase db, const QString& fallback = {})
+{
+    QString text = TServerErrors::TextOf(error, db);
+    if (error.text().trimmed().isEmpty() && db.isOpen() && !fallback.isEmpty())
+        text = fallback;
+    return Failure{text, TServerErrors::MeansServerIsGone(error, db)};
+}
+
 // The keys of the entries that rows already carry.
-std::optional<QSet<QString>> storedKeys(QSqlDatabase db, const QList<Entry>& entries, QString* error)
+std::optional<QSet<QString>> storedKeys(QSqlDatabase db, const QList<Entry>& entries, Failure* failure)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select KeptKey from %1 where KeptKey in (%2)")
-                      .arg(T005WxExpressTrack::TableName(), placeholders(entries.size())));
-    for (const Entry& entry : entries)
-        query.addBindValue(entry.Key);
-    if (!query.exec()) {
-        *error = query.lastError().text();
+    // An unchecked prepare would leave the bound values to a statement that
+    // does not exist, which Qt refuses without a word.
+    const bool ok = query.prepare(QStringLiteral("select KeptKey from %1 where KeptKey in (%2)")
+                                      .arg(T005WxExpressTrack::TableName(), placeholders(entries.size())));
+    if (ok) {
+        for (const Entry& entry : entries)
+            query.addBindValue(entry.Key);
+    }
+    if (!ok || !query.exec()) {
+        *failure = failureOf(query.lastError(), db);
         return std::nullopt;
     }
     QSet<QString> keys;
@@ -42,7 +67,7 @@ std::optional<QSet<QString>> storedKeys(QSqlDatabase db, const QList<Entry>& ent
 // The first of `count` new TrackIDs taken from the sequence at once; 0 when
 // it could not be read. Keys left unused by a failed batch are a gap, as
 // those of a failed single insert.
-qint64 takeIDs(QSqlDatabase db, qsizetype count, QString* error)
+qint64 takeIDs(QSqlDatabase db, qsizetype count, Failure* failure)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -51,7 +76,9 @@ qint64 takeIDs(QSqlDatabase db, qsizetype count, QString* error)
                         .arg(T005WxExpressTrackSharing::SequenceName)
                         .arg(count)) ||
         !query.next()) {
-        *error = query.lastError().text();
+        *failure = failureOf(query.lastError(), db);
+        failure->text = QStringLiteral("无法从序列 %1 取得新的编号：%2")
+                            .arg(T005WxExpressTrackSharing::SequenceName, failure->text);
         return 0;
     }
     return query.value(0).toLongLong() - count + 1;
@@ -63,18 +90,20 @@ T005WxExpressKeptStore::Batch T005WxExpressKeptStore::StoreBatch(QSqlDatabase db
                                                                  QString* error)
 {
     Batch batch;
-    QString reason;
+    Failure stop;
     if (entries.isEmpty())
         return batch;
     if (!db.transaction()) {
-        *error = db.lastError().text();
-        if (error->trimmed().isEmpty())
-            *error = QStringLiteral("无法开始数据库事务");
+        const Failure failure = failureOf(db.lastError(), db, QStringLiteral("无法开始数据库事务"));
+        *error = failure.text;
+        batch.ServerGone = failure.serverGone;
         return batch;
     }
-    const auto stored = storedKeys(db, entries, error);
+    const auto stored = storedKeys(db, entries, &stop);
     if (!stored) {
         db.rollback();
+        *error = stop.text;
+        batch.ServerGone = stop.serverGone;
         return batch;
     }
     QList<Entry> fresh;
@@ -87,14 +116,16 @@ T005WxExpressKeptStore::Batch T005WxExpressKeptStore::StoreBatch(QSqlDatabase db
         }
     }
     QList<T005WxExpressTrackKeys::NewTrack> keyed;
+    QStringList keyedKeys;
+    QStringList foundMeanwhile;
     if (!fresh.isEmpty()) {
-        qint64 id = takeIDs(db, fresh.size(), &reason);
+        qint64 id = takeIDs(db, fresh.size(), &stop);
         QSqlQuery insert(db);
         if (id > 0 && !insert.prepare(QStringLiteral("insert into %1 (TrackID, CompanyID, WayBillNo, ReceiverAddress,"
                                                      " Freight, CreationDateTime, Remark, KeptKey)"
                                                      " values (?, ?, ?, ?, ?, ?, ?, ?)")
                                           .arg(T005WxExpressTrack::TableName()))) {
-            reason = insert.lastError().text();
+            stop = failureOf(insert.lastError(), db);
             id = 0;
         }
         for (qsizetype i = 0; id > 0 && i < fresh.size(); ++i, ++id) {
@@ -107,37 +138,61 @@ T005WxExpressKeptStore::Batch T005WxExpressKeptStore::StoreBatch(QSqlDatabase db
             insert.addBindValue(track.CreationDateTime);
             insert.addBindValue(track.Remark);
             insert.addBindValue(fresh[i].Key);
+            if (insert.exec()) {
+                keyed << T005WxExpressTrackKeys::NewTrack{static_cast<int>(id), track.WayBillNo, track.ReceiverAddress};
+                keyedKeys << fresh[i].Key;
+                continue;
+            }
             // A refused statement is undone alone: the rows before it stay
             // in the transaction and are committed below.
-            if (!insert.exec()) {
-                reason = insert.lastError().text();
+            const QSqlError refusal = insert.lastError();
+            const Failure failure = failureOf(refusal, db);
+            if (failure.serverGone) {
+                stop = failure;
                 break;
             }
-            keyed << T005WxExpressTrackKeys::NewTrack{static_cast<int>(id), track.WayBillNo, track.ReceiverAddress};
+            if (refusal.text().contains(kKeyIndex, Qt::CaseInsensitive)) {
+                foundMeanwhile << fresh[i].Key;
+                continue;
+            }
+            if (TServerErrors::RefusesTheValues(refusal)) {
+                batch.Refused << T005WxExpressPendingTracks::Rejected{fresh[i], failure.text, {}};
+                continue;
+            }
+            stop = failure;
+            break;
         }
     }
     // The search keys go with their tracks: new IDs may lie below the keyed
     // watermark, where the catch-up never looks.
     QString keyError;
     if (!keyed.isEmpty() && !T005WxExpressTrackKeys::StoreNew(db, keyed, &keyError)) {
+        const Failure failure{keyError.trimmed().isEmpty() ? TServerErrors::TextOf(QSqlError(), db) : keyError,
+                              !db.isOpen() || TServerErrors::MeansServerIsGone(keyError)};
         db.rollback();
-        *error = keyError;
-        return {};
+        *error = failure.text;
+        Batch failed;
+        failed.ServerGone = failure.serverGone;
+        return failed;
     }
     if (!db.commit()) {
-        *error = db.lastError().text();
-        if (error->trimmed().isEmpty())
-            *error = QStringLiteral("提交数据库事务失败");
+        const Failure failure = failureOf(db.lastError(), db, QStringLiteral("提交数据库事务失败"));
         db.rollback();
-        return {};
+        *error = failure.text;
+        Batch failed;
+        failed.ServerGone = failure.serverGone;
+        return failed;
     }
-    for (qsizetype i = 0; i < keyed.size(); ++i) {
-        batch.Done << fresh[i].Key;
-        batch.WrittenIDs << keyed[i].TrackID;
-    }
+    batch.Done << keyedKeys;
+    for (const T005WxExpressTrackKeys::NewTrack& track : keyed)
+        batch.WrittenIDs << track.TrackID;
     batch.Written = static_cast<int>(keyed.size());
-    if (!reason.isEmpty())
-        *error = reason;
+    batch.Done << foundMeanwhile;
+    batch.AlreadyThere += static_cast<int>(foundMeanwhile.size());
+    if (!stop.text.isEmpty()) {
+        *error = stop.text;
+        batch.ServerGone = stop.serverGone;
+    }
     return batch;
 }
 
@@ -145,7 +200,11 @@ T005WxExpressKeptStore::Result T005WxExpressKeptStore::WriteBack(QSqlDatabase db
                                                                  const AfterBatch& afterBatch, int batchSize)
 {
     Result result;
-    const auto entries = file.LoadForWriteBack(&result.Error, &result.SetAsidePath);
+    T005WxExpressPendingTracks::SetAside aside;
+    const auto entries = file.LoadForWriteBack(&result.Error, &aside);
+    result.SetAsidePath = aside.UnreadablePath;
+    result.RejectedPath = aside.RejectedPath;
+    result.Rejected = aside.RejectedCount;
     if (!entries)
         return result;
     result.Left = static_cast<int>(entries->size());
@@ -154,11 +213,21 @@ T005WxExpressKeptStore::Result T005WxExpressKeptStore::WriteBack(QSqlDatabase db
         const Batch batch = StoreBatch(db, entries->mid(start, batchSize), &error);
         result.Written += batch.Written;
         result.AlreadyThere += batch.AlreadyThere;
-        if (!batch.Done.isEmpty() && !file.Remove(batch.Done, &result.Left, &error, &result.SetAsidePath)) {
-            // The rows are committed and keep their keys: the next
-            // write-back takes them off the file without storing them again.
-            result.Error = error;
-            break;
+        if (!batch.Done.isEmpty() || !batch.Refused.isEmpty()) {
+            // One replacement of the file for the whole batch.
+            QString fileError;
+            const bool taken = file.TakeOff(batch.Done, batch.Refused, &result.Left, &fileError, &aside);
+            if (!aside.UnreadablePath.isEmpty())
+                result.SetAsidePath = aside.UnreadablePath;
+            result.RejectedPath = aside.RejectedPath;
+            result.Rejected = aside.RejectedCount;
+            if (!taken) {
+                // The rows are committed and keep their keys: the next
+                // write-back takes them off the file without storing them
+                // again.
+                result.Error = fileError;
+                break;
+            }
         }
         if (!error.isEmpty()) {
             result.Error = error;

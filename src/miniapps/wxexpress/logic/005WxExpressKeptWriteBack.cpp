@@ -76,8 +76,11 @@ T005WxExpressKeptStore::Result T005WxExpressKeptWriteBack::run(const TFirebirdCo
         // Nothing is written, but an unreadable file is moved aside and told
         // of all the same.
         QString ignored;
-        if (file.IsUnreadable())
-            file.LoadForWriteBack(&ignored, &result.SetAsidePath);
+        if (file.IsUnreadable()) {
+            T005WxExpressPendingTracks::SetAside aside;
+            file.LoadForWriteBack(&ignored, &aside);
+            result.SetAsidePath = aside.UnreadablePath;
+        }
         result.Left = file.Count();
         result.Error = db.LastConnectionErrorText();
         return result;

@@ -2,11 +2,14 @@
 
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class TAnyDB;
 
 // Sendings typed while the database server could not be reached: kept in a
 // file of the program folder ("PendingTracks.json") and written to the
@@ -17,24 +20,52 @@
 // stored with its row (T005WxExpressKeptStore): a write-back cut short
 // between its commit and the file's update finds the rows it stored and
 // only takes them off the file. Entries of older versions get their key at
-// their first load for a change, saved before any write-back.
+// their first load for a change, saved before any write-back. Entries with
+// the same key are one sending: it is kept, and stored, once.
 //
 // A file that cannot be read as kept sendings is never overwritten: the
 // first change moves it aside (PendingTracks.unreadable-<time>.json beside
-// it) and says where it went.
+// it) and says where it went. Only a regular file of at most MaxFileBytes
+// is read at all: a FIFO, a device or a link to one, or a larger file, is
+// such a file, and reading it never waits.
+//
+// A kept sending that breaks the rules every sending is held to
+// (T005WxExpressTrackRules: the company, the number, the lengths, the
+// freight, the time) can never be stored as it is: the write-back moves it
+// out of the way, into PendingTracks.rejected-<time>.json beside the file,
+// so that it holds none of the others back, and says where it went.
 //
 // The file is replaced whole, never left half written; changes from several
 // threads of the process (the window keeping a sending while the write-back
-// runs) take turns.
+// runs) take turns. What the file holds is read once and kept with the
+// file's stamp: reading it again costs a look at the stamp while nobody
+// else changed it.
 class T005WxExpressPendingTracks
 {
 public:
     static inline const QString FileName = QStringLiteral("PendingTracks.json");
+    // A file this large holds no kept sendings (a busy day's are a few
+    // hundred kilobytes): it is unreadable.
+    static constexpr qint64 MaxFileBytes = 64LL * 1024 * 1024;
 
     struct Entry
     {
         QString Key; // empty for an entry of an older version not yet loaded for a change
         T005WxExpressTrack Track;
+    };
+    // A kept sending that can never be stored as it is, and why.
+    struct Rejected
+    {
+        Entry Kept;
+        QString Reason;
+        QJsonObject Raw; // as the file held it, written out again as it was
+    };
+    // Files a change moved out of the way.
+    struct SetAside
+    {
+        QString UnreadablePath; // the whole file, unreadable
+        QString RejectedPath;   // the kept sendings that can never be stored
+        int RejectedCount = 0;
     };
 
     // The file of the program folder.
@@ -42,8 +73,8 @@ public:
     explicit T005WxExpressPendingTracks(const QString& filePath);
 
     QString FilePath() const { return m_filePath; }
-    // The kept sendings, oldest first (TrackID 0), as the file holds them;
-    // none also when the file cannot be read.
+    // The kept sendings that can be stored, oldest first (TrackID 0), once
+    // each; none also when the file cannot be read.
     QList<Entry> Read() const;
     int Count() const;
     // True when the file is there but cannot be read as kept sendings.
@@ -59,16 +90,23 @@ public:
     static QString NewKey();
 
     // The kept sendings for a write-back, every one with its key (keys made
-    // for entries of older versions are saved first). None with *error when
-    // the file could not be moved aside or the keys not saved.
-    std::optional<QList<Entry>> LoadForWriteBack(QString* error, QString* setAsidePath);
+    // for entries of older versions are saved first); those that break the
+    // rules are moved aside first (*setAside says where). None with *error
+    // when a file could not be moved aside or the keys not saved.
+    std::optional<QList<Entry>> LoadForWriteBack(QString* error, SetAside* setAside);
     // Takes the entries with these keys off the file; *left: how many stay.
     bool Remove(const QStringList& keys, int* left, QString* error, QString* setAsidePath);
+    // After a batch of a write-back, in one replacement of the file: takes
+    // the stored ones off and moves the refused ones aside, into the file
+    // *setAside already names or a new one (*setAside counts them).
+    bool TakeOff(const QStringList& stored, const QList<Rejected>& refused, int* left, QString* error,
+                 SetAside* setAside);
 
-    // The sending could not be stored because the server is gone: it is
+    // The sending could not be stored because the server is gone (db's
+    // judgement of the error, the connection being closed included): it is
     // kept in the file. True when kept; false for other errors (a wrong
     // value must be mended, not queued) or when the file cannot be written.
-    bool KeepWhenServerIsGone(const T005WxExpressTrack& track, const QString& databaseError,
+    bool KeepWhenServerIsGone(const T005WxExpressTrack& track, const TAnyDB* db, const QString& databaseError,
                               QString* setAsidePath = nullptr);
 
     // The box about a lost connection is shown once per loss: true the first
@@ -80,16 +118,34 @@ public:
     static QString KeptText(int keptCount);
     // The message when an unreadable file was moved aside.
     static QString SetAsideText(const QString& setAsidePath);
+    // The message when kept sendings that can never be stored were moved
+    // aside.
+    static QString RejectedText(const QString& rejectedPath, int count);
     static inline const QString Caption = QStringLiteral("暂存的寄件");
 
-private:
     enum class State { Missing, Readable, Unreadable };
-    State parse(QList<Entry>* entries) const;
-    // The entries for a change (the caller holds the file's lock): an
+    // What the file holds, as read now (or kept from the last read while the
+    // file is unchanged).
+    struct Contents
+    {
+        State FileState = State::Missing;
+        QList<Entry> Entries;    // once each, in the file's order
+        QList<Rejected> Rejects; // breaking the rules, in the file's order
+        int Duplicates = 0;      // entries whose key an earlier one had
+    };
+
+private:
+    Contents contents() const;
+    // The contents for a change (the caller holds the file's lock): an
     // unreadable file is moved aside first; none when it could not be.
-    std::optional<QList<Entry>> loadForChange(QString* error, QString* setAsidePath);
+    std::optional<Contents> loadForChange(QString* error, QString* setAsidePath);
     bool setAside(QString* error, QString* setAsidePath);
-    bool writeAll(const QList<Entry>& entries, QString* error);
+    // A new file beside this one for what a change moves out of the way.
+    QString asidePath(const QString& kind) const;
+    // Writes the rejected sendings into a new file, or adds them to *path
+    // when it names one already made by this write-back.
+    bool writeRejected(const QList<Rejected>& rejected, QString* path, QString* error);
+    bool writeAll(const Contents& contents, QString* error);
 
     QString m_filePath;
 };

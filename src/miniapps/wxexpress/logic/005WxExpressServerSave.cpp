@@ -4,7 +4,6 @@
 #include "miniapps/wxexpress/logic/005WxExpressKeptStore.h"
 #include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
-#include "miniapps/wxexpress/logic/005WxExpressTrackChangeWatch.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -61,11 +60,13 @@ Result T005WxExpressServerSave::Store(T005WxExpressServerWorker& worker, const T
                 return;
             }
             attempt->batch = T005WxExpressKeptStore::StoreBatch(db.Connection(), {entry}, &attempt->error);
-            if (!attempt->batch.Done.contains(entry.Key) &&
-                T005WxExpressTrackChangeWatch::IsConnectionLostError(attempt->error)) {
+            if (!attempt->batch.Done.contains(entry.Key) && attempt->batch.ServerGone) {
                 attempt->lost = true;
                 db.CloseConnection();
             }
+            // Refused for its values: the user mends the input.
+            if (!attempt->batch.Refused.isEmpty())
+                attempt->error = attempt->batch.Refused.first().Reason;
         },
         [attempt, key = entry.Key] {
             attempt->answered = true;

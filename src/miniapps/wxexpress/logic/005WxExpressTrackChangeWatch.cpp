@@ -2,6 +2,7 @@
 
 #include "core/AppDatabase.h"
 #include "data/AnyDB.h"
+#include "data/ServerErrors.h"
 #include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
 #include "miniapps/wxexpress/logic/005WxExpressServerWorker.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
@@ -45,21 +46,7 @@ T005WxExpressTrackChangeWatch::~T005WxExpressTrackChangeWatch()
 
 bool T005WxExpressTrackChangeWatch::IsConnectionLostError(const QString& errorText)
 {
-    static const char* const kMarks[] = {
-        "Error reading data from the connection",
-        "Error writing data to the connection",
-        "Unable to complete network request",
-        "connection shutdown",
-        "Connection lost to database",
-        "connection rejected by remote interface",
-        "Connection refused",
-        "network error",
-    };
-    for (const char* mark : kMarks) {
-        if (errorText.contains(QLatin1String(mark), Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return TServerErrors::MeansServerIsGone(errorText);
 }
 
 bool T005WxExpressTrackChangeWatch::IsConnected() const
@@ -200,7 +187,7 @@ void T005WxExpressTrackChangeWatch::reviveWindowConnection()
             subscribe();
             return;
         }
-        if (!IsConnectionLostError(probe.lastError().text()))
+        if (!TServerErrors::MeansServerIsGone(probe.lastError(), m_db->Connection()))
             return;
     }
     if (!m_db->ReopenConnection())

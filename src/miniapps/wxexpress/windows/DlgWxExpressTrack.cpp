@@ -570,7 +570,10 @@ int TDlgWxExpressTrack::Sub_Save()
     }
     const TAnyDB* db = TAnyDB::Global();
     m_lastSaveError = db ? db->LastExceptionMessage : QStringLiteral("数据库未连接");
-    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, m_lastSaveError, &m_keptSetAside);
+    // Any step of the insert (the key's sequence, the row, the commit) that
+    // failed because the server is gone, a connection closed by an earlier
+    // loss or never made at a start without the server included.
+    m_keptForServer = T005WxExpressPendingTracks().KeepWhenServerIsGone(track, db, m_lastSaveError, &m_keptSetAside);
     return 0;
 }
 

@@ -104,8 +104,14 @@ T005WxExpressTrackChangeWatch* TWxExpressOtherDesks::Follow(TFrameWxExpressTrack
                              watch->Seen();
                          }
                          showState(watch->IsConnected(), !result.Error.isEmpty());
+                         // Files moved out of the way are told of once, in one box.
+                         QStringList notices;
                          if (!result.SetAsidePath.isEmpty())
-                             TProcedure::MsgBox(guarded, T005WxExpressPendingTracks::SetAsideText(result.SetAsidePath),
+                             notices << T005WxExpressPendingTracks::SetAsideText(result.SetAsidePath);
+                         if (!result.RejectedPath.isEmpty())
+                             notices << T005WxExpressPendingTracks::RejectedText(result.RejectedPath, result.Rejected);
+                         if (!notices.isEmpty())
+                             TProcedure::MsgBox(guarded, notices.join(QStringLiteral("\r\n\r\n")),
                                                 T005WxExpressPendingTracks::Caption, TProcedure::MB_ICONWARNING);
                      });
     // The focus coming back to the program is when a desk looks at the list.
