@@ -394,11 +394,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {kGood1, kBad, kGood2}}),
     [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 
-// A write-back replaces the file once for each batch it committed, with
-// exactly the sendings not yet stored: stopped between two batches (the
-// window closing), the file and the table together hold each sending
-// once, and the next write-back goes on from there.
-TEST_F(KeptSendings, BetweenTwoBatchesTheFileHoldsExactlyWhatIsNotYetStored)
+// A write-back replaces the file when it has stored a good part of what the
+// file still holds, not after every batch (a large file would be rewritten
+// once per hundred sendings): between two batches each sending is in the
+// table or in the file, none is in the table twice; stopped (the window
+// closing), it leaves the file holding exactly the sendings not yet
+// stored, and the next write-back goes on from there.
+TEST_F(KeptSendings, BetweenTwoBatchesEverySendingIsStoredOrKeptAndAStopLeavesTheRestExactly)
 {
     constexpr int kKept = 2500;
     constexpr int kBatches = 8;
@@ -411,10 +413,10 @@ TEST_F(KeptSendings, BetweenTwoBatchesTheFileHoldsExactlyWhatIsNotYetStored)
             ++batches;
             // The file as another program would read it now.
             const QJsonArray onDisk = QJsonDocument::fromJson(fileBytes(filePath())).array();
-            EXPECT_EQ(onDisk.size(), kKept - batches * T005WxExpressKeptStore::BatchSize);
-            EXPECT_EQ(soFar.Left, onDisk.size());
             EXPECT_EQ(rows(), soFar.Written);
-            EXPECT_EQ(rows() + onDisk.size(), kKept) << "each sending in the table or in the file";
+            EXPECT_EQ(soFar.Left, kKept - batches * T005WxExpressKeptStore::BatchSize);
+            EXPECT_GE(rows() + onDisk.size(), kKept) << "each sending in the table or in the file";
+            EXPECT_EQ(scalar(QStringLiteral("select count(distinct WayBillNo) from t_005_WxExpress_Track")), rows());
             // A replaced file has a new change time (its inode may be an
             // earlier one's, used again).
             if (const auto stamp = wx::platform::fileStamp(filePath()))
@@ -424,7 +426,10 @@ TEST_F(KeptSendings, BetweenTwoBatchesTheFileHoldsExactlyWhatIsNotYetStored)
     EXPECT_TRUE(result.Error.isEmpty()) << result.Error.toStdString();
     EXPECT_EQ(batches, kBatches) << "stopped between batches when asked";
     EXPECT_EQ(result.Written, kBatches * T005WxExpressKeptStore::BatchSize);
-    EXPECT_EQ(replacements.size(), kBatches) << "the file was replaced after each batch";
+    EXPECT_LT(replacements.size(), kBatches - 1) << "the file was not replaced after every batch";
+    EXPECT_EQ(QJsonDocument::fromJson(fileBytes(filePath())).array().size(),
+              kKept - kBatches * T005WxExpressKeptStore::BatchSize)
+        << "the stop left exactly the rest";
     EXPECT_EQ(file.Count(), kKept - kBatches * T005WxExpressKeptStore::BatchSize);
 
     const auto rest = T005WxExpressKeptStore::WriteBack(db.Connection(), file);

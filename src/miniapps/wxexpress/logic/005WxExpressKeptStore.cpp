@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 using Entry = T005WxExpressPendingTracks::Entry;
@@ -208,33 +210,57 @@ T005WxExpressKeptStore::Result T005WxExpressKeptStore::WriteBack(QSqlDatabase db
     if (!entries)
         return result;
     result.Left = static_cast<int>(entries->size());
+    // The file is replaced when what was stored since its last replacement
+    // is a good part of what it still holds (and at the end): a write-back
+    // of n sendings then rewrites O(n) entries in all instead of O(n²), one
+    // replacement per batch of a large file. Sendings stored but still in
+    // the file meanwhile are safe: each has its key, so a write-back after a
+    // kill finds them stored and only takes them off.
+    QStringList stored;
+    QList<T005WxExpressPendingTracks::Rejected> refused;
+    qsizetype inFile = entries->size();
+    const auto replaceFile = [&]() {
+        if (stored.isEmpty() && refused.isEmpty())
+            return true;
+        QString fileError;
+        int left = 0;
+        const bool taken = file.TakeOff(stored, refused, &left, &fileError, &aside);
+        if (!aside.UnreadablePath.isEmpty())
+            result.SetAsidePath = aside.UnreadablePath;
+        result.RejectedPath = aside.RejectedPath;
+        result.Rejected = aside.RejectedCount;
+        stored.clear();
+        refused.clear();
+        inFile = left;
+        if (!taken) {
+            // The rows are committed and keep their keys: the next
+            // write-back takes them off the file without storing them again.
+            result.Error = fileError;
+            return false;
+        }
+        return true;
+    };
     for (qsizetype start = 0; start < entries->size(); start += batchSize) {
         QString error;
         const Batch batch = StoreBatch(db, entries->mid(start, batchSize), &error);
         result.Written += batch.Written;
         result.AlreadyThere += batch.AlreadyThere;
-        if (!batch.Done.isEmpty() || !batch.Refused.isEmpty()) {
-            // One replacement of the file for the whole batch.
-            QString fileError;
-            const bool taken = file.TakeOff(batch.Done, batch.Refused, &result.Left, &fileError, &aside);
-            if (!aside.UnreadablePath.isEmpty())
-                result.SetAsidePath = aside.UnreadablePath;
-            result.RejectedPath = aside.RejectedPath;
-            result.Rejected = aside.RejectedCount;
-            if (!taken) {
-                // The rows are committed and keep their keys: the next
-                // write-back takes them off the file without storing them
-                // again.
-                result.Error = fileError;
-                break;
-            }
-        }
+        stored += batch.Done;
+        refused += batch.Refused;
+        result.Left -= static_cast<int>(batch.Done.size() + batch.Refused.size());
+        const bool last = start + batchSize >= entries->size();
+        const qsizetype settled = stored.size() + refused.size();
         if (!error.isEmpty()) {
+            replaceFile();
             result.Error = error;
             break;
         }
-        if (afterBatch && !afterBatch(result))
+        if ((last || settled >= std::max<qsizetype>(batchSize, inFile / 4)) && !replaceFile())
             break;
+        if (afterBatch && !afterBatch(result)) {
+            replaceFile();
+            break;
+        }
     }
     return result;
 }
