@@ -77,10 +77,14 @@ void THttpAnswerGuard::onProgress(qint64 received)
 
 void THttpAnswerGuard::refuse(TRefusal refusal)
 {
-    if (m_refusal != TRefusal::None || m_reply->isFinished())
+    if (m_refusal != TRefusal::None)
         return;
+    // The last bytes may come with the end of the answer: a reply already
+    // finished is refused all the same (its reader asks Refusal()), only
+    // there is nothing left to abort.
     m_refusal = refusal;
-    m_reply->abort();
+    if (!m_reply->isFinished())
+        m_reply->abort();
 }
 
 QString THttpAnswerGuard::RefusalText() const

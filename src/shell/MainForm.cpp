@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "platform/Processes.h"
 #include "shell/InstanceWakeUp.h"
 #include "core/App.h"
 #include "shell/AppTermination.h"
@@ -32,6 +33,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QThread>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -101,6 +103,14 @@ void TMainForm::createSequence()
     m_varMan.AddObject(std::make_unique<TMainFormInstance>(), TAppGlobals::MainFormInstance);
     m_varMan.AddObject(TMiniAppInterfaceFactory::CreateOneInstance(), TAppGlobals::MiniAppHook);
     m_varMan.AddObject(std::make_unique<TAppDatabase>(), TAppGlobals::Database);
+
+    // Test seam for the emergency exit: a main thread that never returns
+    // (once a pipe in Options.ini's place did that; no file read does now).
+    if (qEnvironmentVariableIntValue("WXEXPRESS_TEST_HANG_MAIN_THREAD") == 1) {
+        wx::platform::writeToStandardError("main-thread-hangs\n");
+        for (;;)
+            QThread::sleep(60);
+    }
 
     // 3. The options.
     TAppGlobals::Options->LoadFromIni(TApp::OptionsIniFilePath());
@@ -179,8 +189,8 @@ void TMainForm::createSequence()
         // here, whatever failed and however soon: the shop must see why the
         // window does not open and what to do. A start asked to end stops
         // waiting and ends quietly.
-        const auto result = TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000,
-                                                                       &TAppTermination::Requested);
+        const auto result =
+            TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000, &TAppTermination::Requested);
         if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
             return endProgram();
         if (result != TAppDatabase::OpenResult::Ok) {

@@ -93,8 +93,8 @@ protected:
     void expectNormalEnd(const Result& ended, const QString& folder, bool opens = true, int exitCode = 0)
     {
         ASSERT_TRUE(ended.finished) << "still running long after the signal";
-        EXPECT_EQ(ended.exitCode, exitCode) << "-1: ended by the signal itself; 128 + n: the emergency exit. "
-                                     << ended.err.toStdString();
+        EXPECT_EQ(ended.exitCode, exitCode)
+            << "-1: ended by the signal itself; 128 + n: the emergency exit. " << ended.err.toStdString();
         EXPECT_FALSE(ended.err.contains(kEmergencyLine)) << ended.err.toStdString();
         const QStringList lockFiles = engineLockFiles(folder);
         EXPECT_TRUE(lockFiles.isEmpty()) << "the engine did not shut down: " << lockFiles.join(' ').toStdString();
@@ -220,24 +220,17 @@ TEST_F(SignalEnding, AFailingClosingBackupShowsNoBox)
     }
 }
 
-// The emergency exit stays for a main thread that never comes back: here it
-// waits for ever to read its settings file, a pipe nobody writes.
+// The emergency exit stays for a main thread that never comes back (a test
+// seam holds it at the start's reading of the settings).
 TEST_F(SignalEnding, AMainThreadThatNeverReturnsEndsAfterAWhile)
 {
     const QString folder = home("stuck");
-    const QByteArray pipe = QFile::encodeName(QDir(folder).filePath("Options.ini"));
-    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    runner.Set("WXEXPRESS_TEST_HANG_MAIN_THREAD", "1");
     TStartedProgram program = startTakingSignals(folder);
-    // The program has the pipe open once a writer can open it without
-    // waiting; held open and never written, the program's read never returns.
-    int writer = -1;
-    ASSERT_TRUE(program.WaitUntil([&] {
-        writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-    })) << "the program never opened its settings file";
+    ASSERT_TRUE(program.WaitUntil([&] { return program.Err().contains("main-thread-hangs\n"); }))
+        << "the program's main thread never came to its hang";
     send(program, SIGHUP);
     const Result ended = program.Finish();
-    ::close(writer);
     ASSERT_TRUE(ended.finished) << "a stuck program never ends";
     EXPECT_EQ(ended.exitCode, 128 + SIGHUP) << ended.err.toStdString();
     EXPECT_TRUE(ended.err.contains(kEmergencyLine)) << ended.err.toStdString();
