@@ -112,6 +112,11 @@ void checkTrackLengths(const T005WxExpressTrack& track)
         throw BadInput{problem};
     if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
         throw BadInput{QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength)};
+    // As an imported receiver: only line breaks among the control characters.
+    if (const QString problem =
+            T005WxExpressTrack::ControlCharacterProblem(track.ReceiverAddress, QStringLiteral("收件人信息"));
+        !problem.isEmpty())
+        throw BadInput{problem};
 }
 
 } // namespace wx::cli
