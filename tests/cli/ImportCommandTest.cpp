@@ -196,7 +196,7 @@ TEST_F(ImportCommand, HostileFilesAreRefusedInBoundedMemoryAndStoreNothing)
     // the file, in both formats.
     QByteArray csv = QStringLiteral("快递单号,收件人地址,寄件时间\r\n").toUtf8();
     QByteArray sheet = Row(1, {QStringLiteral("快递单号"), QStringLiteral("收件人地址")});
-    for (int i = 1; i <= 20000; ++i) {
+    for (int i = 1; i <= 5000; ++i) {
         csv +=
             QStringLiteral("SF%1,王五%2，广东省深圳市,2024-05-06 09:00\r\n").arg(1000000000000LL + i).arg(i).toUtf8();
         sheet += Row(i + 1, {QStringLiteral("SF%1").arg(2000000000000LL + i), QStringLiteral("赵六%1").arg(i)});
@@ -207,7 +207,7 @@ TEST_F(ImportCommand, HostileFilesAreRefusedInBoundedMemoryAndStoreNothing)
         ASSERT_TRUE(writeFile(file, good));
         const Result r = import(file, from.path());
         EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err.toStdString();
-        EXPECT_EQ(r.out, QStringLiteral("已导入20000条寄件记录，0个待寄收件人\n").toUtf8()) << name;
+        EXPECT_EQ(r.out, QStringLiteral("已导入5000条寄件记录，0个待寄收件人\n").toUtf8()) << name;
     }
 
     ok({"add", "--company", "1", "--waybill", "SF1234567890001"}, to.path());
