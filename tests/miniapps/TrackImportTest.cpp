@@ -1,4 +1,5 @@
 #include "TrackDatabaseFixture.h"
+#include "data/TableReadLimits.h"
 #include "miniapps/wxexpress/logic/005ReceiverQueue.h"
 #include "miniapps/wxexpress/logic/005ReceiverRecall.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
@@ -8,6 +9,7 @@
 #include "miniapps/wxexpress/windows/LimitedTextEdit.h"
 #include "data/PagedRowSource.h"
 #include "ui/Procedure.h"
+#include "support/HandMadeWorkbook.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -422,4 +424,41 @@ TEST_F(ReceiverQueue, AFileChangedAfterItsPreviewStoresNothing)
     ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
     EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
     EXPECT_EQ(T005ReceiverQueue::Count(db), 1);
+}
+
+// The window's import holds a file to the readers' limits as the command
+// does: refused before its header, a box says why; refused further on, the
+// preview shows the reader's line and offers nothing to store.
+TEST_F(ReceiverQueue, TheDialogSaysWhyAFileIsRefusedAndStoresNothing)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("订单.csv"));
+    QFile out(text);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("\x80\x81\xff\r\n");
+    out.close();
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, text), 0);
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("不是可识别编码的文本")))
+        << TProcedure::LastText().toStdString();
+
+    const QString book = dir.filePath(QStringLiteral("订单.xlsx"));
+    using THandMadeWorkbook::Row;
+    ASSERT_TRUE(THandMadeWorkbook::Write(book, THandMadeWorkbook::OneSheet(Row(1, {QStringLiteral("快递单号")}) +
+                                                                           Row(2, {QStringLiteral("SF1234567890123")}) +
+                                                                           "<row r=\"2147483647\"/>")));
+    bool shown = false;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        auto& dialog = static_cast<TDlgImportData&>(d);
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        EXPECT_TRUE(dialog.btnImportGood->isHidden());
+        EXPECT_EQ(dialog.lblSummary->text(),
+                  QStringLiteral("第2147483647行：超过%1行的上限").arg(TTableReadLimits::MaxRows));
+        EXPECT_EQ(dialog.gridRows->rowCount(), 1) << "the rows before it";
+        shown = true;
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, book), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
 }
