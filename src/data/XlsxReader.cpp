@@ -1,6 +1,7 @@
 #include "XlsxReader.h"
 
 #include "data/TableReadLimits.h"
+#include "data/WorkbookPart.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -28,209 +29,7 @@ struct ZipFileCloser
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-// The bytes inflated at a time.
-constexpr zip_uint64_t kPieceBytes = 64 * 1024;
-
-QString megabytes(qint64 bytes)
-{
-    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
-}
-
-// One part of the archive, inflated a piece at a time and never beyond its
-// limit, whatever size the archive announces for it.
-class ZipPart
-{
-public:
-    enum class Opened { Ok, Missing, Refused };
-
-    Opened Open(zip_t* archive, const QString& name)
-    {
-        m_name = name;
-        const QByteArray path = name.toUtf8();
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat(archive, path.constData(), 0, &stat) != 0)
-            return Opened::Missing;
-        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > static_cast<zip_uint64_t>(Limits::MaxPartBytes)) {
-            m_failure = QStringLiteral("工作簿的部件“%1”解压后有%2，超过%3的上限")
-                            .arg(name, megabytes(static_cast<qint64>(std::min<zip_uint64_t>(stat.size, 1ULL << 62))),
-                                 megabytes(Limits::MaxPartBytes));
-            return Opened::Refused;
-        }
-        m_file.reset(zip_fopen(archive, path.constData(), 0));
-        if (!m_file) {
-            m_failure =
-                QStringLiteral("工作簿的部件“%1”无法打开（%2）").arg(name, QString::fromUtf8(zip_strerror(archive)));
-            return Opened::Refused;
-        }
-        return Opened::Ok;
-    }
-
-    // The next piece; false at the part's end or when it fails (Failure()).
-    bool Read(QByteArray& piece)
-    {
-        if (!m_failure.isEmpty() || !m_file)
-            return false;
-        piece.resize(static_cast<qsizetype>(kPieceBytes));
-        const zip_int64_t got = zip_fread(m_file.get(), piece.data(), kPieceBytes);
-        if (got < 0) {
-            m_failure = QStringLiteral("工作簿的部件“%1”无法读取（%2）")
-                            .arg(m_name, QString::fromUtf8(zip_file_strerror(m_file.get())));
-            return false;
-        }
-        piece.resize(static_cast<qsizetype>(got));
-        m_read += got;
-        if (m_read > Limits::MaxPartBytes) {
-            m_failure =
-                QStringLiteral("工作簿的部件“%1”解压后超过%2的上限").arg(m_name, megabytes(Limits::MaxPartBytes));
-            return false;
-        }
-        return got > 0;
-    }
-
-    const QString& Name() const { return m_name; }
-    const QString& Failure() const { return m_failure; }
-
-private:
-    QString m_name;
-    std::unique_ptr<zip_file_t, ZipFileCloser> m_file;
-    qint64 m_read = 0;
-    QString m_failure;
-};
-
-// The XML of a part, item by item, its pieces given to the parser as it
-// needs them. The parser holds an item (a text, a tag) whole and keeps the
-// open elements: both are held to a limit, and a document type, which no
-// workbook has, is refused with its entities.
-class XmlPart
-{
-public:
-    explicit XmlPart(ZipPart& part) : m_part(part) {}
-
-    // The next item; Invalid when the part fails (Failure()).
-    QXmlStreamReader::TokenType Next()
-    {
-        for (;;) {
-            if (!m_failure.isEmpty())
-                return QXmlStreamReader::Invalid;
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            if (token != QXmlStreamReader::Invalid) {
-                m_fedWithoutItem = 0;
-                if (token == QXmlStreamReader::StartElement && ++m_depth > Limits::MaxXmlDepth)
-                    fail(QStringLiteral("工作簿的部件“%1”的元素嵌套超过%2层")
-                             .arg(m_part.Name())
-                             .arg(Limits::MaxXmlDepth));
-                else if (token == QXmlStreamReader::EndElement)
-                    --m_depth;
-                else if (token == QXmlStreamReader::DTD)
-                    fail(QStringLiteral("工作簿的部件“%1”含有文档类型定义，不是正常的工作簿").arg(m_part.Name()));
-                return m_failure.isEmpty() ? token : QXmlStreamReader::Invalid;
-            }
-            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_ended) {
-                fail(QStringLiteral("工作簿的部件“%1”无法读取（%2）").arg(m_part.Name(), m_xml.errorString()));
-                continue;
-            }
-            QByteArray piece;
-            if (!m_part.Read(piece)) {
-                if (!m_part.Failure().isEmpty())
-                    fail(m_part.Failure());
-                m_ended = true;
-                continue;
-            }
-            m_fedWithoutItem += piece.size();
-            if (m_fedWithoutItem > Limits::MaxXmlItemBytes) {
-                fail(QStringLiteral("工作簿的部件“%1”中有一项内容超过%2，不是正常的工作簿")
-                         .arg(m_part.Name(), megabytes(Limits::MaxXmlItemBytes)));
-                continue;
-            }
-            m_xml.addData(piece);
-        }
-    }
-
-    QXmlStreamReader& Xml() { return m_xml; }
-    const QString& Failure() const { return m_failure; }
-
-private:
-    void fail(const QString& why)
-    {
-        if (m_failure.isEmpty())
-            m_failure = why;
-    }
-
-    ZipPart& m_part;
-    QXmlStreamReader m_xml;
-    qint64 m_fedWithoutItem = 0;
-    int m_depth = 0;
-    bool m_ended = false;
-    QString m_failure;
-};
-
-enum class TextRead { Ok, TooLong, Failed };
-
-// The text of the element just started (a <v>, a <t>) up to its end, at most
-// the limit of a cell; elements inside it (none in a workbook) are skipped.
-TextRead elementText(XmlPart& part, QString& text)
-{
-    text.clear();
-    int inner = 0;
-    for (;;) {
-        switch (part.Next()) {
-        case QXmlStreamReader::Invalid:
-            return TextRead::Failed;
-        case QXmlStreamReader::StartElement:
-            ++inner;
-            break;
-        case QXmlStreamReader::EndElement:
-            if (inner == 0)
-                return TextRead::Ok;
-            --inner;
-            break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            if (inner > 0)
-                break;
-            text += part.Xml().text();
-            if (text.size() > Limits::MaxCellLength)
-                return TextRead::TooLong;
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-// The text of a string item (<si> or <is>): its <t> and the <t> of its
-// runs, without the phonetic hints (<rPh>) of East Asian spreadsheets.
-TextRead stringItem(XmlPart& part, QString& text)
-{
-    text.clear();
-    QXmlStreamReader& xml = part.Xml();
-    const QString end = xml.name().toString();
-    int phonetic = 0;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = part.Next();
-        if (token == QXmlStreamReader::Invalid)
-            return TextRead::Failed;
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("rPh")) {
-                ++phonetic;
-            } else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-                QString run;
-                const TextRead read = elementText(part, run);
-                if (read != TextRead::Ok)
-                    return read;
-                text += run;
-                if (text.size() > Limits::MaxCellLength)
-                    return TextRead::TooLong;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("rPh"))
-                --phonetic;
-            else if (xml.name() == end)
-                return TextRead::Ok;
-        }
-    }
-}
+using TextRead = TWorkbookXml::Text;
 
 // The shared strings of a workbook, in blocks of characters that never move
 // (one string per QString would cost more than its characters), each string
@@ -326,19 +125,19 @@ constexpr double kSerialOfYear10000 = 2958466;
 template <typename OnItem>
 bool readWholePart(zip_t* archive, const QString& name, bool* found, QString* error, OnItem onItem)
 {
-    ZipPart part;
+    TWorkbookPart part;
     switch (part.Open(archive, name)) {
-    case ZipPart::Opened::Missing:
+    case TWorkbookPart::Opened::Missing:
         *found = false;
         return true;
-    case ZipPart::Opened::Refused:
+    case TWorkbookPart::Opened::Refused:
         *error = part.Failure();
         return false;
-    case ZipPart::Opened::Ok:
+    case TWorkbookPart::Opened::Ok:
         break;
     }
     *found = true;
-    XmlPart xml(part);
+    TWorkbookXml xml(part);
     for (;;) {
         const QXmlStreamReader::TokenType token = xml.Next();
         if (token == QXmlStreamReader::Invalid) {
@@ -361,8 +160,8 @@ struct TXlsxReader::Workbook
     bool date1904 = false;
     SharedStrings strings;
     std::vector<bool> dateStyles; // by cell format index
-    ZipPart sheetPart;
-    std::unique_ptr<XmlPart> sheet;
+    TWorkbookPart sheetPart;
+    std::unique_ptr<TWorkbookXml> sheet;
     qint64 lastRow = 0;
     bool ended = false;
 
@@ -376,28 +175,28 @@ bool TXlsxReader::Workbook::readFacts(QString* error)
 {
     QString relation;
     bool found = false;
-    const bool read =
-        readWholePart(archive.get(), QStringLiteral("xl/workbook.xml"), &found, error, [&](XmlPart& part, QString*) {
-            QXmlStreamReader& xml = part.Xml();
-            if (!xml.isStartElement())
-                return true;
-            if (xml.name() == QLatin1String("workbookPr")) {
-                const QStringView value = xml.attributes().value(QLatin1String("date1904"));
-                date1904 = value == QLatin1String("1") || value == QLatin1String("true");
-            } else if (xml.name() == QLatin1String("sheet") && relation.isEmpty()) {
-                for (const QXmlStreamAttribute& attribute : xml.attributes()) {
-                    if (attribute.name() == QLatin1String("id"))
-                        relation = attribute.value().toString();
-                }
-            }
-            return true;
-        });
+    const bool read = readWholePart(archive.get(), QStringLiteral("xl/workbook.xml"), &found, error,
+                                    [&](TWorkbookXml& part, QString*) {
+                                        QXmlStreamReader& xml = part.Xml();
+                                        if (!xml.isStartElement())
+                                            return true;
+                                        if (xml.name() == QLatin1String("workbookPr")) {
+                                            const QStringView value = xml.attributes().value(QLatin1String("date1904"));
+                                            date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+                                        } else if (xml.name() == QLatin1String("sheet") && relation.isEmpty()) {
+                                            for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+                                                if (attribute.name() == QLatin1String("id"))
+                                                    relation = attribute.value().toString();
+                                            }
+                                        }
+                                        return true;
+                                    });
     if (!read)
         return false;
     if (relation.isEmpty())
         return true;
     return readWholePart(
-        archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), &found, error, [&](XmlPart& part, QString*) {
+        archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), &found, error, [&](TWorkbookXml& part, QString*) {
             QXmlStreamReader& xml = part.Xml();
             if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship") ||
                 xml.attributes().value(QLatin1String("Id")) != relation)
@@ -412,11 +211,11 @@ bool TXlsxReader::Workbook::readSharedStrings(QString* error)
 {
     bool found = false;
     return readWholePart(archive.get(), QStringLiteral("xl/sharedStrings.xml"), &found, error,
-                         [&](XmlPart& part, QString* why) {
+                         [&](TWorkbookXml& part, QString* why) {
                              if (!part.Xml().isStartElement() || part.Xml().name() != QLatin1String("si"))
                                  return true;
                              QString text;
-                             switch (stringItem(part, text)) {
+                             switch (part.StringItem(text)) {
                              case TextRead::Failed:
                                  *why = part.Failure();
                                  return false;
@@ -446,7 +245,7 @@ bool TXlsxReader::Workbook::readStyles(QString* error)
     const QString tooMany =
         QStringLiteral("工作簿的样式中的格式超过%1个的上限，不是正常的工作簿").arg(Limits::MaxCellFormats);
     return readWholePart(
-        archive.get(), QStringLiteral("xl/styles.xml"), &found, error, [&](XmlPart& part, QString* why) {
+        archive.get(), QStringLiteral("xl/styles.xml"), &found, error, [&](TWorkbookXml& part, QString* why) {
             QXmlStreamReader& xml = part.Xml();
             if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
                 inCellFormats = false;
@@ -553,14 +352,14 @@ bool TXlsxReader::Open(const QString& fileName, QString* error)
     if (!m->readStyles(&reason))
         return fail(reason);
     switch (m->sheetPart.Open(m->archive.get(), m->firstSheetPart)) {
-    case ZipPart::Opened::Missing:
+    case TWorkbookPart::Opened::Missing:
         return fail(QStringLiteral("工作簿中没有工作表：%1").arg(fileName));
-    case ZipPart::Opened::Refused:
+    case TWorkbookPart::Opened::Refused:
         return fail(m->sheetPart.Failure());
-    case ZipPart::Opened::Ok:
+    case TWorkbookPart::Opened::Ok:
         break;
     }
-    m->sheet = std::make_unique<XmlPart>(m->sheetPart);
+    m->sheet = std::make_unique<TWorkbookXml>(m->sheetPart);
     return true;
 }
 
@@ -568,7 +367,7 @@ bool TXlsxReader::Next(QVariantList& cells, qint64& rowNumber)
 {
     if (!m || !m->sheet || m->ended || !m_error.isEmpty())
         return false;
-    XmlPart& part = *m->sheet;
+    TWorkbookXml& part = *m->sheet;
     QXmlStreamReader& xml = part.Xml();
     // A failure of the part, named with the row it lies in.
     const auto failed = [&](qint64 row) { return refuse(QStringLiteral("第%1行：%2").arg(row).arg(part.Failure())); };
@@ -641,12 +440,12 @@ bool TXlsxReader::Next(QVariantList& cells, qint64& rowNumber)
                 continue;
             if (xml.name() == QLatin1String("is")) {
                 QString text;
-                if (const TextRead read = stringItem(part, text); read != TextRead::Ok)
+                if (const TextRead read = part.StringItem(text); read != TextRead::Ok)
                     return cellFailed(read);
                 value = text;
             } else if (xml.name() == QLatin1String("v")) {
                 QString text;
-                if (const TextRead read = elementText(part, text); read != TextRead::Ok)
+                if (const TextRead read = part.ElementText(text); read != TextRead::Ok)
                     return cellFailed(read);
                 if (type == QLatin1String("s")) {
                     bool ok = false;
