@@ -22,7 +22,7 @@ struct Part
     QString name;
     QByteArray text;
     // The part is its text this many times, made while it is compressed: a
-    // part of gigabytes in a file of a few kilobytes.
+    // part of hundreds of megabytes in a file of a few kilobytes.
     qint64 repeat = 1;
     // Bytes put before and after the repeated text.
     QByteArray head = {};
