@@ -8,6 +8,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/TrackCommands.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
 #include "platform/Disks.h"
 #include "platform/Processes.h"
 #include "services/DatabaseBackupUtils.h"
@@ -97,8 +98,8 @@ int TBackupCommands::RunRestore(const QStringList& args)
     }
     QString kept;
     QString error;
-    const auto outcome =
-        TDatabaseRestore::Replace(backup, fdbPath, T005WxExpressTrack::TableName(), TClock::Now(), &kept, &error);
+    const auto outcome = TDatabaseRestore::Replace(backup, fdbPath, T005WxExpressTrackSchema::RestoreProblem,
+                                                   TClock::Now(), &kept, &error);
     database.reset();
     switch (outcome) {
     case TDatabaseRestore::Outcome::Restored:

@@ -141,6 +141,11 @@ void checkTrackLengths(const T005WxExpressTrack& track)
         throw BadInput{problem};
     if (const QString problem = T005WxExpressTrackRules::ReceiverProblem(track.ReceiverAddress); !problem.isEmpty())
         throw BadInput{problem};
+    // As an imported receiver: only line breaks among the control characters.
+    if (const QString problem =
+            T005WxExpressTrack::ControlCharacterProblem(track.ReceiverAddress, QStringLiteral("收件人信息"));
+        !problem.isEmpty())
+        throw BadInput{problem};
 }
 
 } // namespace wx::cli

@@ -59,11 +59,12 @@ QString companyChoices();
 QDate parseDate(const QString& text);
 QDateTime parseDateTime(const QString& text);
 int parsePositiveInt(const QString& text, const QString& what);
-// Refuses a waybill number or receiver text longer than its column, as the
-// dialogs do: the columns would cut the text.
 // The --waybill option as the fill-in dialog takes a number: normalised,
 // refused (BadInput) when it holds a control character.
 QString waybillOption(const TCommandOptions& options);
+// Refuses a waybill number or receiver text longer than its column, as the
+// dialogs do (the columns would cut the text), and a receiver holding a
+// control character other than a line break, as the import does.
 void checkTrackLengths(const T005WxExpressTrack& track);
 
 } // namespace wx::cli

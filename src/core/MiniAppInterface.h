@@ -2,6 +2,7 @@
 
 #include "core/ClassRegistry.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
@@ -21,9 +22,14 @@ public:
     virtual void Sub_CreateLeftFrame() {}
     // False refuses the start.
     virtual bool Sub_Login() { return true; }
-    // The table a backup must hold to be restored as this mini-app's
-    // database; empty: any database.
-    virtual QString RequiredTableForRestore() const { return {}; }
+    // Why a backup, opened, cannot be restored as this mini-app's database
+    // (its tables or columns are not the mini-app's, and the schema step
+    // cannot make them so); empty: it can.
+    virtual QString RestoreProblem(const QSqlDatabase& candidate) const
+    {
+        Q_UNUSED(candidate);
+        return {};
+    }
     // The number of today's sendings, for the top pane's banner (the shell
     // does not know the mini-app's tables); 0 without a database.
     virtual int TodaySendingCount() { return 0; }

@@ -1,5 +1,6 @@
 #include "DatabaseRestore.h"
 
+#include "data/AnyDB.h"
 #include "data/BackupState.h"
 #include "data/DatabaseFile.h"
 #include "data/DatabaseSnapshot.h"
@@ -32,26 +33,33 @@ QString TDatabaseRestore::KeptPathFor(const QString& fdbPath, const QDateTime& n
     return fdbPath + QStringLiteral(".before-restore-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-bool TDatabaseRestore::HoldsTable(const QString& fdbPath, const QString& table, QString* error)
+bool TDatabaseRestore::IsUsable(const QString& fdbPath, const LayoutCheck& layoutCheck, QString* error)
 {
+    TAnyDB_QtSql_Firebird candidate;
+    candidate.SetConnectionParams_Local_UTF8(fdbPath);
+    if (!candidate.OpenConnection()) {
+        setError(error,
+                 QStringLiteral("不是可用的数据库文件：%1").arg(candidate.LastConnectionErrorText().simplified()));
+        return false;
+    }
+    // Every table read through: a damaged file fails here, not later.
     QString reason;
-    const auto counts = TDatabaseSnapshot::OpenAndCountRows(fdbPath, &reason);
-    if (!counts) {
+    const bool readable = TDatabaseSnapshot::CountRows(candidate.Connection(), &reason).has_value();
+    const QString problem = readable && layoutCheck ? layoutCheck(candidate.Connection()) : QString();
+    candidate.CloseConnection();
+    if (!readable) {
         setError(error, QStringLiteral("不是可用的数据库文件：%1").arg(reason));
         return false;
     }
-    if (table.isEmpty())
-        return true;
-    for (auto it = counts->cbegin(); it != counts->cend(); ++it) {
-        if (it.key().compare(table, Qt::CaseInsensitive) == 0)
-            return true;
+    if (!problem.isEmpty()) {
+        setError(error, problem);
+        return false;
     }
-    setError(error, QStringLiteral("数据库中没有寄件记录表（%1）").arg(table));
-    return false;
+    return true;
 }
 
 TDatabaseRestore::Outcome TDatabaseRestore::Replace(const QString& backupPath, const QString& fdbPath,
-                                                    const QString& requiredTable, const QDateTime& now,
+                                                    const LayoutCheck& layoutCheck, const QDateTime& now,
                                                     QString* keptPath, QString* error)
 {
     if (keptPath)
@@ -84,7 +92,7 @@ TDatabaseRestore::Outcome TDatabaseRestore::Replace(const QString& backupPath, c
     QFile(temporary).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                     QFileDevice::ReadOther);
     QString reason;
-    if (!HoldsTable(temporary, requiredTable, &reason)) {
+    if (!IsUsable(temporary, layoutCheck, &reason)) {
         QFile::remove(temporary);
         setError(error, QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(backupPath), reason));
         return Outcome::BadBackup;

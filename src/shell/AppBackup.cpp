@@ -24,12 +24,16 @@
 
 namespace {
 
-// The mini-app's own table, which a backup of its database must hold.
-QString requiredTable()
+// The mini-app's check of a backup's layout.
+TDatabaseRestore::LayoutCheck layoutCheck()
 {
-    if (TAppGlobals::MiniAppHook)
-        return TAppGlobals::MiniAppHook->RequiredTableForRestore();
-    return TMiniAppInterfaceFactory::CreateOneInstance()->RequiredTableForRestore();
+    std::shared_ptr<TMiniAppInterface> own;
+    TMiniAppInterface* hook = TAppGlobals::MiniAppHook;
+    if (!hook) {
+        own = TMiniAppInterfaceFactory::CreateOneInstance();
+        hook = own.get();
+    }
+    return [hook, own](const QSqlDatabase& candidate) { return hook->RestoreProblem(candidate); };
 }
 
 } // namespace
@@ -126,8 +130,7 @@ bool TAppBackup::RestoreNow(const QString& backupPath, QString* keptPath, QStrin
     TMdiHost::CloseAll();
     // The connection stays open until the file is replaced: a command could
     // otherwise open the old file in between and store a sending there.
-    const auto outcome =
-        TDatabaseRestore::Replace(backupPath, fdbPath, requiredTable(), TClock::Now(), keptPath, error);
+    const auto outcome = TDatabaseRestore::Replace(backupPath, fdbPath, layoutCheck(), TClock::Now(), keptPath, error);
     database->DB().CloseConnection();
     const bool reopened = database->OpenDatabase(TAppGlobals::MiniAppHook) == TAppDatabase::OpenResult::Ok;
     if (!reopened && outcome == TDatabaseRestore::Outcome::Restored && error)

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -372,4 +374,75 @@ TEST_F(BackupCommands, ADamagedDatabaseFailsEveryCommandWithExitOne)
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString() << ": " << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
+}
+
+// A database of another layout used to be restored, and every command then
+// failed on a column it did not have. It is refused with one line naming
+// what it lacks, and the database stays as it was. A backup of an older
+// version, without the column and the tables added since, is restored and
+// completed.
+TEST_F(BackupCommands, RestoreRefusesAnotherLayoutAndCompletesAnOlderOne)
+{
+    add("SF9001");
+    const char* const olderTracks =
+        "create table t_005_WxExpress_Track (TrackID \"_INTEGER\" not null primary key, CompanyID \"_INTEGER\","
+        " WayBillNo \"_VARCHAR_30\", ReceiverAddress \"_VARCHAR_200\", Freight \"_NUM_15_2\","
+        " CreationDateTime \"_TIMESTAMP\", Remark \"_VARCHAR_500\")";
+    // A database made from the template with the statements run in it.
+    std::vector<std::unique_ptr<TTempDatabase>> candidates;
+    const auto candidate = [&](const QStringList& statements) {
+        candidates.push_back(std::make_unique<TTempDatabase>());
+        TTempDatabase& made = *candidates.back();
+        EXPECT_TRUE(made.IsReady()) << made.ErrorText().toStdString();
+        {
+            QSqlDatabase db = made.Open("layout");
+            EXPECT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
+            for (const QString& statement : statements) {
+                QSqlQuery query(db);
+                EXPECT_TRUE(query.exec(statement))
+                    << statement.toStdString() << ": " << query.lastError().text().toStdString();
+            }
+        }
+        made.Close("layout");
+        return made.FdbPath();
+    };
+    const struct
+    {
+        const char* what;
+        QString file;
+        QString refusal;
+    } refused[] = {
+        {"a track table without waybill numbers",
+         candidate({"create table t_005_WxExpress_Track (TrackID integer not null, CompanyID integer,"
+                    " ReceiverAddress varchar(200), Freight numeric(15,2), CreationDateTime timestamp,"
+                    " Remark varchar(500))",
+                    "insert into t_005_WxExpress_Track (TrackID, CompanyID) values (1, 1)"}),
+         QStringLiteral("寄件记录表（T_005_WXEXPRESS_TRACK）缺少列 WAYBILLNO")},
+        {"a receiver queue without receivers",
+         candidate({olderTracks, "create table T_005_WxExpress_ReceiverQueue (QueueID integer not null)"}),
+         QStringLiteral("待寄收件人表（T_005_WXEXPRESS_RECEIVERQUEUE）缺少列 RECEIVERADDRESS、REMARK、ADDEDAT")},
+    };
+    for (const auto& c : refused) {
+        const Result r = run({"restore", c.file});
+        EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.refusal)) << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << c.what;
+        EXPECT_EQ(waybills(), QStringList({"SF9001"})) << c.what;
+        EXPECT_TRUE(QDir(programDir()).entryList({"*.before-restore-*", "*.restoring-*"}, QDir::Files).isEmpty())
+            << c.what;
+    }
+
+    const QString older = candidate({olderTracks, "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo,"
+                                                  " CreationDateTime) values (1, 1, 'SF9100', current_timestamp)"});
+    const Result restored = run({"restore", older});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF9100"}));
+    add("SF9101");
+    QFile queue(dir.filePath("queue.csv"));
+    ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
+    queue.write(QStringLiteral("收件人\r\n王五\r\n").toUtf8());
+    queue.close();
+    const Result imported = run({"import", queue.fileName()});
+    EXPECT_EQ(imported.exitCode, 0) << "the queue's table was made: " << imported.err.toStdString();
+    EXPECT_EQ(waybills(), QStringList({"SF9100", "SF9101"}));
 }

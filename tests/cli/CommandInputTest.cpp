@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -165,11 +168,25 @@ TEST_F(CommandValues, AnErrorLineEchoesAtMostAThousandCharacters)
 
 TEST_F(CommandValues, StoredControlCharactersReachATerminalEscapedAndAFileAsTheyAre)
 {
+    // Written by an older version or another program: the commands refuse
+    // such a receiver themselves.
     const QByteArray receiver = "王五\x1b]0;title\x07\x1b[2J某路8号";
     TProgramRunner runner;
-    const Result added = runner.Run({"add", "--home", home(), "--company", "1", "--waybill", "SF1234567890123",
-                                     "--receiver", QString::fromUtf8(receiver)});
+    const Result added = runner.Run({"add", "--home", home(), "--company", "1", "--waybill", "SF1234567890123"});
     ASSERT_EQ(added.exitCode, 0) << added.err.toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "stored-controls");
+        db.setDatabaseName(QDir(home()).filePath("mini005.fdb"));
+        db.setUserName("SYSDBA");
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery update(db);
+        ASSERT_TRUE(update.prepare("update T_005_WXEXPRESS_TRACK set ReceiverAddress = :r where TrackID = 1"));
+        update.bindValue(":r", QString::fromUtf8(receiver));
+        ASSERT_TRUE(update.exec()) << update.lastError().text().toStdString();
+        update.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("stored-controls");
 
     // Through a pipe (a script, a file) every byte stays.
     for (const char* command : {"show", "list"}) {

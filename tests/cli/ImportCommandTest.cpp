@@ -1,12 +1,18 @@
 #include "support/FileBytes.h"
+#include "data/TableReadLimits.h"
+#include "support/HandMadeWorkbook.h"
 #include "support/ProgramRunner.h"
 #include "support/SpreadsheetView.h"
 #include "support/TempDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <variant>
 
 namespace {
 
@@ -127,7 +133,7 @@ TEST_F(ImportCommand, ABadRowStoresNothingAndIsNamed)
         << r.err.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("第5行：寄件时间“昨天下午”无法识别"))) << r.err.toStdString();
     EXPECT_EQ(message.count('\n'), 1) << "one line";
-    EXPECT_EQ(ok({"list", "--period", "all"}, to.path()).count('\n'), 1) << "only the header: nothing written";
+    EXPECT_FALSE(QFileInfo::exists(QDir(to.path()).filePath("mini005.fdb"))) << "refused before a database is made";
 
     // Chosen explicitly, the good rows are stored and the others named.
     const Result skipped = run({"import", file, "--skip-bad"}, to.path());
@@ -225,5 +231,153 @@ TEST_F(ImportCommand, FormulasTypedAsReceiversStayTextInEveryExportAndComeBackAs
         QTemporaryDir target;
         EXPECT_EQ(ok({"import", file}, target.path()), QStringLiteral("已导入7条寄件记录，0个待寄收件人\n").toUtf8());
         EXPECT_EQ(seen(target.path()), before);
+    }
+}
+
+namespace {
+
+using Limits = TTableReadLimits;
+using THandMadeWorkbook::Row;
+
+// A file for the import: the bytes of a CSV file, or the parts of a workbook.
+using HostileFile = std::variant<QByteArray, std::vector<THandMadeWorkbook::Part>>;
+
+bool writeFile(const QString& path, const HostileFile& file)
+{
+    if (const auto* parts = std::get_if<std::vector<THandMadeWorkbook::Part>>(&file))
+        return THandMadeWorkbook::Write(path, *parts);
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(std::get<QByteArray>(file)) == std::get<QByteArray>(file).size();
+}
+
+// The address space a child may map: the engine maps some hundred MB, a
+// normal import needs less than half of this.
+constexpr qint64 kChildAddressSpace = 1024LL * 1024 * 1024;
+
+} // namespace
+
+// Files made to break the reader (numbers that ask for gigabytes, parts
+// that inflate to gigabytes from a few kilobytes, quotes and encodings that
+// mislead) run through the import in a process that cannot map more than
+// 1 GB: each is refused with one line naming the row and the limit, within
+// a deadline that only ends a hang, and nothing is stored.
+TEST_F(ImportCommand, HostileFilesAreRefusedInBoundedMemoryAndStoreNothing)
+{
+    TProgramRunner limited;
+    limited.SetAddressSpaceLimit(kChildAddressSpace);
+    const auto import = [&](const QString& file, const QString& home) {
+        return limited.Run({"import", file, "--home", home}, QDeadlineTimer(std::chrono::seconds(120)));
+    };
+
+    // The limit leaves a normal import room: rows enough for many pieces of
+    // the file, in both formats.
+    QByteArray csv = QStringLiteral("快递单号,收件人地址,寄件时间\r\n").toUtf8();
+    QByteArray sheet = Row(1, {QStringLiteral("快递单号"), QStringLiteral("收件人地址")});
+    for (int i = 1; i <= 5000; ++i) {
+        csv +=
+            QStringLiteral("SF%1,王五%2，广东省深圳市,2024-05-06 09:00\r\n").arg(1000000000000LL + i).arg(i).toUtf8();
+        sheet += Row(i + 1, {QStringLiteral("SF%1").arg(2000000000000LL + i), QStringLiteral("赵六%1").arg(i)});
+    }
+    for (const auto& [name, good] : {std::pair{"good.csv", HostileFile(csv)},
+                                     std::pair{"good.xlsx", HostileFile(THandMadeWorkbook::OneSheet(sheet))}}) {
+        const QString file = from.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(writeFile(file, good));
+        const Result r = import(file, from.path());
+        EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("已导入5000条寄件记录，0个待寄收件人\n").toUtf8()) << name;
+    }
+
+    ok({"add", "--company", "1", "--waybill", "SF1234567890001"}, to.path());
+    const QByteArray before = ok({"list", "--period", "all"}, to.path());
+
+    const QByteArray header =
+        Row(1, {QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("寄件时间")});
+    const auto workbook = [&](const QByteArray& rows, const QByteArray& strings = {}, const QByteArray& styles = {}) {
+        return HostileFile(THandMadeWorkbook::OneSheet(header + rows, strings, styles));
+    };
+    // A part that inflates to 600 MB, from a file of some hundred bytes.
+    std::vector<THandMadeWorkbook::Part> bomb = THandMadeWorkbook::OneSheet({});
+    THandMadeWorkbook::Replace(
+        bomb, THandMadeWorkbook::Repeated(THandMadeWorkbook::SheetName, "worksheet", "<sheetData>" + header,
+                                          "<x a=\"" + QByteArray(100000, 'a') + "\"/>", 6000, "</sheetData>"));
+    const QByteArray dateStyle = "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/></cellXfs>";
+    const auto dated = [&](const char* value) {
+        return workbook("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>SF1234567890123</t></is></c>"
+                        "<c r=\"C2\" s=\"1\"><v>" +
+                            QByteArray(value) + "</v></c></row>",
+                        {}, dateStyle);
+    };
+    const QByteArray csvHeader = QStringLiteral("快递单号,收件人地址\r\n").toUtf8();
+    const QString rowsLimit = QStringLiteral("%1行的上限").arg(Limits::MaxRows);
+    const QString partLimit = QStringLiteral("超过512 MB的上限");
+    ASSERT_EQ(Limits::MaxPartBytes, 512LL * 1024 * 1024) << "the line names the limit";
+    const struct
+    {
+        const char* name;
+        HostileFile file;
+        QString refusal;
+        bool lies = false; // the archive announces 1000 bytes for the sheet
+    } cases[] = {
+        {"row-2147483647.xlsx", workbook("<row r=\"2147483647\"><c><v>1</v></c></row>"),
+         QStringLiteral("第2147483647行：超过") + rowsLimit},
+        {"row-100000000.xlsx", workbook(Row(100000000, {"SF1234567890123"})),
+         QStringLiteral("第100000000行：超过") + rowsLimit},
+        {"reference.xlsx", workbook("<row r=\"2\"><c r=\"AAAAAAA2\"><v>1</v></c></row>"),
+         QStringLiteral("第2行：单元格引用“AAAAAAA2”无效")},
+        {"bomb.xlsx", bomb, QStringLiteral("工作簿的部件“xl/worksheets/sheet1.xml”解压后有572 MB，") + partLimit},
+        {"lying-bomb.xlsx", bomb, QStringLiteral("第1行之后：工作簿的部件“xl/worksheets/sheet1.xml”解压后") + partLimit,
+         true},
+        {"shared-strings.xlsx", HostileFile([&] {
+             auto parts = THandMadeWorkbook::OneSheet(header);
+             parts.push_back(
+                 THandMadeWorkbook::Repeated(THandMadeWorkbook::SharedStringsName, "sst", {},
+                                             "<si><t>" + QByteArray(Limits::MaxCellLength, 'x') + "</t></si>",
+                                             Limits::MaxSharedStringCharacters / Limits::MaxCellLength + 1, {}));
+             return parts;
+         }()),
+         QStringLiteral("工作簿的共享字符串超过%1个或%2个字符的上限")
+             .arg(Limits::MaxSharedStrings)
+             .arg(Limits::MaxSharedStringCharacters)},
+        {"date-nan.xlsx", dated("NaN"), QStringLiteral("第2行：寄件时间“NaN”无法识别")},
+        {"date-huge.xlsx", dated("1e300"), QStringLiteral("第2行：寄件时间“1e+300”无法识别")},
+        {"date-inf.xlsx", dated("-INF"), QStringLiteral("第2行：寄件时间“-INF”无法识别")},
+        {"string-index.xlsx",
+         HostileFile(THandMadeWorkbook::OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                                 "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>",
+                                                 "<si><t>快递单号</t></si><si><t>SF1234567890123</t></si>")),
+         QStringLiteral("第2行第1列：共享字符串编号“7”不存在（工作簿有2个共享字符串）")},
+        {"broken-strings.xlsx",
+         HostileFile(THandMadeWorkbook::OneSheet(
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+             "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>SF1234567890123</t></is></c></row>",
+             QStringLiteral("<si><t>快递单号</t></si><si><t>收件人地址</t></si><si><t>王五</x></si>").toUtf8())),
+         QStringLiteral("工作簿的部件“xl/sharedStrings.xml”无法读取")},
+        {"commas.csv", QByteArray("SF") + QByteArray(Limits::MaxColumns, ','),
+         QStringLiteral("第1行：超过%1列的上限").arg(Limits::MaxColumns)},
+        {"long-cell.csv", csvHeader + "SF1," + QByteArray(Limits::MaxCellLength + 1, 'x'),
+         QStringLiteral("第2行第2列：单元格超过%1个字符的上限").arg(Limits::MaxCellLength)},
+        {"open-quote.csv", csvHeader + QStringLiteral("SF1,\"王五\r\nSF2,赵六\r\n").toUtf8(),
+         QStringLiteral("第2行第2列：引号没有结束")},
+        {"swallowing-quote.csv", csvHeader + QStringLiteral("SF1,\"王五\r\nSF2,\"赵六\"\r\n").toUtf8(),
+         QStringLiteral("第2行第2列：结束的引号后面还有“赵”")},
+        {"encoding.csv", csvHeader + "SF1,\xED\xA0\x80\xFF\r\n",
+         QStringLiteral("文件不是可识别编码的文本：既不是 UTF-8 也不是 GB18030（第2行起无法识别）")},
+        {"nul.csv", csvHeader + QByteArray("SF1,\xE7\x8E\x8B\0\xE4\xBA\x94\r\n", 13),
+         QStringLiteral("有1行不能导入，什么也没有写入：第2行：收件人信息中有控制字符（U+0000）")},
+    };
+    for (const auto& c : cases) {
+        const QString file = from.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(file, c.file)) << c.name;
+        if (c.lies) {
+            ASSERT_TRUE(THandMadeWorkbook::AnnounceSize(file, THandMadeWorkbook::SheetName, 1000)) << c.name;
+        }
+        EXPECT_LT(QFileInfo(file).size(), 100 * 1024) << c.name;
+        const Result r = import(file, to.path());
+        EXPECT_TRUE(r.finished && !r.crashed) << c.name << (r.timedOut ? ": timed out" : ": crashed");
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
+        const QString message = QString::fromUtf8(r.err);
+        EXPECT_TRUE(message.contains(c.refusal)) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(message.count('\n'), 1) << c.name << ": one line";
+        EXPECT_EQ(ok({"list", "--period", "all"}, to.path()), before) << c.name << ": nothing stored";
     }
 }

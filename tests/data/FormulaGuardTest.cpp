@@ -106,7 +106,10 @@ TEST(FormulaGuard, CellsThatWouldBeFormulasStayTextInEveryExportAndTheImportRead
         const std::vector<QStringList> seen = SpreadsheetView::Cells(bytes, c.separator);
         ASSERT_EQ(seen.size(), given.size());
         EXPECT_EQ(SpreadsheetView::Formulas(seen), QStringList());
-        EXPECT_EQ(TCsvReader::Parse(TCsvReader::Decode(bytes)), c.readBack);
+        std::vector<QStringList> readBack;
+        QString error;
+        EXPECT_TRUE(TCsvReader::ReadBytes(bytes, readBack, &error)) << error.toStdString();
+        EXPECT_EQ(readBack, c.readBack);
         // One apostrophe more where a spreadsheet needs one, none elsewhere.
         EXPECT_EQ(seen[1][0], "'" + given[1][0]);
         EXPECT_EQ(seen[10][0], QStringLiteral("''=1+1"));

@@ -1,4 +1,5 @@
 #include "TrackDatabaseFixture.h"
+#include "data/TableReadLimits.h"
 #include "miniapps/wxexpress/logic/005ReceiverQueue.h"
 #include "miniapps/wxexpress/logic/005ReceiverRecall.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
@@ -8,6 +9,7 @@
 #include "miniapps/wxexpress/windows/LimitedTextEdit.h"
 #include "data/PagedRowSource.h"
 #include "ui/Procedure.h"
+#include "support/HandMadeWorkbook.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -253,7 +255,7 @@ TEST(TrackImport, APhoneASpreadsheetTurnedIntoScientificNotationIsRefused)
     EXPECT_TRUE(plan.Refused.at(0).startsWith(QStringLiteral("第2行：电话“1.38001E+10”")))
         << plan.Refused.at(0).toStdString();
     EXPECT_TRUE(plan.Refused.at(1).startsWith(QStringLiteral("第3行：电话“1.36E+10”"))) << "a queued receiver too";
-    EXPECT_EQ(plan.Tracks.size(), 1u) << "a phone stored as a whole number is fine";
+    EXPECT_EQ(plan.TrackCount, 1) << "a phone stored as a whole number is fine";
 }
 
 TEST_F(ReceiverQueue, TheGoodRowsAreStoredOnlyOnTheirOwnChoice)
@@ -338,4 +340,125 @@ TEST_F(ReceiverQueue, TheWaitingReceiversAreListedAndCleared)
     EXPECT_EQ(dialog.gridQueue->rowCount(), 0);
     EXPECT_FALSE(dialog.btnClear->isEnabled());
     EXPECT_EQ(dialog.lblCount->text(), QStringLiteral("没有待寄收件人。"));
+}
+
+TEST(TrackImport, ControlCharactersOtherThanLineBreaksAreRefused)
+{
+    TWxExpressModule::Initialise();
+    const std::pair<QString, QString> cells[] = {
+        {QStringLiteral("王五") + QChar(0) + QStringLiteral("五"), QStringLiteral("收件人信息中有控制字符（U+0000）")},
+        {QStringLiteral("王五\x01"), QStringLiteral("收件人信息中有控制字符（U+0001）")},
+        {QStringLiteral("王\t五"), QStringLiteral("收件人信息中有制表符（U+0009）")},
+        {QStringLiteral("王") + QChar(0x85) + QStringLiteral("五"), QStringLiteral("收件人信息中有控制字符（U+0085）")},
+    };
+    std::vector<QVariantList> rows{{QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("备注")}};
+    for (const auto& [receiver, refusal] : cells)
+        rows.push_back({QStringLiteral("SF1"), receiver, QVariant()});
+    rows.push_back({QStringLiteral("SF2"), QStringLiteral("王五"), QStringLiteral("易碎\x1b")});
+    rows.push_back({QStringLiteral("SF") + QChar(0) + QStringLiteral("3"), QStringLiteral("王五\r\n13800138000\n北京"),
+                    QStringLiteral("两\n行")});
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
+    ASSERT_EQ(plan.Refused.size(), 5) << plan.Refused.join('\n').toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(plan.Refused.at(i), QStringLiteral("第%1行：%2").arg(i + 2).arg(cells[i].second));
+    EXPECT_EQ(plan.Refused.at(4), QStringLiteral("第6行：备注中有控制字符（U+001B）"));
+    EXPECT_EQ(plan.TrackCount, 1) << "line breaks are a receiver's; a waybill number drops what it cannot hold";
+}
+
+// The plan keeps what the preview shows and the first refused rows, never
+// the file's rows: a file of a million rows needs no more memory than one
+// of ten.
+TEST_F(ReceiverQueue, ThePlanNamesTheFirstRefusedRowsAndCountsTheOthers)
+{
+    std::vector<QVariantList> rows{{QStringLiteral("快递单号"), QStringLiteral("收件人")}};
+    const qint64 refused = T005TrackImport::MaxNamedRefusals + 5;
+    for (qint64 i = 0; i < refused; ++i)
+        rows.push_back({QStringLiteral("SF 九"), QStringLiteral("王五")});
+    rows.push_back({QStringLiteral("SF1"), QStringLiteral("王五")});
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    EXPECT_EQ(plan.RefusedCount, refused);
+    EXPECT_EQ(plan.Refused.size(), T005TrackImport::MaxNamedRefusals);
+    EXPECT_EQ(plan.Preview.size(), static_cast<size_t>(T005TrackImport::PreviewRows));
+    EXPECT_TRUE(plan.Summary().endsWith(QStringLiteral("\n……另有5行不能导入")))
+        << plan.Summary().right(40).toStdString();
+
+    TDlgImportData dialog(nullptr);
+    dialog.Init(QStringLiteral("orders.csv"), plan);
+    ASSERT_EQ(dialog.gridRefused->rowCount(), T005TrackImport::MaxNamedRefusals + 1);
+    EXPECT_EQ(dialog.gridRefused->item(T005TrackImport::MaxNamedRefusals, 1)->text(),
+              QStringLiteral("另有5行不能导入"));
+    EXPECT_EQ(dialog.gridRows->rowCount(), T005TrackImport::PreviewRows);
+
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error, T005TrackImport::Rows::GoodOnly)) << error.toStdString();
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
+}
+
+// The file is read again to be stored: one changed after its preview
+// stores nothing, and says so.
+TEST_F(ReceiverQueue, AFileChangedAfterItsPreviewStoresNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("订单.csv"));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    const QByteArray original = QStringLiteral("快递单号,收件人\r\nSF1,王五\r\n,赵六\r\n").toUtf8();
+    write(original);
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(T005TrackImport::FileSource(file), TClock::Now(), &db);
+    ASSERT_TRUE(plan.CanStore()) << plan.Summary().toStdString();
+    write(QStringLiteral("快递单号,收件人\r\nSF2,王五\r\n,赵六\r\n").toUtf8());
+    QString error;
+    EXPECT_FALSE(T005TrackImport::Store(db, plan, &error));
+    EXPECT_EQ(error, QStringLiteral("文件在预览之后被修改了，什么也没有写入，请重新导入"));
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
+
+    write(QStringLiteral("快递单号,收件人\r\nSF1,王五\r\n,赵六\r\n,钱七\r\n").toUtf8());
+    EXPECT_FALSE(T005TrackImport::Store(db, plan, &error)) << "a row more";
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
+
+    write(original);
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 1);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), 1);
+}
+
+// The window's import holds a file to the readers' limits as the command
+// does: refused before its header, a box says why; refused further on, the
+// preview shows the reader's line and offers nothing to store.
+TEST_F(ReceiverQueue, TheDialogSaysWhyAFileIsRefusedAndStoresNothing)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("订单.csv"));
+    QFile out(text);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("\x80\x81\xff\r\n");
+    out.close();
+    TProcedure::SetNextAnswer(TProcedure::IDOK);
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, text), 0);
+    EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("不是可识别编码的文本")))
+        << TProcedure::LastText().toStdString();
+
+    const QString book = dir.filePath(QStringLiteral("订单.xlsx"));
+    using THandMadeWorkbook::Row;
+    ASSERT_TRUE(THandMadeWorkbook::Write(book, THandMadeWorkbook::OneSheet(Row(1, {QStringLiteral("快递单号")}) +
+                                                                           Row(2, {QStringLiteral("SF1234567890123")}) +
+                                                                           "<row r=\"2147483647\"/>")));
+    bool shown = false;
+    TxModalDialog::SetNextHandler([&](QDialog& d) {
+        auto& dialog = static_cast<TDlgImportData&>(d);
+        EXPECT_FALSE(dialog.btnOK->isEnabled());
+        EXPECT_TRUE(dialog.btnImportGood->isHidden());
+        EXPECT_EQ(dialog.lblSummary->text(),
+                  QStringLiteral("第2147483647行：超过%1行的上限").arg(TTableReadLimits::MaxRows));
+        EXPECT_EQ(dialog.gridRows->rowCount(), 1) << "the rows before it";
+        shown = true;
+        return int(TBaseDialog::mrCancel);
+    });
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, book), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
 }

@@ -106,8 +106,8 @@ TEST_F(BackupCopy, DefaultSettingsMakeOneClosingBackupInTheForcedFolder)
 TEST_F(BackupCopy, AClosingWithTheClockSetBackKeepsTheCopyItJustMade)
 {
     for (int i = 1; i <= 12; ++i) {
-        QFile later(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
-            forced.path(), TClock::Now().addDays(i), TDatabaseBackupUtils::ExitBackupDesc));
+        QFile later(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(forced.path(), TClock::Now().addDays(i),
+                                                                      TDatabaseBackupUtils::ExitBackupDesc));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(later).absolutePath()));
         ASSERT_TRUE(later.open(QIODevice::WriteOnly));
         ASSERT_TRUE(later.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
@@ -283,7 +283,7 @@ TEST_F(BackupCopy, ADeltaItDidNotMakeStopsBackupAndRestoreAndStaysAsItIs)
 
     db.CloseConnection();
     QString kept;
-    EXPECT_EQ(TDatabaseRestore::Replace(first, temp.FdbPath(), "T_005_WXEXPRESS_TRACK", TClock::Now(), &kept, &error),
+    EXPECT_EQ(TDatabaseRestore::Replace(first, temp.FdbPath(), {}, TClock::Now(), &kept, &error),
               TDatabaseRestore::Outcome::Failed);
     EXPECT_TRUE(error.contains("mini005.fdb.delta")) << error.toStdString();
     EXPECT_TRUE(kept.isEmpty());

@@ -72,13 +72,16 @@ void TFullDisk::Free()
 
 void TFullDisk::LimitFileSize(QProcess& process, qint64 bytes)
 {
-    process.setChildProcessModifier([bytes] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        limit.rlim_max = static_cast<rlim_t>(bytes);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    process.setChildProcessModifier([bytes] { LimitFileSizeInChild(bytes); });
+}
+
+void TFullDisk::LimitFileSizeInChild(qint64 bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    limit.rlim_max = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 TFileSizeLimit::TFileSizeLimit(qint64 bytes)

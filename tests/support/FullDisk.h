@@ -36,6 +36,9 @@ public:
     // given size (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails
     // with an error instead of killing the process).
     static void LimitFileSize(QProcess& process, qint64 bytes);
+    // The same, done in the child process itself between fork and exec
+    // (for a child process modifier that sets other limits too).
+    static void LimitFileSizeInChild(qint64 bytes);
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/resource.h>
 
 TStartedProgram::TStartedProgram(std::unique_ptr<QProcess> process) : m_process(std::move(process)) {}
 
@@ -164,8 +165,18 @@ TStartedProgram TProgramRunner::start(const QString& program, const QStringList&
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(Environment());
-    if (m_fileSizeLimit >= 0)
-        TFullDisk::LimitFileSize(*process, m_fileSizeLimit);
+    if (m_fileSizeLimit >= 0 || m_addressSpaceLimit >= 0) {
+        process->setChildProcessModifier([fileSize = m_fileSizeLimit, addressSpace = m_addressSpaceLimit] {
+            if (fileSize >= 0)
+                TFullDisk::LimitFileSizeInChild(fileSize);
+            if (addressSpace >= 0) {
+                rlimit limit{};
+                limit.rlim_cur = static_cast<rlim_t>(addressSpace);
+                limit.rlim_max = static_cast<rlim_t>(addressSpace);
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+        });
+    }
     process->start(program, args);
     EXPECT_TRUE(process->waitForStarted(-1)) << program.toStdString() << ": " << process->errorString().toStdString();
     if (input)
@@ -186,8 +197,8 @@ TProgramResult TProgramRunner::Run(const QStringList& args, const QByteArray& in
 
 TProgramResult TProgramRunner::RunShellWords(const QString& words, QDeadlineTimer deadline) const
 {
-    return start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1").arg(words), m_program},
-                 nullptr)
+    return start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1").arg(words), m_program}, nullptr)
         .Finish(deadline);
 }
 

@@ -128,6 +128,10 @@ public:
     // No file of the processes started from now on may grow beyond this
     // size (TFullDisk::LimitFileSize); negative for no limit.
     void SetFileSizeLimit(qint64 bytes) { m_fileSizeLimit = bytes; }
+    // No process started from now on may map more than this address space
+    // (RLIMIT_AS): an allocation beyond fails in it, as on a machine
+    // without the memory; negative for no limit.
+    void SetAddressSpaceLimit(qint64 bytes) { m_addressSpaceLimit = bytes; }
 
     // Runs the program to its end: with `input` on its standard input (an
     // empty one otherwise).
@@ -149,4 +153,5 @@ private:
     // A value to set, or none to remove the variable.
     QMap<QString, std::optional<QString>> m_changes;
     qint64 m_fileSizeLimit = -1;
+    qint64 m_addressSpaceLimit = -1;
 };

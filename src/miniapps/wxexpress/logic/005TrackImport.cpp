@@ -5,12 +5,14 @@
 #include "data/XlsxReader.h"
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005ReceiverQueue.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressFreight.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 #include "settings/TextUtils.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -118,31 +120,241 @@ bool alreadyStored(TAnyDB& db, const T005WxExpressTrack& track)
     return db.DoSelect_ScalarInt() > 0;
 }
 
+// Rows held in memory, as a file's would be read.
+class RowList : public TTableRowSource
+{
+public:
+    explicit RowList(std::shared_ptr<const std::vector<QVariantList>> rows) : m_rows(std::move(rows)) {}
+
+    bool Next(QVariantList& cells, qint64& rowNumber) override
+    {
+        if (m_next >= m_rows->size())
+            return false;
+        cells = (*m_rows)[m_next++];
+        rowNumber = static_cast<qint64>(m_next);
+        return true;
+    }
+
+private:
+    std::shared_ptr<const std::vector<QVariantList>> m_rows;
+    size_t m_next = 0;
+};
+
+// What a row of the file is to the import.
+struct Verdict
+{
+    enum class Kind { Empty, Track, Queue, Refused };
+    Kind kind = Kind::Empty;
+    T005WxExpressTrack track;
+    QString why; // for a refused row
+};
+
+// One reading of the file's rows: the header first (the first row that is
+// not empty), then each row after it with its verdict. Both readings of an
+// import go through it, so that they see the same rows the same way, and
+// each adds the rows it read to a digest.
+class Reading
+{
+public:
+    Reading(TTableRowSource& rows, const QDateTime& now) : m_rows(rows), m_now(now) {}
+
+    enum class Step { Row, End, Problem };
+
+    // The next row after the header: Row with its cells, number and verdict;
+    // End after the last; Problem when the file or its header is refused
+    // (Problem()).
+    Step Next()
+    {
+        while (m_rows.Next(m_cells, m_number)) {
+            addToDigest();
+            if (!m_haveHeader) {
+                if (isEmptyRow(m_cells))
+                    continue;
+                if (!takeHeader())
+                    return Step::Problem;
+                continue;
+            }
+            judge();
+            return Step::Row;
+        }
+        if (!m_rows.Error().isEmpty()) {
+            m_problem = m_rows.Error();
+            return Step::Problem;
+        }
+        if (!m_haveHeader) {
+            m_problem = QStringLiteral("文件中没有数据");
+            return Step::Problem;
+        }
+        return Step::End;
+    }
+
+    const QVariantList& Cells() const { return m_cells; }
+    qint64 Number() const { return m_number; }
+    const Verdict& Judged() const { return m_verdict; }
+    const QString& Problem() const { return m_problem; }
+    const QStringList& Headers() const { return m_headers; }
+    const QList<std::optional<Field>>& Fields() const { return m_fields; }
+    QByteArray Digest() const { return m_digest.result(); }
+
+private:
+    bool takeHeader()
+    {
+        m_haveHeader = true;
+        for (int c = 0; c < m_cells.size(); ++c) {
+            m_headers << T005TrackImport::CellText(m_cells.at(c)).trimmed();
+            const std::optional<Field> field = T005TrackImport::FieldOfHeader(m_headers.back());
+            // A second column of a field is not imported: which one is meant
+            // cannot be told.
+            m_fields << (field && !m_columns.contains(*field) ? field : std::nullopt);
+            if (m_fields.back())
+                m_columns.insert(*field, c);
+        }
+        const bool hasReceiver = m_columns.contains(Field::Receiver) || m_columns.contains(Field::Name) ||
+                                 m_columns.contains(Field::Phone) || m_columns.contains(Field::Address);
+        if (m_columns.contains(Field::WaybillNo) || hasReceiver)
+            return true;
+        m_problem = QStringLiteral("第%1行的列名中没有快递单号，也没有收件人（可用的列名：快递公司、快递单号、"
+                                   "收件人、收件地址、电话、寄件时间、备注）")
+                        .arg(m_number);
+        return false;
+    }
+
+    void judge()
+    {
+        m_verdict = Verdict();
+        if (isEmptyRow(m_cells))
+            return;
+        const auto refuse = [this](const QString& why) {
+            m_verdict.kind = Verdict::Kind::Refused;
+            m_verdict.why = why;
+        };
+        T005WxExpressTrack& track = m_verdict.track;
+        track.WayBillNo = T005WaybillNo::Normalise(fieldText(m_cells, m_columns, Field::WaybillNo));
+        track.ReceiverAddress = receiverOf(m_cells, m_columns);
+        track.Remark = wx::toCrLf(fieldText(m_cells, m_columns, Field::Remark));
+        if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength)
+            return refuse(QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength));
+        if (const QString problem =
+                T005WxExpressTrack::ControlCharacterProblem(track.ReceiverAddress, QStringLiteral("收件人信息"));
+            !problem.isEmpty())
+            return refuse(problem);
+        if (const QString problem = T005TrackImport::ReceiverProblem(track.ReceiverAddress); !problem.isEmpty())
+            return refuse(problem);
+        if (wx::codePointCount(track.Remark) > T005WxExpressTrack::MaxRemarkLength)
+            return refuse(QStringLiteral("备注超过%1个字符").arg(T005WxExpressTrack::MaxRemarkLength));
+        if (const QString problem = T005WxExpressTrack::ControlCharacterProblem(track.Remark, QStringLiteral("备注"));
+            !problem.isEmpty())
+            return refuse(problem);
+        if (track.WayBillNo.isEmpty()) {
+            if (track.ReceiverAddress.isEmpty())
+                return refuse(QStringLiteral("没有快递单号，也没有收件人"));
+            m_verdict.kind = Verdict::Kind::Queue;
+            return;
+        }
+        if (const QString problem = T005WaybillNo::Problem(track.WayBillNo); !problem.isEmpty())
+            return refuse(problem);
+        const QString company = fieldText(m_cells, m_columns, Field::Company);
+        // Without a company the number's shape names it, as in the fill-in
+        // dialog.
+        track.CompanyID = company.isEmpty() ? T005WaybillNo::CompanyOfShape(track.WayBillNo) : companyOfText(company);
+        if (track.CompanyID <= 0)
+            return refuse(QStringLiteral("不认识的快递公司“%1”").arg(company));
+        const QVariant sentAt = fieldCell(m_cells, m_columns, Field::SentAt);
+        if (T005TrackImport::CellText(sentAt).trimmed().isEmpty()) {
+            track.CreationDateTime = m_now;
+        } else {
+            track.CreationDateTime = T005TrackImport::CellDateTime(sentAt);
+            if (!track.CreationDateTime.isValid())
+                return refuse(QStringLiteral("寄件时间“%1”无法识别").arg(T005TrackImport::CellText(sentAt)));
+            // A workbook may hold the day and its time of day apart.
+            const QVariant timeOfDay = fieldCell(m_cells, m_columns, Field::TimeOfDay);
+            if (track.CreationDateTime.time() == QTime(0, 0) && timeOfDay.typeId() == QMetaType::QDateTime)
+                track.CreationDateTime.setTime(timeOfDay.toDateTime().time());
+        }
+        const QString freight = fieldText(m_cells, m_columns, Field::Freight);
+        if (!freight.isEmpty()) {
+            // The dialogs' rules: an amount of at most two decimals, never negative.
+            const T005WxExpressFreight::Parsed parsed = T005WxExpressFreight::Parse(freight);
+            if (!parsed.Problem.isEmpty())
+                return refuse(QStringLiteral("%1（“%2”）").arg(parsed.Problem, freight));
+            track.Freight = T005WxExpressFreight::ValueOfCents(parsed.Cents);
+        }
+        m_verdict.kind = Verdict::Kind::Track;
+    }
+
+    // The row as read: its number and each cell's type and value, exactly.
+    void addToDigest()
+    {
+        m_digest.addData(QByteArrayView(reinterpret_cast<const char*>(&m_number), sizeof m_number));
+        for (const QVariant& cell : m_cells) {
+            QString text;
+            switch (cell.typeId()) {
+            case QMetaType::Double:
+                text = QString::number(cell.toDouble(), 'g', 17);
+                break;
+            case QMetaType::QDateTime:
+                text = cell.toDateTime().toString(Qt::ISODateWithMs);
+                break;
+            default:
+                text = cell.toString();
+                break;
+            }
+            const int type = cell.typeId();
+            m_digest.addData(QByteArrayView(reinterpret_cast<const char*>(&type), sizeof type));
+            m_digest.addData(QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2));
+            m_digest.addData(QByteArrayView("\x1e", 1));
+        }
+        m_digest.addData(QByteArrayView("\x1d", 1));
+    }
+
+    TTableRowSource& m_rows;
+    QDateTime m_now;
+    QVariantList m_cells;
+    qint64 m_number = 0;
+    bool m_haveHeader = false;
+    QStringList m_headers;
+    QList<std::optional<Field>> m_fields;
+    QMap<Field, int> m_columns;
+    Verdict m_verdict;
+    QString m_problem;
+    QCryptographicHash m_digest{QCryptographicHash::Sha256};
+};
+
+// The search keys of the tracks stored so far are written this often, so
+// that they are not all held until the end.
+constexpr int kKeyedTracksPerWrite = 1000;
+
 } // namespace
 
-bool T005TrackImport::ReadFile(const QString& fileName, std::vector<QVariantList>& rows, QString* error)
+std::unique_ptr<TTableRowSource> T005TrackImport::OpenFile(const QString& fileName, QString* error)
 {
-    rows.clear();
     const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("xlsx"))
-        return TXlsxReader::ReadFirstSheet(fileName, rows, error);
+    if (suffix == QLatin1String("xlsx")) {
+        auto reader = std::make_unique<TXlsxReader>();
+        if (!reader->Open(fileName, error))
+            return nullptr;
+        return reader;
+    }
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt")) {
-        std::vector<QStringList> texts;
-        if (!TCsvReader::ReadFile(fileName, texts, error))
-            return false;
-        rows.reserve(texts.size());
-        for (const QStringList& cells : texts) {
-            QVariantList row;
-            row.reserve(cells.size());
-            for (const QString& cell : cells)
-                row << cell;
-            rows.push_back(row);
-        }
-        return true;
+        auto reader = std::make_unique<TCsvReader>();
+        if (!reader->Open(fileName, error))
+            return nullptr;
+        return reader;
     }
     if (error)
         *error = QStringLiteral("不支持的导入格式（可用 .csv、.xlsx）：%1").arg(fileName);
-    return false;
+    return nullptr;
+}
+
+T005TrackImport::Source T005TrackImport::FileSource(const QString& fileName)
+{
+    return [fileName](QString* error) { return OpenFile(fileName, error); };
+}
+
+T005TrackImport::Source T005TrackImport::RowsSource(std::vector<QVariantList> rows)
+{
+    auto shared = std::make_shared<const std::vector<QVariantList>>(std::move(rows));
+    return [shared](QString*) -> std::unique_ptr<TTableRowSource> { return std::make_unique<RowList>(shared); };
 }
 
 std::optional<Field> T005TrackImport::FieldOfHeader(const QString& header)
@@ -237,11 +449,11 @@ QString T005TrackImport::Plan::Summary() const
 {
     if (!Problem.isEmpty())
         return Problem;
-    if (!Refused.isEmpty())
+    if (RefusedCount > 0)
         return QStringLiteral("有%1行不能导入，什么也没有写入：\n%2")
-            .arg(Refused.size())
-            .arg(Refused.join(QLatin1Char('\n')));
-    QString text = QStringLiteral("将导入%1条寄件记录，%2个待寄收件人").arg(Tracks.size()).arg(Queue.size());
+            .arg(RefusedCount)
+            .arg(RefusedText(QStringLiteral("\n")));
+    QString text = QStringLiteral("将导入%1条寄件记录，%2个待寄收件人").arg(TrackCount).arg(QueueCount);
     if (Duplicates > 0)
         text += QStringLiteral("；%1条寄件记录已有，不再导入").arg(Duplicates);
     return text + QStringLiteral("。");
@@ -249,7 +461,15 @@ QString T005TrackImport::Plan::Summary() const
 
 QString T005TrackImport::Plan::GoodRowsText() const
 {
-    return QStringLiteral("其余的%1条寄件记录、%2个待寄收件人").arg(Tracks.size()).arg(Queue.size());
+    return QStringLiteral("其余的%1条寄件记录、%2个待寄收件人").arg(TrackCount).arg(QueueCount);
+}
+
+QString T005TrackImport::Plan::RefusedText(const QString& separator) const
+{
+    QString text = Refused.join(separator);
+    if (RefusedCount > Refused.size())
+        text += separator + QStringLiteral("……另有%1行不能导入").arg(RefusedCount - Refused.size());
+    return text;
 }
 
 QString T005TrackImport::ReceiverProblem(const QString& receiver)
@@ -265,117 +485,55 @@ QString T005TrackImport::ReceiverProblem(const QString& receiver)
         .arg(match.captured());
 }
 
-T005TrackImport::Plan T005TrackImport::Prepare(const std::vector<QVariantList>& rows, const QDateTime& now, TAnyDB* db)
+T005TrackImport::Plan T005TrackImport::Prepare(const Source& source, const QDateTime& now, TAnyDB* db)
 {
     Plan plan;
-    size_t headerRow = 0;
-    while (headerRow < rows.size() && isEmptyRow(rows[headerRow]))
-        ++headerRow;
-    if (headerRow >= rows.size()) {
-        plan.Problem = QStringLiteral("文件中没有数据");
+    plan.Rows = source;
+    plan.Now = now;
+    std::unique_ptr<TTableRowSource> rows = source(&plan.Problem);
+    if (!rows)
         return plan;
-    }
-    QMap<Field, int> columns;
-    const QVariantList& header = rows[headerRow];
-    for (int c = 0; c < header.size(); ++c) {
-        plan.Headers << CellText(header.at(c)).trimmed();
-        const std::optional<Field> field = FieldOfHeader(plan.Headers.back());
-        // A second column of a field is not imported: which one is meant
-        // cannot be told.
-        plan.Fields << (field && !columns.contains(*field) ? field : std::nullopt);
-        if (plan.Fields.back())
-            columns.insert(*field, c);
-    }
-    const bool hasReceiver = columns.contains(Field::Receiver) || columns.contains(Field::Name) ||
-                             columns.contains(Field::Phone) || columns.contains(Field::Address);
-    if (!columns.contains(Field::WaybillNo) && !hasReceiver) {
-        plan.Problem = QStringLiteral("第%1行的列名中没有快递单号，也没有收件人（可用的列名：快递公司、快递单号、"
-                                      "收件人、收件地址、电话、寄件时间、备注）")
-                           .arg(headerRow + 1);
-        return plan;
-    }
-
-    for (size_t r = headerRow + 1; r < rows.size(); ++r) {
-        const QVariantList& cells = rows[r];
-        if (isEmptyRow(cells))
-            continue;
-        Row row;
-        row.Line = static_cast<int>(r + 1);
-        const auto refuse = [&](const QString& why) {
-            plan.Refused << QStringLiteral("第%1行：%2").arg(row.Line).arg(why);
-        };
-        T005WxExpressTrack& track = row.Track;
-        track.WayBillNo = T005WaybillNo::Normalise(fieldText(cells, columns, Field::WaybillNo));
-        track.ReceiverAddress = receiverOf(cells, columns);
-        track.Remark = wx::toCrLf(fieldText(cells, columns, Field::Remark));
-        if (wx::codePointCount(track.ReceiverAddress) > T005WxExpressTrack::MaxReceiverAddressLength) {
-            refuse(QStringLiteral("收件人信息超过%1个字符").arg(T005WxExpressTrack::MaxReceiverAddressLength));
-            continue;
+    Reading reading(*rows, now);
+    for (;;) {
+        const Reading::Step step = reading.Next();
+        plan.Headers = reading.Headers();
+        plan.Fields = reading.Fields();
+        if (step == Reading::Step::Problem) {
+            plan.Problem = reading.Problem();
+            return plan;
         }
-        if (const QString problem = ReceiverProblem(track.ReceiverAddress); !problem.isEmpty()) {
-            refuse(problem);
-            continue;
-        }
-        if (wx::codePointCount(track.Remark) > T005WxExpressTrack::MaxRemarkLength) {
-            refuse(QStringLiteral("备注超过%1个字符").arg(T005WxExpressTrack::MaxRemarkLength));
-            continue;
-        }
-        if (track.WayBillNo.isEmpty()) {
-            if (track.ReceiverAddress.isEmpty()) {
-                refuse(QStringLiteral("没有快递单号，也没有收件人"));
-                continue;
+        if (step == Reading::Step::End)
+            break;
+        if (plan.Preview.size() < static_cast<size_t>(PreviewRows))
+            plan.Preview.push_back(reading.Cells());
+        const Verdict& verdict = reading.Judged();
+        switch (verdict.kind) {
+        case Verdict::Kind::Empty:
+            break;
+        case Verdict::Kind::Refused:
+            if (++plan.RefusedCount <= MaxNamedRefusals)
+                plan.Refused << QStringLiteral("第%1行：%2").arg(reading.Number()).arg(verdict.why);
+            break;
+        case Verdict::Kind::Queue:
+            ++plan.QueueCount;
+            break;
+        case Verdict::Kind::Track:
+            if (db && alreadyStored(*db, verdict.track)) {
+                ++plan.Duplicates;
+                plan.DuplicateRows.push_back(reading.Number());
+            } else {
+                ++plan.TrackCount;
             }
-            plan.Queue.push_back(row);
-            continue;
+            break;
         }
-        if (const QString problem = T005WaybillNo::Problem(track.WayBillNo); !problem.isEmpty()) {
-            refuse(problem);
-            continue;
-        }
-        const QString company = fieldText(cells, columns, Field::Company);
-        // Without a company the number's shape names it, as in the fill-in
-        // dialog.
-        track.CompanyID = company.isEmpty() ? T005WaybillNo::CompanyOfShape(track.WayBillNo) : companyOfText(company);
-        if (track.CompanyID <= 0) {
-            refuse(QStringLiteral("不认识的快递公司“%1”").arg(company));
-            continue;
-        }
-        const QVariant sentAt = fieldCell(cells, columns, Field::SentAt);
-        if (CellText(sentAt).trimmed().isEmpty()) {
-            track.CreationDateTime = now;
-        } else {
-            track.CreationDateTime = CellDateTime(sentAt);
-            if (!track.CreationDateTime.isValid()) {
-                refuse(QStringLiteral("寄件时间“%1”无法识别").arg(CellText(sentAt)));
-                continue;
-            }
-            // A workbook may hold the day and its time of day apart.
-            const QVariant timeOfDay = fieldCell(cells, columns, Field::TimeOfDay);
-            if (track.CreationDateTime.time() == QTime(0, 0) && timeOfDay.typeId() == QMetaType::QDateTime)
-                track.CreationDateTime.setTime(timeOfDay.toDateTime().time());
-        }
-        const QString freight = fieldText(cells, columns, Field::Freight);
-        if (!freight.isEmpty()) {
-            // The dialogs' rules: an amount of at most two decimals, never negative.
-            const T005WxExpressFreight::Parsed parsed = T005WxExpressFreight::Parse(freight);
-            if (!parsed.Problem.isEmpty()) {
-                refuse(QStringLiteral("%1（“%2”）").arg(parsed.Problem, freight));
-                continue;
-            }
-            track.Freight = T005WxExpressFreight::ValueOfCents(parsed.Cents);
-        }
-        if (db && alreadyStored(*db, track)) {
-            ++plan.Duplicates;
-            continue;
-        }
-        plan.Tracks.push_back(row);
     }
-    if (plan.Refused.isEmpty() && plan.Tracks.empty() && plan.Queue.empty() && plan.Duplicates == 0)
+    plan.Digest = reading.Digest();
+    if (plan.RefusedCount == 0 && plan.TrackCount == 0 && plan.QueueCount == 0 && plan.Duplicates == 0)
         plan.Problem = QStringLiteral("文件中没有可导入的行");
     return plan;
 }
 
-bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows rows)
+bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows which)
 {
     const auto fail = [&](const QString& reason) {
         db.RollbackTrans();
@@ -383,34 +541,74 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows r
             *error = reason;
         return false;
     };
-    // The refused rows were never in Tracks or Queue: storing the good ones
+    // The refused rows are read again and left out: storing the good ones
     // is storing the plan without asking for it to be whole.
-    if (rows == Rows::AllOrNone ? !plan.CanStore() : !plan.CanStoreGoodRows())
+    if (which == Rows::AllOrNone ? !plan.CanStore() : !plan.CanStoreGoodRows())
         return fail(plan.Summary());
+    QString reason;
+    std::unique_ptr<TTableRowSource> rows = plan.Rows ? plan.Rows(&reason) : nullptr;
+    if (!rows)
+        return fail(reason.isEmpty() ? QStringLiteral("没有要导入的行") : reason);
     if (!db.BeginTrans())
         return fail(QStringLiteral("无法开始保存：%1").arg(db.LastExceptionMessage));
+    const QString changed = QStringLiteral("文件在预览之后被修改了，什么也没有写入，请重新导入");
+    Reading reading(*rows, plan.Now);
+    auto duplicate = plan.DuplicateRows.cbegin();
+    qint64 tracks = 0;
+    qint64 queue = 0;
+    qint64 refused = 0;
     QList<T005WxExpressTrackKeys::NewTrack> keyed;
-    for (const Row& row : plan.Tracks) {
-        T005WxExpressTrack track = row.Track;
-        db.ClearSqlTextAndParams();
-        db.AddInParams_FromEntifyInfo(track, QStringLiteral("all"));
-        // Keys from the track sequence, as every new track's.
-        const int id = db.DoInsert_ReturnSequenceID(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
-                                                    T005WxExpressTrackSharing::SequenceName);
-        if (id <= 0)
-            return fail(QStringLiteral("第%1行保存失败：%2").arg(row.Line).arg(db.LastExceptionMessage));
-        keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
-    }
-    for (const Row& row : plan.Queue) {
-        if (!T005ReceiverQueue::Add(db, row.Track.ReceiverAddress, row.Track.Remark))
-            return fail(QStringLiteral("第%1行保存失败：%2").arg(row.Line).arg(db.LastExceptionMessage));
-    }
     // The keys go with the tracks: new IDs may lie below the keyed
     // watermark (after the newest tracks were deleted), where the catch-up
     // never looks.
-    QString keyError;
-    if (!T005WxExpressTrackKeys::StoreNew(db.Connection(), keyed, &keyError))
-        return fail(QStringLiteral("保存搜索关键字失败：%1").arg(keyError));
+    const auto storeKeys = [&] {
+        QString keyError;
+        if (!T005WxExpressTrackKeys::StoreNew(db.Connection(), keyed, &keyError))
+            return fail(QStringLiteral("保存搜索关键字失败：%1").arg(keyError));
+        keyed.clear();
+        return true;
+    };
+    for (;;) {
+        const Reading::Step step = reading.Next();
+        if (step == Reading::Step::Problem)
+            return fail(reading.Problem());
+        if (step == Reading::Step::End)
+            break;
+        const Verdict& verdict = reading.Judged();
+        const qint64 line = reading.Number();
+        if (verdict.kind == Verdict::Kind::Refused) {
+            if (which == Rows::AllOrNone)
+                return fail(changed);
+            ++refused;
+        } else if (verdict.kind == Verdict::Kind::Queue) {
+            ++queue;
+            if (!T005ReceiverQueue::Add(db, verdict.track.ReceiverAddress, verdict.track.Remark))
+                return fail(QStringLiteral("第%1行保存失败：%2").arg(line).arg(db.LastExceptionMessage));
+        } else if (verdict.kind == Verdict::Kind::Track) {
+            if (duplicate != plan.DuplicateRows.cend() && *duplicate == line) {
+                ++duplicate;
+                continue;
+            }
+            ++tracks;
+            T005WxExpressTrack track = verdict.track;
+            db.ClearSqlTextAndParams();
+            db.AddInParams_FromEntifyInfo(track, QStringLiteral("all"));
+            // Keys from the track sequence, as every new track's.
+            const int id =
+                db.DoInsert_ReturnSequenceID(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
+                                             T005WxExpressTrackSharing::SequenceName);
+            if (id <= 0)
+                return fail(QStringLiteral("第%1行保存失败：%2").arg(line).arg(db.LastExceptionMessage));
+            keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
+            if (keyed.size() >= kKeyedTracksPerWrite && !storeKeys())
+                return false;
+        }
+    }
+    if (!storeKeys())
+        return false;
+    if (reading.Digest() != plan.Digest || tracks != plan.TrackCount || queue != plan.QueueCount ||
+        refused != plan.RefusedCount)
+        return fail(changed);
     if (!db.CommitTrans()) {
         if (error)
             *error = QStringLiteral("导入没有完成：%1").arg(db.LastExceptionMessage);

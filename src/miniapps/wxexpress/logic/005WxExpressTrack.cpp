@@ -65,6 +65,18 @@ QString T005WxExpressTrack::MakeText_WxCodeWithRemark() const
     return joinLines(items);
 }
 
+QString T005WxExpressTrack::ControlCharacterProblem(const QString& text, const QString& what)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.category() != QChar::Other_Control)
+            continue;
+        const QString name = c == QLatin1Char('\t') ? QStringLiteral("制表符") : QStringLiteral("控制字符");
+        const QString code = QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        return QStringLiteral("%1中有%2（U+%3）").arg(what, name, code);
+    }
+    return {};
+}
+
 bool T005WxExpressTrack::DB_Insert()
 {
     TAnyDB* db = TAnyDB::Global();

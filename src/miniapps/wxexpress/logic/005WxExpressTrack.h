@@ -16,6 +16,11 @@ public:
     static constexpr int MaxWayBillNoLength = 30;
     static constexpr int MaxReceiverAddressLength = 200;
     static constexpr int MaxRemarkLength = 500;
+    // Why a receiver's or a remark's text cannot be stored, or empty: it
+    // holds a control character other than a line break (a NUL, a tab, an
+    // escape), which nobody types into the fill-in dialog and which the
+    // message and the list cannot show. `what` names the text ("收件人信息").
+    static QString ControlCharacterProblem(const QString& text, const QString& what);
 
     // Inserts the track as a new row with the next ID and sets TrackID (0
     // when the insert failed). True when the new ID is greater than 0.

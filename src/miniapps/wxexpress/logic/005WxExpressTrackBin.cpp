@@ -73,6 +73,11 @@ bool T005WxExpressTrackBin::IsComplete(QSqlDatabase db)
     return true;
 }
 
+QStringList T005WxExpressTrackBin::ColumnNames()
+{
+    return kColumns.split(QStringLiteral(", ")) << QStringLiteral("DeletedDateTime");
+}
+
 bool T005WxExpressTrackBin::Complete(QSqlDatabase db, QString* error)
 {
     bool changed = false;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // The recycle bin of tracks: a deleted track moves into a table of its own
 // with the time of its deletion, so that the lists, the search, the search
@@ -21,6 +22,8 @@ public:
     // it changed something.
     static bool IsComplete(QSqlDatabase db);
     static bool Complete(QSqlDatabase db, QString* error = nullptr);
+    // The columns of the bin's table, as Complete makes it.
+    static QStringList ColumnNames();
 
     // Moves the track into the bin, stamped with `at`; one transaction.
     // False with the reason when the track is not there or a statement failed.

@@ -17,17 +17,22 @@ struct Column
 {
     const char* name;
     const char* type;
+    bool addedLater = false; // not in the creation script
 };
 
 // As in the table's creation script (db_005_WxExpress_001), and after them
 // the columns added since.
 constexpr Column kColumns[] = {
-    {"TRACKID", "\"_INTEGER\" NOT NULL"},    {"COMPANYID", "\"_INTEGER\""}, {"WAYBILLNO", "\"_VARCHAR_30\""},
-    {"RECEIVERADDRESS", "\"_VARCHAR_200\""}, {"FREIGHT", "\"_NUM_15_2\""},  {"CREATIONDATETIME", "\"_TIMESTAMP\""},
+    {"TRACKID", "\"_INTEGER\" NOT NULL"},
+    {"COMPANYID", "\"_INTEGER\""},
+    {"WAYBILLNO", "\"_VARCHAR_30\""},
+    {"RECEIVERADDRESS", "\"_VARCHAR_200\""},
+    {"FREIGHT", "\"_NUM_15_2\""},
+    {"CREATIONDATETIME", "\"_TIMESTAMP\""},
     {"REMARK", "\"_VARCHAR_500\""},
     // The key a sending got when it was kept in the program folder (see
     // T005WxExpressPendingTracks); empty for every other row.
-    {"KEPTKEY", "VARCHAR(36) CHARACTER SET ASCII"},
+    {"KEPTKEY", "VARCHAR(36) CHARACTER SET ASCII", true},
 };
 
 const QString kPrimaryKey = QStringLiteral("PK_T_005_WXEXPRESS_TRACK");
@@ -78,9 +83,46 @@ constexpr KeyObject kKeyObjects[] = {
     {"G_005_RECEIVERQUEUE_ID", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_RECEIVERQUEUE_ID"},
 };
 
+// The tables later versions added beside the track table, with their
+// columns as the definitions above and the recycle bin's make them.
+struct LaterTable
+{
+    QString name;
+    QString caption;
+    QStringList columns;
+};
+
+QList<LaterTable> laterTables()
+{
+    return {
+        {QStringLiteral("T_005_WxExpress_TrackKey"),
+         QStringLiteral("搜索关键字表"),
+         {QStringLiteral("KeyHash"), QStringLiteral("TrackID")}},
+        {QStringLiteral("T_005_WxExpress_ReceiverQueue"),
+         QStringLiteral("待寄收件人表"),
+         {QStringLiteral("QueueID"), QStringLiteral("ReceiverAddress"), QStringLiteral("Remark"),
+          QStringLiteral("AddedAt")}},
+        {T005WxExpressTrackBin::TableName(), QStringLiteral("回收站表"), T005WxExpressTrackBin::ColumnNames()},
+    };
+}
+
 QString table()
 {
     return T005WxExpressTrack::TableName();
+}
+
+// The columns of the list the table lacks, upper case as the engine names
+// them.
+QStringList missingColumns(QSqlDatabase db, const QString& tableName, const QStringList& columns)
+{
+    QStringList present;
+    TFdConnectionUtils::ListTableFields(db, tableName, present);
+    QStringList missing;
+    for (const QString& column : columns) {
+        if (!present.contains(column, Qt::CaseInsensitive))
+            missing << column.toUpper();
+    }
+    return missing;
 }
 
 QString allColumns()
@@ -167,6 +209,30 @@ bool hasAllKeyObjects(QSqlDatabase db)
 }
 
 } // namespace
+
+QString T005WxExpressTrackSchema::RestoreProblem(QSqlDatabase db)
+{
+    if (!TFdConnectionUtils::IsExistTable(db, table()))
+        return QStringLiteral("数据库中没有寄件记录表（%1）").arg(table().toUpper());
+    QStringList first;
+    for (const Column& column : kColumns) {
+        if (!column.addedLater)
+            first << QString::fromLatin1(column.name);
+    }
+    const auto lacking = [](const QString& caption, const QString& name, const QStringList& missing) {
+        return QStringLiteral("数据库的%1（%2）缺少列 %3，不是本程序的数据库结构")
+            .arg(caption, name.toUpper(), missing.join(QStringLiteral("、")));
+    };
+    if (const QStringList missing = missingColumns(db, table(), first); !missing.isEmpty())
+        return lacking(QStringLiteral("寄件记录表"), table(), missing);
+    for (const LaterTable& later : laterTables()) {
+        if (!TFdConnectionUtils::IsExistTable(db, later.name))
+            continue;
+        if (const QStringList missing = missingColumns(db, later.name, later.columns); !missing.isEmpty())
+            return lacking(later.caption, later.name, missing);
+    }
+    return {};
+}
 
 QStringList T005WxExpressTrackSchema::IndexNames()
 {

@@ -17,6 +17,14 @@ public:
     // True when every column of the table can be read and the key and the
     // indexes exist.
     static bool IsComplete(QSqlDatabase db);
+    // Why a database cannot be restored as the program's, or empty when
+    // opening it (Complete()) makes it whole: the track table must be there
+    // with the columns of its first version. What later versions added may
+    // be missing, as in a backup an older version made (Complete() adds it):
+    // the track table's later columns, the tables of the search keys, the
+    // receiver queue and the recycle bin. Such a table that is there must
+    // hold its columns, which Complete() does not look at.
+    static QString RestoreProblem(QSqlDatabase db);
     // The names of the indexes Complete() makes.
     static QStringList IndexNames();
 

@@ -15,9 +15,9 @@ bool TMiniAppInterface_005_WxExpress::AlterDatabaseStruct()
     return T005WxExpressTrackSchema::Complete(db->Connection());
 }
 
-QString TMiniAppInterface_005_WxExpress::RequiredTableForRestore() const
+QString TMiniAppInterface_005_WxExpress::RestoreProblem(const QSqlDatabase& candidate) const
 {
-    return T005WxExpressTrack::TableName();
+    return T005WxExpressTrackSchema::RestoreProblem(candidate);
 }
 
 int TMiniAppInterface_005_WxExpress::TodaySendingCount()

@@ -13,7 +13,7 @@ class TMiniAppInterface_005_WxExpress : public TMiniAppInterface
 public:
     bool AlterDatabaseStruct() override;
     bool Sub_Login() override { return true; }
-    QString RequiredTableForRestore() const override;
+    QString RestoreProblem(const QSqlDatabase& candidate) const override;
     // The sendings made today in the open database.
     int TodaySendingCount() override;
     // The number of sendings made on the day.

@@ -8,6 +8,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -38,9 +39,9 @@ std::pair<QString, QString> refusedRowParts(const QString& refused)
 // What a finished import stored, for its report.
 QString importedText(const T005TrackImport::Plan& plan, T005TrackImport::Rows rows)
 {
-    QString text = QStringLiteral("已导入%1条寄件记录，%2个待寄收件人").arg(plan.Tracks.size()).arg(plan.Queue.size());
-    if (rows == T005TrackImport::Rows::GoodOnly && !plan.Refused.isEmpty())
-        text += QStringLiteral("；%1行不能导入，没有导入").arg(plan.Refused.size());
+    QString text = QStringLiteral("已导入%1条寄件记录，%2个待寄收件人").arg(plan.TrackCount).arg(plan.QueueCount);
+    if (rows == T005TrackImport::Rows::GoodOnly && plan.RefusedCount > 0)
+        text += QStringLiteral("；%1行不能导入，没有导入").arg(plan.RefusedCount);
     return text + QStringLiteral("。");
 }
 
@@ -84,8 +85,7 @@ TDlgImportData::TDlgImportData(QWidget* owner) : TBaseDlgOKCancel(owner)
     connect(btnImportGood, &QPushButton::clicked, this, [this] { done(mrGoodRows); });
 }
 
-void TDlgImportData::Init(const QString& fileName, const std::vector<QVariantList>& rows,
-                          const T005TrackImport::Plan& plan)
+void TDlgImportData::Init(const QString& fileName, const T005TrackImport::Plan& plan)
 {
     lblFile->setText(QStringLiteral("文件：%1").arg(QFileInfo(fileName).fileName()));
     lblFile->setToolTip(fileName);
@@ -99,30 +99,34 @@ void TDlgImportData::Init(const QString& fileName, const std::vector<QVariantLis
     gridRows->setColumnCount(static_cast<int>(plan.Headers.size()));
     gridRows->setHorizontalHeaderLabels(plan.Headers);
     // The rows after the header, as the file holds them.
-    size_t first = 0;
-    while (first < rows.size() && rows[first].isEmpty())
-        ++first;
-    int shown = 0;
-    for (size_t r = first + 1; r < rows.size() && shown < PreviewRows; ++r, ++shown) {
-        gridRows->setRowCount(shown + 1);
-        for (int c = 0; c < rows[r].size() && c < gridRows->columnCount(); ++c)
-            gridRows->setItem(shown, c, new QTableWidgetItem(T005TrackImport::CellText(rows[r].at(c))));
+    gridRows->setRowCount(static_cast<int>(plan.Preview.size()));
+    for (int r = 0; r < gridRows->rowCount(); ++r) {
+        const QVariantList& cells = plan.Preview[static_cast<size_t>(r)];
+        for (int c = 0; c < cells.size() && c < gridRows->columnCount(); ++c)
+            gridRows->setItem(r, c, new QTableWidgetItem(T005TrackImport::CellText(cells.at(c))));
     }
     gridRows->resizeColumnsToContents();
-    const bool offerGood = !plan.CanStore() && !plan.Refused.isEmpty() && plan.CanStoreGoodRows();
+    const bool offerGood = !plan.CanStore() && plan.RefusedCount > 0 && plan.CanStoreGoodRows();
     lblSummary->setText(offerGood ? QStringLiteral("有%1行不能导入（见下表）。可以修改文件后重新导入，或者只导入%2。")
-                                        .arg(plan.Refused.size())
+                                        .arg(plan.RefusedCount)
                                         .arg(plan.GoodRowsText())
                                   : plan.Summary());
     lblSummary->setStyleSheet(plan.CanStore() ? QString() : QStringLiteral("color: #c00000;"));
-    gridRefused->setRowCount(static_cast<int>(plan.Refused.size()));
+    // The refused rows the plan names, and a last line for the others.
+    const qint64 unnamed = plan.RefusedCount - plan.Refused.size();
+    gridRefused->setRowCount(static_cast<int>(plan.Refused.size() + (unnamed > 0 ? 1 : 0)));
     for (int r = 0; r < plan.Refused.size(); ++r) {
         const auto [row, reason] = refusedRowParts(plan.Refused.at(r));
         gridRefused->setItem(r, 0, new QTableWidgetItem(row));
         gridRefused->setItem(r, 1, new QTableWidgetItem(reason));
     }
+    if (unnamed > 0) {
+        gridRefused->setItem(static_cast<int>(plan.Refused.size()), 0, new QTableWidgetItem(QStringLiteral("……")));
+        gridRefused->setItem(static_cast<int>(plan.Refused.size()), 1,
+                             new QTableWidgetItem(QStringLiteral("另有%1行不能导入").arg(unnamed)));
+    }
     gridRefused->resizeColumnToContents(0);
-    gridRefused->setVisible(!plan.Refused.isEmpty());
+    gridRefused->setVisible(plan.RefusedCount > 0);
     btnOK->setEnabled(plan.CanStore());
     btnImportGood->setVisible(offerGood);
 }
@@ -139,27 +143,34 @@ int TDlgImportData_UI::ShowFile(QWidget* owner, const QString& fileName)
     TAnyDB* db = TAnyDB::Global();
     if (!db)
         return 0;
-    std::vector<QVariantList> rows;
-    QString error;
-    if (!T005TrackImport::ReadFile(fileName, rows, &error)) {
-        TProcedure::MsgBox(owner, error, kCaption, TProcedure::MB_ICONERROR);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const T005TrackImport::Plan plan =
+        T005TrackImport::Prepare(T005TrackImport::FileSource(fileName), TClock::Now(), db);
+    QGuiApplication::restoreOverrideCursor();
+    // A file refused before its header (no table, a text of no known
+    // encoding) says so at once; one refused further on shows its preview.
+    if (!plan.Problem.isEmpty() && plan.Headers.isEmpty()) {
+        TProcedure::MsgBox(owner, plan.Problem, kCaption, TProcedure::MB_ICONERROR);
         return 0;
     }
-    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), db);
+    QString error;
     TDlgImportData dialog(owner);
-    dialog.Init(fileName, rows, plan);
+    dialog.Init(fileName, plan);
     const int choice = TxModalDialog::Exec(dialog);
     if (choice != TBaseDialog::mrOK && choice != TDlgImportData::mrGoodRows)
         return 0;
     const auto which =
         choice == TDlgImportData::mrGoodRows ? T005TrackImport::Rows::GoodOnly : T005TrackImport::Rows::AllOrNone;
-    if (!T005TrackImport::Store(*db, plan, &error, which)) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool stored = T005TrackImport::Store(*db, plan, &error, which);
+    QGuiApplication::restoreOverrideCursor();
+    if (!stored) {
         TProcedure::MsgBox(owner, QStringLiteral("导入失败，什么也没有写入：\n%1").arg(error), kCaption,
                            TProcedure::MB_ICONERROR);
         return 0;
     }
     TProcedure::MsgBox(owner, importedText(plan, which), kCaption, TProcedure::MB_ICONINFORMATION);
-    return plan.Tracks.empty()
+    return plan.TrackCount == 0
                ? 0
                : db->DoSelect_ScalarInt(QStringLiteral("select max(TrackID) from t_005_WxExpress_Track"));
 }

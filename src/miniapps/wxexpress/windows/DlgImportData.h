@@ -17,14 +17,14 @@ class TDlgImportData : public TBaseDlgOKCancel
     Q_OBJECT
 
 public:
-    static constexpr int PreviewRows = 10;
+    static constexpr int PreviewRows = T005TrackImport::PreviewRows;
     // The result of "只导入正确的行".
     static constexpr int mrGoodRows = 100;
 
     explicit TDlgImportData(QWidget* owner);
 
     // Shows the file's plan; OK is offered only when it can be stored.
-    void Init(const QString& fileName, const std::vector<QVariantList>& rows, const T005TrackImport::Plan& plan);
+    void Init(const QString& fileName, const T005TrackImport::Plan& plan);
 
     QLabel* lblFile = nullptr;
     QTableWidget* gridMapping = nullptr; // one row per column of the file
