@@ -37,6 +37,13 @@ public:
     // "找到 N 条" beside the search box, or what to type.
     QLabel* lblSearchCount = nullptr;
 
+    // What the search strip says of the matches: their count, that they are
+    // being counted (the newest shown), that there are more than the cap,
+    // and that older sendings are still being keyed.
+    static QString SearchCountText(int rows, bool counting, bool capped, bool keying);
+    // The status bar's text while tracks are keyed beside the window.
+    static QString KeyingText(int passed, int total);
+
     // The question before a track is deleted.
     static QString DeleteQuestion(int companyID, const QString& waybillNo, const QString& receiverAddress);
 
