@@ -5,7 +5,9 @@
 //     longest stall of the window's event loop meanwhile (goal: under
 //     5 minutes for a million, no stall a person notices);
 //   - the key table's size against the track table's (goal: at most about
-//     the track table's own size);
+//     the track table's own size), and the file's before and after;
+//   - the schema step at the start, which drops an older version's key
+//     table when the kept database has one;
 //   - for a phone's last four digits, a whole phone, a name, a number's
 //     beginning, a whole number, a common city, the commonest word and two
 //     words: the time from the search to its first page (goal: within
@@ -18,9 +20,14 @@
 #include "data/PagedRowSource.h"
 #include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
+#include "miniapps/wxexpress/windows/WxExpressMainForm.h"
 #include "ui/DataGridModel.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -137,7 +144,12 @@ void key(const TAnyDB_QtSql_Firebird& db, int tracks)
         loop.quit();
     });
     QElapsedTimer timer;
+    // A store of a track's keys in the window waits for the batch under way.
+    qint64 lastBatchAt = 0;
+    qint64 longestBatch = 0;
     QObject::connect(&catchUp, &T005WxExpressKeyCatchUp::Progress, [&](int passed, int total) {
+        longestBatch = std::max(longestBatch, timer.elapsed() - lastBatchAt);
+        lastBatchAt = timer.elapsed();
         const int percent = total > 0 ? static_cast<int>(100LL * passed / total) : 0;
         if (percent / 10 != lastPercent / 10)
             std::fprintf(stderr, "  keyed %d of %d after %.1f s\n", passed, total, timer.elapsed() / 1000.0);
@@ -150,9 +162,10 @@ void key(const TAnyDB_QtSql_Firebird& db, int tracks)
     loop.exec();
     const double seconds = timer.elapsed() / 1000.0;
     meter.Stop();
-    std::printf("keying %d tracks beside the window: %.1f s (%s), %d per batch, longest stall of the window %lld ms\n",
+    std::printf("keying %d tracks beside the window: %.1f s (%s), %d per batch (the longest %lld ms), longest stall of "
+                "the window %lld ms\n",
                 tracks, seconds, ok ? "all keyed" : qPrintable(error), T005WxExpressKeyCatchUp::TracksPerBatch,
-                static_cast<long long>(meter.LongestMs()));
+                static_cast<long long>(longestBatch), static_cast<long long>(meter.LongestMs()));
 }
 
 struct Timing
@@ -192,7 +205,18 @@ Timing searchOnce(TAnyDB_QtSql_Firebird& db, const QString& typed)
     return timing;
 }
 
-void search(TAnyDB_QtSql_Firebird& db, const char* what, const QString& typed)
+// The matches counted by reading every track (the condition the keys stand
+// for), to check the search's count against.
+int scanned(TAnyDB_QtSql_Firebird& db, const QString& condition)
+{
+    QSqlQuery query(db.Connection());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select count(*) from t_005_WxExpress_Track where ") + condition) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+void search(TAnyDB_QtSql_Firebird& db, const char* what, const QString& typed, const QString& condition = {})
 {
     constexpr int runs = 5;
     std::vector<Timing> timings;
@@ -208,9 +232,52 @@ void search(TAnyDB_QtSql_Firebird& db, const char* what, const QString& typed)
         worstPage = std::max(worstPage, t.firstPageMs);
         worstCount = std::max(worstCount, t.countMs);
     }
-    std::printf("  %-24s %-22s first page %7.1f ms (worst %7.1f)   count %7.1f ms (worst %7.1f)   %s%d\n", what,
+    QString check;
+    if (!condition.isEmpty()) {
+        const int all = scanned(db, condition);
+        const int shown = TPagedRowSource::RowsOfCount(T005WxExpressTrackKeys::SearchQuery(typed), all);
+        const bool same = shown == median.rows && (all > T005WxExpressTrackKeys::CountCap) == median.capped;
+        check = QStringLiteral("(a scan of all tracks: %1, %2)").arg(all).arg(same ? "the same" : "DIFFERENT");
+    }
+    std::printf("  %-24s %-22s first page %7.1f ms (worst %7.1f)   count %7.1f ms (worst %7.1f)   %s%d %s\n", what,
                 qPrintable(typed), median.firstPageMs, worstPage, median.countMs, worstCount,
-                median.capped ? "more than " : "", median.rows);
+                median.capped ? "more than " : "", median.rows, qPrintable(check));
+}
+
+// In the window: from the text typed (the last key) until the list shows
+// the first page and the strip its first words, the pause in the typing
+// included.
+void searchInTheWindow(const QList<QPair<const char*, QString>>& searches)
+{
+    TWxExpressMainForm form;
+    form.show();
+    QElapsedTimer started;
+    started.start();
+    while (form.IsFirstActive && started.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    TFrameWxExpressTrackGrid* grid = form.frmGrid;
+    grid->OpenSearch();
+    std::printf("in the window, from the last key to the first page shown (the pause of %d ms included):\n",
+                TFrameWxExpressTrackGrid::SearchPauseMs);
+    for (const auto& [what, typed] : searches) {
+        double worst = 0;
+        for (int run = 0; run < 3; ++run) {
+            // An empty box and the period listed again, the pause stopped.
+            grid->cboKey->lineEdit()->clear();
+            grid->CloseSearch();
+            QApplication::processEvents();
+            grid->OpenSearch();
+            QElapsedTimer timer;
+            timer.start();
+            grid->cboKey->lineEdit()->setText(typed);
+            while (!grid->IsSearching() && timer.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            QApplication::processEvents();
+            worst = std::max(worst, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("  %-24s %-22s %7.1f ms (worst of 3), %s\n", what, qPrintable(typed), worst,
+                    qPrintable(grid->lblSearchCount->text()));
+    }
 }
 
 } // namespace
@@ -242,7 +309,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot keep it in %s\n", qPrintable(kept));
     }
     printSizes("before keying", temp.FdbPath());
-    if (!openTrackDatabase(temp, db)) {
+    // The schema step as the program runs it at its start: on a database of
+    // an older version it drops that version's keys.
+    QElapsedTimer schema;
+    schema.start();
+    const bool opened = openTrackDatabase(temp, db);
+    std::printf("opening with the schema step: %.1f s\n", schema.elapsed() / 1000.0);
+    if (!opened) {
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(db.LastConnectionErrorText()));
         return 1;
     }
@@ -254,17 +327,29 @@ int main(int argc, char** argv)
 
     std::printf("search over %d sendings (median of 5, the count made beside the window, capped at %d):\n", tracks,
                 T005WxExpressTrackKeys::CountCap);
-    search(db, "phone's last four digits", QStringLiteral("4321"));
-    search(db, "whole phone", QStringLiteral("13800007919"));
-    search(db, "name", QStringLiteral("王伟"));
-    search(db, "number's beginning", QStringLiteral("SF13579001"));
-    search(db, "whole number", QStringLiteral("SF1357900123456"));
-    search(db, "common city", QStringLiteral("东莞"));
-    search(db, "commonest word", QStringLiteral("广东"));
-    search(db, "two words", QStringLiteral("王伟 东莞"));
+    const QString tail = QStringLiteral("(ReceiverAddress like '%4321' or WayBillNo like '%4321' or "
+                                        "WayBillNo starting with '4321')");
+    search(db, "phone's last four digits", QStringLiteral("4321"), tail);
+    search(db, "whole phone", QStringLiteral("13800007919"),
+           QStringLiteral("ReceiverAddress containing '13800007919'"));
+    search(db, "name", QStringLiteral("王伟"), QStringLiteral("ReceiverAddress containing '王伟'"));
+    search(db, "number's beginning", QStringLiteral("SF13579001"),
+           QStringLiteral("WayBillNo starting with 'SF13579001'"));
+    search(db, "whole number", QStringLiteral("SF1357900123456"), QStringLiteral("WayBillNo = 'SF1357900123456'"));
+    search(db, "common city", QStringLiteral("东莞"), QStringLiteral("ReceiverAddress containing '东莞'"));
+    search(db, "commonest word", QStringLiteral("广东"), QStringLiteral("ReceiverAddress containing '广东'"));
+    search(db, "two words", QStringLiteral("王伟 东莞"),
+           QStringLiteral("ReceiverAddress containing '王伟' and ReceiverAddress containing '东莞'"));
     search(db, "two words, city first", QStringLiteral("东莞 王伟"));
-    search(db, "city and phone tail", QStringLiteral("东莞 4321"));
-    search(db, "number and city", QStringLiteral("SF13579001 东莞"));
+    search(db, "city and phone tail", QStringLiteral("东莞 4321"),
+           QStringLiteral("ReceiverAddress containing '东莞' and ") + tail);
+    search(db, "number and city", QStringLiteral("SF13579001 东莞"),
+           QStringLiteral("WayBillNo starting with 'SF13579001' and ReceiverAddress containing '东莞'"));
+    searchInTheWindow({{"phone's last four digits", QStringLiteral("4321")},
+                       {"name", QStringLiteral("王伟")},
+                       {"number's beginning", QStringLiteral("SF13579001")},
+                       {"common city", QStringLiteral("东莞")},
+                       {"two words", QStringLiteral("王伟 东莞")}});
     TAnyDB::SetGlobal(nullptr);
     return 0;
 }

@@ -608,3 +608,13 @@ TEST_F(SearchOnFile, AnOlderVersionsKeysGiveWayToTheNewOnes)
     ASSERT_TRUE(keys.next());
     EXPECT_EQ(keys.value(0).toInt(), 2);
 }
+
+TEST(TrackKeys, TheStatusBarTellsHowFarTheKeyingHasCome)
+{
+    EXPECT_EQ(TFrameWxExpressTrackGrid::KeyingText(0, 0), QStringLiteral("正在建立查找索引..."));
+    EXPECT_EQ(TFrameWxExpressTrackGrid::KeyingText(400000, 1000000),
+              QStringLiteral("正在建立查找索引 40%（400000/1000000）"));
+    // Never 100% while it goes on.
+    EXPECT_EQ(TFrameWxExpressTrackGrid::KeyingText(1000000, 1000000),
+              QStringLiteral("正在建立查找索引 99%（1000000/1000000）"));
+}

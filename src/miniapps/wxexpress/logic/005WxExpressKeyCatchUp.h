@@ -30,9 +30,10 @@ public:
     int TracksPassed() const { return m_passed.load(); }
 
     // Tracks per batch: each batch is one committed transaction, kept when
-    // the program is ended in the middle of the next; the window's own
-    // store of a track's keys waits for at most one batch.
-    static constexpr int TracksPerBatch = 2000;
+    // the program is ended in the middle of the next. The window's own store
+    // of a track's keys waits for at most one batch (about 130 ms on a
+    // million sendings), so batches are no larger.
+    static constexpr int TracksPerBatch = 1000;
 
 signals:
     // After each batch: the tracks passed and those there were to pass when

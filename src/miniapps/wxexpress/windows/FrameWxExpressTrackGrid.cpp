@@ -219,9 +219,11 @@ void TFrameWxExpressTrackGrid::buildSearch()
     btnSearchCancel->setToolTip(QStringLiteral("回到查找前的时段（Esc）"));
     disconnect(btnSearchCancel, nullptr, pnlSearch, nullptr);
     connect(btnSearchCancel, &QPushButton::clicked, this, &TFrameWxExpressTrackGrid::CloseSearch);
-    // As the user types, once the typing pauses.
+    // As the user types, once the typing pauses: a search's first page takes
+    // a few milliseconds on any number of sendings, so the pause is short
+    // (the result shows within 200 ms of the last key).
     m_searchDelay.setSingleShot(true);
-    m_searchDelay.setInterval(250);
+    m_searchDelay.setInterval(SearchPauseMs);
     connect(cboKey, &QComboBox::editTextChanged, this, [this] { m_searchDelay.start(); });
     connect(&m_searchDelay, &QTimer::timeout, this, [this] { Search(cboKey->currentText()); });
     connect(this, &TBaseFrameDataGrid::SearchRequested, this, [this](const QString& text) {

@@ -29,6 +29,8 @@ public:
     // or whose receiver holds its words, phone number or a phone's last four
     // digits. Empty text returns to the period.
     void Search(const QString& text);
+    // The pause in the typing after which the search runs.
+    static constexpr int SearchPauseMs = 120;
     // Opens the search strip with the focus in its box (Ctrl+F).
     void OpenSearch();
     // Hides the search strip and lists the period shown before the search.
