@@ -30,10 +30,11 @@ public:
     int TracksPassed() const { return m_passed.load(); }
 
     // Tracks per batch: each batch is one committed transaction, kept when
-    // the program is ended in the middle of the next. The window's own store
-    // of a track's keys waits for at most one batch (about 130 ms on a
-    // million sendings), so batches are no larger.
-    static constexpr int TracksPerBatch = 1000;
+    // the program is ended in the middle of the next. A new sending's keys
+    // never wait for a batch; a correction of an older sending waits for the
+    // one under way (a quarter of a second on a million sendings), so
+    // batches are no larger: fewer, larger commits would key faster.
+    static constexpr int TracksPerBatch = 2000;
 
 signals:
     // After each batch: the tracks passed and those there were to pass when

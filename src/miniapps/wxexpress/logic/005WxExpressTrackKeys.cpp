@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,6 @@ constexpr int kLongestWord = 20;
 // title ("罗琳十女士"); longer runs are no names and would only fill the index.
 constexpr int kLongestNameWord = 5;
 constexpr int kMostParts = 4;
-// Rows of this many tracks each in one statement when many are keyed at
-// once (a statement's text stays well within the engine's 64 KB).
-constexpr int kRowsPerBlock = 150;
 
 const QString kAddressPartEnds = QStringLiteral("省市区县镇乡路街村号");
 
@@ -33,6 +32,25 @@ QMutex& writing()
     static QMutex mutex;
     return mutex;
 }
+
+// The batch under way when it keys older tracks, below the marks: a track
+// above the upper mark (a sending just stored) is none of its tracks, and
+// its keys are stored without waiting for the batch.
+std::atomic<bool> batchGoesDown{false};
+std::atomic<qint64> batchUpTo{0};
+
+class TBatchUnderWay
+{
+public:
+    TBatchUnderWay(bool down, qint64 upTo)
+    {
+        batchUpTo = upTo;
+        batchGoesDown = down;
+    }
+    ~TBatchUnderWay() { batchGoesDown = false; }
+    TBatchUnderWay(const TBatchUnderWay&) = delete;
+    TBatchUnderWay& operator=(const TBatchUnderWay&) = delete;
+};
 
 bool isAsciiLetter(QChar c)
 {
@@ -264,30 +282,38 @@ struct KeyRow
     QList<qint32> keys;
 };
 
-// Inserts key rows; the values are integers the program made, written into
-// the statement text so that many rows go in one statement. A row another
-// connection stored meanwhile (a desk that keyed the same track) stays.
+// Inserts key rows through one prepared statement, run once per row (a
+// statement of many rows written out costs the engine more to compile than
+// the inserts). A row another connection stored meanwhile (a desk that
+// keyed the same track) stays when keepExisting: only that insert fails,
+// the transaction goes on.
 bool insertKeyRows(QSqlDatabase db, const std::vector<KeyRow>& rows, bool keepExisting, QString* error)
 {
-    QSqlQuery query(db);
-    const QString columns = keyColumnList();
-    for (size_t start = 0; start < rows.size(); start += kRowsPerBlock) {
-        QString block = QStringLiteral("execute block as begin\n");
-        const size_t end = std::min(rows.size(), start + kRowsPerBlock);
-        for (size_t i = start; i < end; ++i) {
-            QStringList values{QString::number(rows[i].trackID)};
-            for (int c = 0; c < T005WxExpressTrackKeys::KeyColumns; ++c)
-                values << (c < rows[i].keys.size() ? QString::number(rows[i].keys.at(c)) : QStringLiteral("null"));
-            const QString insert =
-                QStringLiteral("insert into %1 (TrackID, %2) values (%3);")
-                    .arg(T005WxExpressTrackKeys::TableName(), columns, values.join(QLatin1Char(',')));
-            block += keepExisting
-                         ? QStringLiteral("begin %1 when gdscode unique_key_violation do begin end end\n").arg(insert)
-                         : insert + QLatin1Char('\n');
-        }
-        block += QStringLiteral("end");
-        if (!exec(query, block, error))
-            return false;
+    if (rows.empty())
+        return true;
+    QSqlQuery insert(db);
+    QStringList marks;
+    for (int c = 0; c <= T005WxExpressTrackKeys::KeyColumns; ++c)
+        marks << QStringLiteral("?");
+    if (!insert.prepare(QStringLiteral("insert into %1 (TrackID, %2) values (%3)")
+                            .arg(T005WxExpressTrackKeys::TableName(), keyColumnList(), marks.join(QLatin1Char(','))))) {
+        if (error)
+            *error = insert.lastError().text();
+        return false;
+    }
+    const QVariant none = QVariant(QMetaType(QMetaType::Int));
+    for (const KeyRow& row : rows) {
+        insert.bindValue(0, row.trackID);
+        for (int c = 0; c < T005WxExpressTrackKeys::KeyColumns; ++c)
+            insert.bindValue(c + 1, c < row.keys.size() ? QVariant(row.keys.at(c)) : none);
+        if (insert.exec())
+            continue;
+        const QString why = insert.lastError().text();
+        if (keepExisting && why.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive))
+            continue;
+        if (error)
+            *error = why;
+        return false;
     }
     return true;
 }
@@ -514,7 +540,12 @@ TRowSourceQuery T005WxExpressTrackKeys::SearchQuery(const QString& typed, int co
 bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& waybillNo,
                                    const QString& receiverAddress, QString* error)
 {
-    const QMutexLocker lock(&writing());
+    // A batch going down reads only tracks below its upper mark: a track
+    // above it is no business of the batch (the window's new sendings never
+    // wait for one). Every other store waits for the batch under way.
+    std::unique_lock<QMutex> lock(writing(), std::defer_lock);
+    if (!(batchGoesDown && trackID > batchUpTo))
+        lock.lock();
     const std::vector<KeyRow> rows{{trackID, KeysOf(waybillNo, receiverAddress)}};
     db.transaction();
     QSqlQuery query(db);
@@ -617,6 +648,7 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
             db, QStringLiteral("select first 1 TrackID from %1 where TrackID > %2").arg(tracksTable).arg(marks.upTo))
             .toLongLong();
     const bool upward = above > 0;
+    const TBatchUnderWay underWay(!upward, marks.upTo);
     db.transaction();
     QSqlQuery read(db);
     read.setForwardOnly(true);
