@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/AnyDB.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
 #include "miniapps/wxexpress/logic/MiniAppInterface_005_WxExpress.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "support/TempDatabase.h"
@@ -27,8 +28,9 @@ inline bool openTrackDatabase(TTempDatabase& temp, TAnyDB_QtSql_Firebird& db)
         return false;
     TAnyDB::SetGlobal(&db);
     TWxExpressModule::Initialise();
-    if (!TMiniAppInterface_005_WxExpress().AlterDatabaseStruct())
-        return false;
+    // True when the step changed the database; a database made complete
+    // before (a kept one) is left as it is.
+    TMiniAppInterface_005_WxExpress().AlterDatabaseStruct();
     db.ReopenConnection();
-    return true;
+    return T005WxExpressTrackSchema::IsComplete(db.Connection());
 }

@@ -4,8 +4,9 @@
 //     shown (goal: within 50 ms, so that a scan that starts at the click
 //     is not kept waiting);
 //   - a search over all sendings by a phone's last four digits, a name and
-//     a number's beginning, as the list runs it: count, last page, last row
-//     (goal: within 200 ms);
+//     a number's beginning, as the list runs it: its first page, newest
+//     first, and its count, which the list makes beside the window (goal:
+//     the first page within 200 ms; bench_search has more kinds of search);
 //   - the earlier receivers offered while a receiver is typed, by a name, a
 //     city, a whole phone and its last four digits (goal: within 50 ms);
 //   - once, the keying of tracks that were stored without search keys (a
@@ -115,10 +116,12 @@ void searchAsTheListDoes(benchmark::State& state, const QString& typed)
             state.SkipWithError(qPrintable(source.LastError()));
             break;
         }
+        // The list selects its first row: the newest match.
+        if (source.RowCount() > 0)
+            benchmark::DoNotOptimize(source.Row(0));
+        if (!source.IsCountKnown())
+            source.SetCount(source.CountNow());
         found = source.RowCount();
-        // The list selects its last row: the newest match.
-        if (found > 0)
-            benchmark::DoNotOptimize(source.Row(found - 1));
     }
     state.counters["found"] = found;
 }

@@ -4,6 +4,7 @@
 #include "data/AnyDBHelpers.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -51,6 +52,106 @@ TRowSourceQuery TRowSourceQuery::FromBuffer(TAnyDB& db, const QString& keyFieldN
 }
 
 TPagedRowSource::TPagedRowSource(TAnyDB* db) : m_db(db) {}
+
+QString TPagedRowSource::PageFirstParam()
+{
+    return kFirst;
+}
+
+QString TPagedRowSource::PageKeyParam()
+{
+    return kKey;
+}
+
+int TPagedRowSource::RowsOfCount(const TRowSourceQuery& query, int counted)
+{
+    return query.CountCap > 0 && counted > query.CountCap ? query.CountCap : counted;
+}
+
+void TPagedRowSource::SetCount(int counted)
+{
+    if (!m_open || counted < 0)
+        return;
+    m_rowCount = RowsOfCount(m_query, counted);
+    m_countCapped = m_query.CountCap > 0 && counted > m_query.CountCap;
+    m_countKnown = true;
+}
+
+int TPagedRowSource::CountNow()
+{
+    if (m_query.CountText.isEmpty())
+        return -1;
+    auto count = select(m_query.CountText, {});
+    if (!count->Active() || count->IsEmpty())
+        return -1;
+    return wx::db::variantToInt(count->Record().value(0));
+}
+
+QVariant TPagedRowSource::keyBeforeFirst() const
+{
+    return m_query.Order == Qt::DescendingOrder ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
+
+bool TPagedRowSource::readPageAfter(const QVariant& key, int rows, std::vector<QSqlRecord>& out)
+{
+    auto dataSet = select(m_query.PageText, {{kFirst, rows}, {kKey, key}});
+    if (dataSet->Active() && m_columns.isEmpty())
+        m_columns = dataSet->Columns();
+    return readRows(*dataSet, out, false);
+}
+
+bool TPagedRowSource::fetchPageByKeys(int index, Page& target)
+{
+    // From the nearest page before it whose last key is known.
+    int from = index - 1;
+    while (from >= 0 && m_pageEndKeys.find(from) == m_pageEndKeys.end())
+        --from;
+    for (int p = from + 1; p <= index; ++p) {
+        const QVariant after = p == 0 ? keyBeforeFirst() : m_pageEndKeys[p - 1];
+        Page read;
+        if (!readPageAfter(after, m_pageSize, read.Rows))
+            return false;
+        ++m_pagesFetched;
+        if (read.Rows.empty())
+            return false;
+        m_pageEndKeys[p] = read.Rows.back().value(m_query.KeyFieldName);
+        if (p == index) {
+            target = std::move(read);
+            return true;
+        }
+        const bool full = static_cast<int>(read.Rows.size()) == m_pageSize;
+        if (m_pages.find(p) == m_pages.end()) {
+            evict();
+            read.LastUse = ++m_useCounter;
+            m_pages.emplace(p, std::move(read));
+        }
+        if (!full)
+            return false;
+    }
+    return false;
+}
+
+int TPagedRowSource::indexOfKeyByPages(const QVariant& key)
+{
+    const qlonglong wanted = key.toLongLong();
+    const bool descending = m_query.Order == Qt::DescendingOrder;
+    for (int p = 0; p * m_pageSize < m_rowCount; ++p) {
+        const Page* found = page(p);
+        if (!found || found->Rows.empty())
+            return -1;
+        const qlonglong last = found->Rows.back().value(m_query.KeyFieldName).toLongLong();
+        if (descending ? wanted < last : wanted > last)
+            continue;
+        for (size_t i = 0; i < found->Rows.size(); ++i) {
+            if (found->Rows[i].value(m_query.KeyFieldName).toLongLong() == wanted) {
+                const int row = p * m_pageSize + static_cast<int>(i);
+                return row < m_rowCount ? row : -1;
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
 
 TPagedRowSource::~TPagedRowSource() = default;
 
@@ -127,11 +228,38 @@ bool TPagedRowSource::Open(const TRowSourceQuery& query)
 bool TPagedRowSource::Reopen()
 {
     m_lastError.clear();
+    const int shownBefore = m_open ? m_rowCount : 0;
     m_open = false;
     m_pages.clear();
+    m_pageEndKeys.clear();
     m_rowCount = 0;
+    m_countKnown = true;
     if (m_query.SelectText.isEmpty())
         return false;
+    if (hasPageText()) {
+        // The first page alone; a full one means there may be more, and
+        // the list keeps the rows it showed until the count comes.
+        m_columns = QSqlRecord();
+        Page first;
+        if (!readPageAfter(keyBeforeFirst(), m_pageSize, first.Rows))
+            return false;
+        if (m_columns.isEmpty())
+            m_columns = DescribeColumns(m_query.SelectText, m_query.Params);
+        ++m_pagesFetched;
+        const int rows = static_cast<int>(first.Rows.size());
+        if (rows < m_pageSize) {
+            m_rowCount = rows;
+            m_countCapped = false;
+        } else {
+            m_rowCount = std::max(rows, shownBefore);
+            m_countKnown = false;
+            m_pageEndKeys[0] = first.Rows.back().value(m_query.KeyFieldName);
+        }
+        first.LastUse = ++m_useCounter;
+        m_pages.emplace(0, std::move(first));
+        m_open = true;
+        return true;
+    }
     auto count = select(QStringLiteral("select count(*) from (\r\n%1\r\n) q").arg(m_query.SelectText), {});
     if (!count->Active())
         return false;
@@ -157,7 +285,10 @@ void TPagedRowSource::Close()
 {
     m_open = false;
     m_pages.clear();
+    m_pageEndKeys.clear();
     m_rowCount = 0;
+    m_countKnown = true;
+    m_countCapped = false;
 }
 
 bool TPagedRowSource::readRows(TDataSet& dataSet, std::vector<QSqlRecord>& rows, bool reverse)
@@ -191,6 +322,8 @@ bool TPagedRowSource::fetchByKeyRange(const std::vector<QVariant>& keys, std::ve
 
 bool TPagedRowSource::fetchPage(int index, Page& page)
 {
+    if (hasPageText())
+        return fetchPageByKeys(index, page);
     const int start = index * m_pageSize;
     const int rows = std::min(m_pageSize, m_rowCount - start);
     if (rows <= 0)
@@ -288,6 +421,8 @@ int TPagedRowSource::IndexOfKey(const QVariant& key)
 {
     if (!m_open || !key.isValid() || key.isNull())
         return -1;
+    if (hasPageText())
+        return indexOfKeyByPages(key);
     auto exists = select(wrapped(QStringLiteral("count(*)")) + QStringLiteral(" where %1 = :%2").arg(keyColumn(), kKey),
                          {{kKey, key}});
     if (!exists->Active() || wx::db::variantToInt(exists->Record().value(0)) < 1)
@@ -306,6 +441,8 @@ bool TPagedRowSource::ReadRowsAfterKey(const QVariant& key, int rows, std::vecto
 {
     if (!m_open)
         return false;
+    if (hasPageText())
+        return readPageAfter(key.isValid() ? key : keyBeforeFirst(), rows, out);
     const QString after = m_query.Order == Qt::AscendingOrder ? QStringLiteral(">") : QStringLiteral("<");
     const QString order = QStringLiteral(" order by ") + keyColumn() + direction(true);
     std::unique_ptr<TDataSet> dataSet;

@@ -25,6 +25,19 @@ struct TRowSourceQuery
     QList<TAnyFieldParam> Params;
     QString KeyFieldName;
     Qt::SortOrder Order = Qt::AscendingOrder;
+    // A statement for one page, for a query whose count costs far more than
+    // its first page (a search over every sending): the rows after the key
+    // bound to PageKeyParam() in the list's order, at most PageFirstParam()
+    // of them. The first page binds a key beyond every row (the highest
+    // integer for a descending list, the lowest for an ascending one): the
+    // key column is an integer. With it the source opens on its first page
+    // and the count comes afterwards (CountText, run by the owner beside
+    // the window, handed in by SetCount).
+    QString PageText;
+    // One row with the number of rows, at most CountCap + 1 when CountCap
+    // is set: a count past the cap says "more than CountCap".
+    QString CountText;
+    int CountCap = 0;
 
     void AddWhereParam(const QString& fieldName, const QString& paramName, const QVariant& value);
     // Takes the statement and parameters the caller put into the database
@@ -37,8 +50,9 @@ struct TRowSourceQuery
 // The rows of a query read page by page as they are needed: the row count
 // comes from "select count(*)" over the same statement, a page from FIRST/SKIP
 // counted from the nearer end, or from the key of a neighbouring page that is
-// already cached. Only a bounded number of pages stays in memory, so a list of
-// any length costs the rows on screen, not the rows of the table.
+// already cached. A query with a page statement of its own (PageText) is
+// read by keys only, page after page from the first, and counted later. Only a bounded number of pages stays in memory,
+// so a list of any length costs the rows on screen, not the rows of the table.
 //
 // Every statement runs through the database object with the query's
 // parameters bound; paging values are bound as well.
@@ -61,6 +75,21 @@ public:
     QString LastError() const { return m_lastError; }
 
     int RowCount() const { return m_rowCount; }
+    // False while a query with a page statement waits for its count: the
+    // row count is then the rows known so far (at least the first page).
+    bool IsCountKnown() const { return m_countKnown; }
+    // The count was past the query's cap: the rows are the first CountCap.
+    bool IsCountCapped() const { return m_countCapped; }
+    // The count of such a query, as its CountText gave it (past the cap:
+    // more than CountCap). The row count a list shows after it.
+    static int RowsOfCount(const TRowSourceQuery& query, int counted);
+    void SetCount(int counted);
+    // Runs the query's CountText here, on the source's own connection.
+    int CountNow();
+    TAnyDB& Database() const { return db(); }
+    // The parameters of the page statement.
+    static QString PageFirstParam();
+    static QString PageKeyParam();
     // The columns of the statement (names and types, no values).
     const QSqlRecord& Columns() const { return m_columns; }
     // The row, read with its page when it is not cached; an empty record
@@ -111,6 +140,13 @@ private:
     bool fetchPage(int index, Page& page);
     bool readRows(TDataSet& dataSet, std::vector<QSqlRecord>& rows, bool reverse);
     bool fetchByKeyRange(const std::vector<QVariant>& keys, std::vector<QSqlRecord>& rows);
+    bool hasPageText() const { return !m_query.PageText.isEmpty(); }
+    // A page of a query with a page statement: the rows after the key.
+    bool readPageAfter(const QVariant& key, int rows, std::vector<QSqlRecord>& out);
+    QVariant keyBeforeFirst() const;
+    // Reads the page through the keys of the pages before it.
+    bool fetchPageByKeys(int index, Page& page);
+    int indexOfKeyByPages(const QVariant& key);
     void evict();
     friend class TRowWalker;
 
@@ -118,6 +154,11 @@ private:
     TRowSourceQuery m_query;
     bool m_open = false;
     int m_rowCount = 0;
+    bool m_countKnown = true;
+    bool m_countCapped = false;
+    // The last key of each page read (a query with a page statement): the
+    // next page starts after it, whether or not the page is still cached.
+    std::unordered_map<int, QVariant> m_pageEndKeys;
     QSqlRecord m_columns;
     QString m_lastError;
     int m_pageSize = 100;

@@ -204,6 +204,8 @@ void TFrameStatusBar::refreshMiddle()
     QStringList parts;
     if (!m_busyText.isEmpty())
         parts << m_busyText;
+    for (const QString& work : m_workTexts)
+        parts << work;
     if (m_listedCount >= 0)
         parts << QStringLiteral("列表中共 %1 条寄件记录").arg(m_listedCount);
     if (!m_fdbPath.isEmpty())
@@ -241,6 +243,17 @@ void TFrameStatusBar::SetBusyText(const QString& text)
 {
     if (TFrameStatusBar* bar = Global()) {
         bar->m_busyText = text;
+        bar->refreshMiddle();
+    }
+}
+
+void TFrameStatusBar::SetWorkText(const QString& work, const QString& text)
+{
+    if (TFrameStatusBar* bar = Global()) {
+        if (text.isEmpty())
+            bar->m_workTexts.remove(work);
+        else
+            bar->m_workTexts.insert(work, text);
         bar->refreshMiddle();
     }
 }

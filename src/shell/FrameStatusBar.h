@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -51,6 +52,10 @@ public:
     // Work going on beside the window ("正在定时备份数据库..."), shown first
     // in the middle panel; empty for none.
     static void SetBusyText(const QString& text);
+    // Other work going on beside the window, by its name ("keys"): its text
+    // after the busy one, until it is set empty.
+    static void SetWorkText(const QString& work, const QString& text);
+    QString WorkText(const QString& work) const { return m_workTexts.value(work); }
 
     void Display_CurrentDateTime();
     QString DateTimeText() const;
@@ -70,6 +75,7 @@ private:
     void refreshMiddle();
     QString m_connectionState;
     QString m_busyText;
+    QMap<QString, QString> m_workTexts;
 
     int FMainPanelIndex = 1;
     QWidget* StatusBar1 = nullptr;

@@ -197,7 +197,7 @@ void TBaseFrameDataGrid::RefreshAllRecords_Manual()
 {
     CloseDataSetAndDelay100ms();
     DataSource1->Reopen();
-    MoveToLast();
+    MoveToLatest();
 }
 
 void TBaseFrameDataGrid::RefreshAllRecords_Reopen()
@@ -208,14 +208,14 @@ void TBaseFrameDataGrid::RefreshAllRecords_Reopen()
 void TBaseFrameDataGrid::RefreshAllRecords_Last()
 {
     DataSource1->Reopen();
-    MoveToLast();
+    MoveToLatest();
 }
 
 void TBaseFrameDataGrid::RefreshAllRecords_HoldOld()
 {
     const int old = CurrentKeyID();
     DataSource1->Reopen();
-    MoveToLast();
+    MoveToLatest();
     if (old > 0)
         LocateKey(old);
 }
@@ -223,7 +223,7 @@ void TBaseFrameDataGrid::RefreshAllRecords_HoldOld()
 void TBaseFrameDataGrid::RefreshAllRecords_LocateNew(int newID)
 {
     DataSource1->Reopen();
-    MoveToLast();
+    MoveToLatest();
     LocateKey(newID);
 }
 
@@ -232,7 +232,7 @@ void TBaseFrameDataGrid::RefreshAllRecords_FollowScroll()
     DataSource1->Close();
     QApplication::processEvents();
     DataSource1->Reopen();
-    MoveToLast();
+    MoveToLatest();
 }
 
 void TBaseFrameDataGrid::RefreshAllRecords_Default()
@@ -289,6 +289,14 @@ void TBaseFrameDataGrid::MoveToFirst()
 void TBaseFrameDataGrid::MoveToLast()
 {
     LocateRow(RecordCount() - 1);
+}
+
+void TBaseFrameDataGrid::MoveToLatest()
+{
+    if (DataSource1->Source().Query().Order == Qt::DescendingOrder)
+        MoveToFirst();
+    else
+        MoveToLast();
 }
 
 int TBaseFrameDataGrid::CurrentKeyID()

@@ -117,6 +117,9 @@ public:
     bool LocateKey(const QVariant& key);
     void MoveToFirst();
     void MoveToLast();
+    // The row with the highest key: the last of a list in ascending order,
+    // the first of one in descending order (where a list opens).
+    void MoveToLatest();
     int CurrentKeyID() override;
     int GetCurrentKeyID_InGrid() { return CurrentKeyID(); }
     QVariant CurrentFieldValue(const QString& fieldName) const;

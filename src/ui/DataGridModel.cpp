@@ -1,5 +1,8 @@
 #include "DataGridModel.h"
 
+#include "data/AnyDB.h"
+#include "data/BackgroundCount.h"
+
 #include <QDateTime>
 
 const QString TDataGridModel::CheckedFieldName = QStringLiteral("Calc_Checked");
@@ -46,7 +49,46 @@ QString displayText(const QVariant& value, const TFieldDisplay& field)
 
 } // namespace
 
-TDataGridModel::TDataGridModel(QObject* parent, TAnyDB* db) : QAbstractTableModel(parent), m_source(db) {}
+TDataGridModel::TDataGridModel(QObject* parent, TAnyDB* db)
+    : QAbstractTableModel(parent), m_source(db), m_counter(new TBackgroundCount(this))
+{
+    connect(m_counter, &TBackgroundCount::Counted, this, [this](int rows, const QString&) { applyCount(rows); });
+}
+
+void TDataGridModel::startCount()
+{
+    m_counter->Cancel();
+    if (!IsCounting())
+        return;
+    const auto* file = dynamic_cast<const TAnyDB_QtSql_Firebird*>(&m_source.Database());
+    if (file && file->IsConnected()) {
+        m_counter->Start(file->ConnectionParams(), m_source.Query().CountText, m_source.Query().Params);
+        return;
+    }
+    // No connection to open beside this one: counted here.
+    applyCount(m_source.CountNow());
+}
+
+void TDataGridModel::applyCount(int rows)
+{
+    if (!IsCounting())
+        return;
+    // A failed count leaves the rows known so far.
+    const int before = RecordCount();
+    const int after = rows < 0 ? before : TPagedRowSource::RowsOfCount(m_source.Query(), rows);
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_source.SetCount(rows);
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_source.SetCount(rows);
+        endRemoveRows();
+    } else {
+        m_source.SetCount(rows < 0 ? before : rows);
+    }
+    Q_EMIT Counted();
+}
 
 void TDataGridModel::SetFields(const TDataSetFields& fields)
 {
@@ -74,6 +116,7 @@ bool TDataGridModel::Open(const TRowSourceQuery& query)
     endResetModel();
     Q_EMIT Reloaded();
     reportFailure(ok);
+    startCount();
     return ok;
 }
 
@@ -92,6 +135,7 @@ bool TDataGridModel::Reopen()
     endResetModel();
     Q_EMIT Reloaded();
     reportFailure(ok);
+    startCount();
     return ok;
 }
 
@@ -109,11 +153,13 @@ bool TDataGridModel::Refresh()
     }
     Q_EMIT Reloaded();
     reportFailure(ok);
+    startCount();
     return ok;
 }
 
 void TDataGridModel::Close()
 {
+    m_counter->Cancel();
     beginResetModel();
     m_source.Close();
     m_footerValues.clear();

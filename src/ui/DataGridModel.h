@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class TBackgroundCount;
+
 // The rows of a record grid: a paged row source shown through translated
 // fields. The columns are the visible fields in their order, with the
 // fields' captions and alignments; calculated fields are filled per row by
@@ -46,6 +48,10 @@ public:
     void Close();
     bool IsOpen() const { return m_source.IsOpen(); }
     int RecordCount() const { return m_source.IsOpen() ? m_source.RowCount() : 0; }
+    // A query with a page statement opens on its first page and is counted
+    // beside the window (a thread with its own connection); until then the
+    // rows are those known so far.
+    bool IsCounting() const { return m_source.IsOpen() && !m_source.IsCountKnown(); }
 
     // Columns.
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
@@ -98,12 +104,17 @@ Q_SIGNALS:
     // (a damaged database, a lost connection). The list is then empty; the
     // owner tells the user, since an empty list alone says nothing.
     void ReadFailed(const QString& error);
+    // The count of a query counted beside the window came: the rows are
+    // all there now (or the first CountCap of them).
+    void Counted();
 
 private:
     void rebuildColumns();
     // Emits ReadFailed when a read did not succeed and the source says why.
     void reportFailure(bool ok);
     void computeFooters();
+    void startCount();
+    void applyCount(int rows);
     int recordIndex(const QSqlRecord& record, const QString& fieldName) const;
 
     mutable TPagedRowSource m_source;
@@ -115,4 +126,5 @@ private:
     QSet<qint64> m_checked;
     QHash<QString, FooterKind> m_footerKinds;
     QHash<QString, QVariant> m_footerValues;
+    TBackgroundCount* m_counter = nullptr;
 };

@@ -90,6 +90,15 @@ TEST_F(StatusBar, ExtraPanelsComeBeforeTheClockAndTheMiddleTakesTheRest)
     EXPECT_EQ(bar.MiddleText(), QStringLiteral("数据文件：/data/mini005.fdb"));
     TFrameStatusBar::SetListedCount(42);
     EXPECT_EQ(bar.MiddleText(), QStringLiteral("列表中共 42 条寄件记录    数据文件：/data/mini005.fdb"));
+    // Work beside the window comes first, the backup's before the others'.
+    TFrameStatusBar::SetWorkText(QStringLiteral("keys"), QStringLiteral("正在建立查找索引 40%"));
+    TFrameStatusBar::SetBusyText(QStringLiteral("正在定时备份数据库..."));
+    const QStringList parts{QStringLiteral("正在定时备份数据库..."), QStringLiteral("正在建立查找索引 40%"),
+                            QStringLiteral("列表中共 42 条寄件记录"), QStringLiteral("数据文件：/data/mini005.fdb")};
+    EXPECT_EQ(bar.MiddleText(), parts.join(QStringLiteral("    ")));
+    TFrameStatusBar::SetBusyText({});
+    TFrameStatusBar::SetWorkText(QStringLiteral("keys"), {});
+    EXPECT_EQ(bar.MiddleText(), QStringLiteral("列表中共 42 条寄件记录    数据文件：/data/mini005.fdb"));
     bar.Display_Middle("x");
     EXPECT_EQ(bar.MiddleText(), "x");
     EXPECT_EQ(TFrameStatusBar::Global(), &bar);

@@ -129,9 +129,8 @@ TEST_P(KeptSendingsCutShort, AWriteBackAfterACrashStoresEachKeptSendingOnce)
     EXPECT_EQ(stored.CreationDateTime, entries.last().Track.CreationDateTime);
     EXPECT_DOUBLE_EQ(stored.Freight, 12.5);
     EXPECT_EQ(stored.Remark, QStringLiteral("易碎"));
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from T_005_WxExpress_TrackKey where KeyHash = ?"),
-                     T005WxExpressTrackKeys::Hash(QStringLiteral("W:") + stored.WayBillNo)),
-              1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from T_005_WxExpress_SearchKey where TrackID = ?"), stored.TrackID), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeptSendingsCutShort,

@@ -6,6 +6,7 @@
 #include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
 #include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
 #include "miniapps/wxexpress/windows/WxExpressMainForm.h"
 
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -21,6 +23,9 @@
 
 #include <map>
 #include <set>
+#include <vector>
+
+#include <cstdio>
 
 TEST(TrackKeys, WordsOfAReceiverAsPeopleWriteIt)
 {
@@ -32,25 +37,27 @@ TEST(TrackKeys, WordsOfAReceiverAsPeopleWriteIt)
         std::vector<const char*> absent;
     };
     const Case cases[] = {
+        // An address part is keyed without its ending, once; the number's
+        // end and the phone's end are keys of one kind.
         {"SF1357924680135",
          "王五\r\n广东省深圳市南山区某路8号\r\n138 0013 8000",
-         {"W:SF1357924680135", "V:0135", "P:13800138000", "T:8000", "N:王五", "N:广东省", "N:深圳市", "N:深圳",
-          "N:南山区", "N:某路"},
-         {"P:138", "P:813800138000"}},
+         {"E:0135", "P:13800138000", "E:8000", "N:王五", "N:广东", "N:深圳", "N:南山", "N:某路"},
+         {"P:138", "P:813800138000", "N:广东省", "N:深圳市", "N:南山区", "W:SF1357924680135", "V:0135", "T:8000"}},
         // Full-width digits and a dash-written mobile; a house number just
         // before the phone is not part of it.
         {"dp12345678",
          "李四，１３９-1234-5678，北京市朝阳区某街8号 13700008000",
-         {"W:DP12345678", "P:13912345678", "T:5678", "P:13700008000", "T:8000", "N:李四", "N:朝阳区"},
-         {"P:813700008000"}},
+         {"E:5678", "P:13912345678", "P:13700008000", "E:8000", "N:李四", "N:北京", "N:朝阳", "N:某街"},
+         {"P:813700008000", "N:朝阳区"}},
         // A landline with its area code; Latin names in lower case.
-        {"", "Tom Lee 010-87654321", {"W:", "P:01087654321", "T:4321", "N:tom", "N:lee"}, {"V:", "N:to"}},
+        {"", "Tom Lee 010-87654321", {"P:01087654321", "E:4321", "N:tom", "N:lee"}, {"E:", "N:to"}},
         // A name by its beginnings, never by its end; a long run of
-        // characters is no name and gets no beginnings.
+        // characters is no name and gets no beginnings, nor does an address
+        // part.
         {"SF1",
-         "罗琳十女士 某某某某花园大厦",
-         {"N:罗琳十女士", "N:罗琳十", "N:罗琳", "N:某某某某花园大厦"},
-         {"N:琳十", "N:十女士", "N:某某"}},
+         "罗琳十女士 某某某某花园大厦 西湖区",
+         {"N:罗琳十女士", "N:罗琳十", "N:罗琳", "N:某某某某花园大厦", "N:西湖"},
+         {"N:琳十", "N:十女士", "N:某某", "N:西湖区", "E:SF1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.receiver);
@@ -61,6 +68,19 @@ TEST(TrackKeys, WordsOfAReceiverAsPeopleWriteIt)
         for (const char* w : c.absent)
             EXPECT_FALSE(words.contains(QString::fromUtf8(w))) << w;
     }
+}
+
+TEST(TrackKeys, AReceiverOfManyWordsKeepsItsFirstKeysInOneRow)
+{
+    QString receiver = QStringLiteral("王五 13800138000");
+    for (int i = 0; i < 30; ++i)
+        receiver += QStringLiteral(" 词") + QChar(0x4E00 + i) + QChar(0x4E80 + i);
+    const QList<qint32> keys = T005WxExpressTrackKeys::KeysOf(QStringLiteral("SF1234"), receiver);
+    ASSERT_EQ(keys.size(), T005WxExpressTrackKeys::KeyColumns);
+    // The most useful come first: the number's end, the phone, the name.
+    EXPECT_EQ(keys.at(0), T005WxExpressTrackKeys::Hash(QStringLiteral("E:1234")));
+    EXPECT_EQ(keys.at(1), T005WxExpressTrackKeys::Hash(QStringLiteral("P:13800138000")));
+    EXPECT_TRUE(keys.contains(T005WxExpressTrackKeys::Hash(QStringLiteral("N:王五"))));
 }
 
 TEST(TrackKeys, TextWithNothingToFindMakesNoQuery)
@@ -171,15 +191,18 @@ TEST_F(SearchOnFile, KeysFollowDeletesChangesAndTracksStoredWithoutThem)
     EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
     EXPECT_EQ(found(QStringLiteral("赵六")), std::set<int>{100});
     EXPECT_EQ(found(QStringLiteral("1234")), std::set<int>{100});
-    // Tracks keyed as they were stored are keyed once, not twice.
+    // Tracks keyed as they were stored are keyed once: one row, their keys.
     QSqlQuery count(db.Connection());
-    ASSERT_TRUE(
-        count.exec(QStringLiteral("select count(*) from T_005_WxExpress_TrackKey where TrackID = %1").arg(wang)));
+    ASSERT_TRUE(count.exec(QStringLiteral("select * from T_005_WxExpress_SearchKey where TrackID = %1").arg(wang)));
     ASSERT_TRUE(count.next());
-    EXPECT_EQ(count.value(0).toInt(),
-              T005WxExpressTrackKeys::KeysOf("SF1111222233",
-                                             QStringLiteral("王五\r\n广东省深圳市南山区某路8号\r\n138 0013 8000"))
-                  .size());
+    QList<qint32> stored;
+    for (int c = 1; c <= T005WxExpressTrackKeys::KeyColumns; ++c) {
+        if (!count.value(QStringLiteral("K%1").arg(c)).isNull())
+            stored << count.value(QStringLiteral("K%1").arg(c)).toInt();
+    }
+    EXPECT_EQ(stored, T005WxExpressTrackKeys::KeysOf(
+                          "SF1111222233", QStringLiteral("王五\r\n广东省深圳市南山区某路8号\r\n138 0013 8000")));
+    EXPECT_FALSE(count.next());
     count.finish();
 
     // A deleted track takes its keys with it, whoever deletes it.
@@ -314,11 +337,14 @@ TEST_F(SearchOnFile, KeysMadeBesideTheWindowLetItsDeletesAndCorrectionsThrough)
             EXPECT_EQ(found(phoneOf(id)), std::set<int>{id}) << id;
         }
     }
-    // Keys are made once: no track has more keys than its words.
-    QSqlQuery doubled(db.Connection());
-    ASSERT_TRUE(doubled.exec(QStringLiteral("select first 1 k.TrackID from T_005_WxExpress_TrackKey k "
-                                            "group by k.TrackID, k.KeyHash having count(*) > 1")));
-    EXPECT_FALSE(doubled.next()) << "track " << doubled.value(0).toInt() << " keyed twice";
+    // Every track has its one row of keys, and no row is left of a deleted one.
+    QSqlQuery rows(db.Connection());
+    ASSERT_TRUE(rows.exec(QStringLiteral("select (select count(*) from t_005_WxExpress_Track), "
+                                         "(select count(*) from T_005_WxExpress_SearchKey k where exists "
+                                         "(select 1 from t_005_WxExpress_Track t where t.TrackID = k.TrackID)) "
+                                         "from rdb$database")));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), rows.value(1).toInt());
 }
 
 TEST_F(SearchOnFile, ASearchBeforeTheKeysAreMadeShowsMoreOnceTheyAre)
@@ -339,4 +365,256 @@ TEST_F(SearchOnFile, ASearchBeforeTheKeysAreMadeShowsMoreOnceTheyAre)
     EXPECT_EQ(grid->CurrentTrackID(), first + count - 1);
     QTRY_COMPARE_WITH_TIMEOUT(grid->lblSearchCount->text(), QStringLiteral("找到 1 条"), 120000);
     EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+}
+
+namespace {
+
+std::vector<int> keysInOrder(TPagedRowSource& source)
+{
+    std::vector<int> keys;
+    for (int row = 0; row < source.RowCount(); ++row)
+        keys.push_back(source.Key(row).toInt());
+    return keys;
+}
+
+} // namespace
+
+TEST_F(SearchOnFile, TheFirstPageIsTheNewestAndTheCountComesAfterIt)
+{
+    // Tracks found through their keys and through their numbers, one of
+    // them through both: each once, newest first, over pages of two.
+    const QDateTime at(QDate(2026, 3, 16), QTime(8, 0));
+    const int both = storeTrack(2, "1234000001", QStringLiteral("甲一 13800001234"), at);
+    const int numberEnd = storeTrack(1, "SF99991234", QStringLiteral("乙二"), at);
+    const int numberStart = storeTrack(2, "1234777777", QStringLiteral("丙三"), at);
+    const int phoneEnd = storeTrack(1, "SF55550000", QStringLiteral("丁四 13900001234"), at);
+    storeTrack(1, "SF00000000", QStringLiteral("戊五 12345"), at);
+
+    const TRowSourceQuery query = T005WxExpressTrackKeys::SearchQuery(QStringLiteral("1234"));
+    EXPECT_EQ(query.Order, Qt::DescendingOrder);
+    TPagedRowSource source(&db);
+    source.SetPageSize(2);
+    ASSERT_TRUE(source.Open(query)) << source.LastError().toStdString();
+    EXPECT_FALSE(source.IsCountKnown()) << "a full first page: the count comes later";
+    EXPECT_EQ(keysInOrder(source), (std::vector<int>{phoneEnd, numberStart}));
+    EXPECT_EQ(source.CountNow(), 4);
+    source.SetCount(source.CountNow());
+    EXPECT_TRUE(source.IsCountKnown());
+    EXPECT_FALSE(source.IsCountCapped());
+    EXPECT_EQ(keysInOrder(source), (std::vector<int>{phoneEnd, numberStart, numberEnd, both}));
+    EXPECT_EQ(source.IndexOfKey(numberEnd), 2);
+    EXPECT_EQ(source.IndexOfKey(zhang), -1);
+    // Read again after the cache let the pages go: by the keys of the pages
+    // before, whichever page is asked for first.
+    source.ClearCache();
+    EXPECT_EQ(source.Key(3).toInt(), both);
+    EXPECT_EQ(source.Key(1).toInt(), numberStart);
+    // An export walks all of them.
+    std::vector<int> walked;
+    ASSERT_TRUE(source.ForEachRow([&](const QSqlRecord& row) {
+        walked.push_back(row.value(QStringLiteral("TrackID")).toInt());
+        return true;
+    }));
+    EXPECT_EQ(walked, (std::vector<int>{phoneEnd, numberStart, numberEnd, both}));
+
+    // Fewer than a page: counted as it opens.
+    ASSERT_TRUE(source.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("甲一 1234"))));
+    EXPECT_TRUE(source.IsCountKnown());
+    EXPECT_EQ(keysInOrder(source), std::vector<int>{both});
+    EXPECT_EQ(found(QStringLiteral("丙三 1234")), std::set<int>{numberStart});
+    EXPECT_EQ(found(QStringLiteral("1234 丁四")), std::set<int>{phoneEnd});
+}
+
+TEST_F(SearchOnFile, ACountPastTheCapSaysMoreAndListsTheNewest)
+{
+    storeUnkeyedTracks(1000, 120);
+    ASSERT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 123);
+    TPagedRowSource source(&db);
+    ASSERT_TRUE(source.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("客户"), 50)));
+    EXPECT_EQ(source.RowCount(), source.PageSize());
+    const int counted = source.CountNow();
+    EXPECT_EQ(counted, 51) << "the count stops past the cap";
+    source.SetCount(counted);
+    EXPECT_TRUE(source.IsCountCapped());
+    EXPECT_EQ(source.RowCount(), 50);
+    EXPECT_EQ(source.Key(0).toInt(), 1119);
+    EXPECT_EQ(source.Key(49).toInt(), 1070);
+    EXPECT_EQ(TFrameWxExpressTrackGrid::SearchCountText(50, false, true, false),
+              QStringLiteral("超过 50 条，列出最新的 50 条"));
+    // Under the cap: the count itself.
+    ASSERT_TRUE(source.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("客户"), 500)));
+    source.SetCount(source.CountNow());
+    EXPECT_FALSE(source.IsCountCapped());
+    EXPECT_EQ(source.RowCount(), 120);
+}
+
+TEST_F(SearchOnFile, TracksWithoutKeysAreKeyedNewestFirstAndASearchFindsThoseKeyed)
+{
+    storeUnkeyedTracks(1000, 300);
+    EXPECT_EQ(T005WxExpressTrackKeys::TracksLeft(db.Connection()), 303);
+    EXPECT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection(), 100), 100);
+    EXPECT_FALSE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+    EXPECT_EQ(T005WxExpressTrackKeys::TracksLeft(db.Connection()), 203);
+    EXPECT_EQ(found(phoneOf(1299)), std::set<int>{1299}) << "the newest are keyed first";
+    EXPECT_EQ(found(phoneOf(1200)), std::set<int>{1200});
+    EXPECT_EQ(found(phoneOf(1199)), std::set<int>{}) << "older ones are still to be keyed";
+    // A track stored meanwhile by a version without keys comes next.
+    storeUnkeyedTracks(5000, 1);
+    EXPECT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection(), 100), 1);
+    EXPECT_EQ(found(phoneOf(5000)), std::set<int>{5000});
+    EXPECT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 203);
+    EXPECT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 0);
+    EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+    EXPECT_EQ(T005WxExpressTrackKeys::TracksLeft(db.Connection()), 0);
+    EXPECT_EQ(found(phoneOf(1000)), std::set<int>{1000});
+    EXPECT_EQ(found(QStringLiteral("王五")), std::set<int>{wang}) << "keyed as stored, left as it was";
+    EXPECT_EQ(TFrameWxExpressTrackGrid::SearchCountText(1, false, false, true),
+              QStringLiteral("找到 1 条（较早的寄件还在建立查找索引，完成后自动更新）"));
+}
+
+TEST_F(SearchOnFile, TheListShowsTheNewestPageAtOnceAndCountsBesideTheWindow)
+{
+    storeUnkeyedTracks(1000, 250);
+    ASSERT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 253);
+    TWxExpressMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.IsFirstActive; }, 5000));
+    TFrameWxExpressTrackGrid* grid = form.frmGrid;
+    grid->OpenSearch();
+    grid->cboKey->lineEdit()->setText(QStringLiteral("客户"));
+    grid->Search(grid->cboKey->currentText());
+    // Before the window turns again: the first page, the newest selected.
+    EXPECT_EQ(grid->RecordCount(), 100);
+    EXPECT_EQ(grid->CurrentTrackID(), 1249);
+    EXPECT_TRUE(grid->lblSearchCount->text().startsWith(QStringLiteral("已列出最新的 100 条，正在计数...")))
+        << grid->lblSearchCount->text().toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(grid->lblSearchCount->text().startsWith(QStringLiteral("找到 250 条")), 10000);
+    EXPECT_EQ(grid->RecordCount(), 250);
+    EXPECT_EQ(grid->CurrentTrackID(), 1249);
+    EXPECT_EQ(grid->DataSource1->Key(249).toInt(), 1000);
+}
+
+// Run as a child of the test below (its environment names the database):
+// keys the database beside an event loop and says so after every batch,
+// until it is killed.
+TEST(SearchKeyingChild, KeysUntilKilled)
+{
+    const QString path = qEnvironmentVariable("WXEXPRESS_TEST_KEYING_DB");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by KeyingCutShortKeepsTheBatchesItCommitted";
+    TTempDatabase::PrepareEnvironment();
+    TAnyDB_QtSql_Firebird db;
+    db.SetConnectionParams_Local_UTF8(path);
+    ASSERT_TRUE(db.OpenConnection()) << db.LastConnectionErrorText().toStdString();
+    T005WxExpressKeyCatchUp catchUp;
+    QObject::connect(&catchUp, &T005WxExpressKeyCatchUp::Progress, [](int passed, int) {
+        std::printf("keyed %d\n", passed);
+        std::fflush(stdout);
+    });
+    bool finished = false;
+    QObject::connect(&catchUp, &T005WxExpressKeyCatchUp::Finished, [&] { finished = true; });
+    ASSERT_TRUE(catchUp.Start(db.ConnectionParams()));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
+}
+
+TEST_F(SearchOnFile, KeyingCutShortKeepsTheBatchesItCommitted)
+{
+    constexpr int count = 5 * T005WxExpressKeyCatchUp::TracksPerBatch;
+    storeUnkeyedTracks(1000, count);
+    const int total = T005WxExpressTrackKeys::TracksLeft(db.Connection());
+    ASSERT_EQ(total, count + 3);
+    // The file is the child's alone while it keys.
+    TAnyDB::SetGlobal(nullptr);
+    db.CloseConnection();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WXEXPRESS_TEST_KEYING_DB"), temp.FdbPath());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SearchKeyingChild.KeysUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    while (said.count("keyed ") < 2 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        said += child.readAllStandardOutput();
+    }
+    child.kill();
+    child.waitForFinished();
+    ASSERT_GE(said.count("keyed "), 2) << said.toStdString();
+
+    ASSERT_TRUE(db.OpenConnection()) << db.LastConnectionErrorText().toStdString();
+    TAnyDB::SetGlobal(&db);
+    const int left = T005WxExpressTrackKeys::TracksLeft(db.Connection());
+    EXPECT_LE(left, total - 2 * T005WxExpressKeyCatchUp::TracksPerBatch) << "the batches committed stay";
+    EXPECT_GT(left, 0) << "killed before the end";
+    EXPECT_EQ(found(phoneOf(1000 + count - 1)), std::set<int>{1000 + count - 1});
+    // The next run goes on from there and keys each track once.
+    EXPECT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), left);
+    EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+    QSqlQuery rows(db.Connection());
+    ASSERT_TRUE(rows.exec(QStringLiteral("select count(*), count(distinct TrackID) from T_005_WxExpress_SearchKey")));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), count + 3);
+    EXPECT_EQ(rows.value(1).toInt(), count + 3);
+    EXPECT_EQ(found(phoneOf(1000)), std::set<int>{1000});
+}
+
+TEST_F(SearchOnFile, AnOlderVersionsKeysGiveWayToTheNewOnes)
+{
+    // A database as the version with a row per key left it: its table,
+    // trigger and mark, and none of the new key objects.
+    const auto run = [this](const QString& sql) {
+        ASSERT_TRUE(T005WxExpressTrackSchema::RunStep(db.Connection(), sql, nullptr)) << sql.toStdString();
+    };
+    run(QStringLiteral("DROP TRIGGER TR_005_TRACK_DELETE_SEARCHKEY"));
+    run(QStringLiteral("DROP TABLE T_005_WxExpress_SearchKey"));
+    run(QStringLiteral("DROP SEQUENCE G_005_SEARCHKEY_V3_UPTO"));
+    run(QStringLiteral("DROP SEQUENCE G_005_SEARCHKEY_V3_DOWNTO"));
+    run(QStringLiteral("CREATE TABLE T_005_WxExpress_TrackKey (KeyHash BIGINT NOT NULL, TrackID INTEGER NOT NULL)"));
+    run(QStringLiteral("CREATE INDEX IX_005_TRACKKEY_HASH ON T_005_WxExpress_TrackKey (KeyHash)"));
+    run(QStringLiteral("CREATE SEQUENCE G_005_TRACKKEY_V2_UPTO"));
+    run(QStringLiteral("CREATE TRIGGER TR_005_TRACK_DELETE_KEYS FOR t_005_WxExpress_Track AFTER DELETE POSITION 0 "
+                       "AS BEGIN DELETE FROM T_005_WxExpress_TrackKey WHERE TrackID = OLD.TrackID; END"));
+    run(QStringLiteral("execute block as declare i integer = 0; begin while (i < 5000) do begin "
+                       "insert into T_005_WxExpress_TrackKey values (:i * 7919, mod(:i, 3) + 1); i = i + 1; "
+                       "end end"));
+    const auto has = [this](const char* systemTable, const char* column, const char* name) {
+        return T005WxExpressTrackSchema::HasObject(db.Connection(), {name, systemTable, column, ""});
+    };
+    ASSERT_TRUE(has("RDB$RELATIONS", "RDB$RELATION_NAME", "T_005_WXEXPRESS_TRACKKEY"));
+    EXPECT_FALSE(T005WxExpressTrackSchema::IsComplete(db.Connection()));
+
+    QString error;
+    EXPECT_TRUE(T005WxExpressTrackSchema::Complete(db.Connection(), &error));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    db.ReopenConnection();
+    EXPECT_TRUE(T005WxExpressTrackSchema::IsComplete(db.Connection()));
+    EXPECT_FALSE(T005WxExpressTrackSchema::Complete(db.Connection())) << "done once";
+    EXPECT_FALSE(has("RDB$RELATIONS", "RDB$RELATION_NAME", "T_005_WXEXPRESS_TRACKKEY"));
+    EXPECT_FALSE(has("RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TR_005_TRACK_DELETE_KEYS"));
+    EXPECT_FALSE(has("RDB$GENERATORS", "RDB$GENERATOR_NAME", "G_005_TRACKKEY_V2_UPTO"));
+    EXPECT_TRUE(has("RDB$RELATIONS", "RDB$RELATION_NAME", "T_005_WXEXPRESS_SEARCHKEY"));
+
+    // Every track is keyed anew, and deletes take the new keys with them.
+    EXPECT_FALSE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+    EXPECT_EQ(found(QStringLiteral("王五")), std::set<int>{});
+    EXPECT_EQ(T005WxExpressTrackKeys::CatchUp(db.Connection()), 3);
+    EXPECT_EQ(found(QStringLiteral("8000")), (std::set<int>{wang, zhang}));
+    QSqlQuery remove(db.Connection());
+    ASSERT_TRUE(remove.exec(QStringLiteral("delete from t_005_WxExpress_Track where TrackID = %1").arg(wang)))
+        << remove.lastError().text().toStdString();
+    QSqlQuery keys(db.Connection());
+    ASSERT_TRUE(keys.exec(QStringLiteral("select count(*) from T_005_WxExpress_SearchKey")));
+    ASSERT_TRUE(keys.next());
+    EXPECT_EQ(keys.value(0).toInt(), 2);
+}
+
+TEST(TrackKeys, TheStatusBarTellsHowFarTheKeyingHasCome)
+{
+    EXPECT_EQ(TFrameWxExpressTrackGrid::KeyingText(0, 0), QStringLiteral("正在建立查找索引..."));
+    EXPECT_EQ(TFrameWxExpressTrackGrid::KeyingText(400000, 1000000),
+              QStringLiteral("正在建立查找索引 40%（400000/1000000）"));
+    // Never 100% while it goes on.
+    EXPECT_EQ(TFrameWxExpressTrackGrid::KeyingText(1000000, 1000000),
+              QStringLiteral("正在建立查找索引 99%（1000000/1000000）"));
 }

@@ -16,6 +16,7 @@
 #include "miniapps/wxexpress/logic/005WxExpressPendingTracks.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackChangeWatch.h"
+#include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
 #include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/windows/FrameWxExpressTrackGrid.h"
@@ -209,6 +210,36 @@ TEST_F(ServerMode, TheListOfOneDeskShowsTheSendingOfAnother)
     EXPECT_EQ(changed.count(), 1);
 }
 
+// Desks sharing a server are upgraded one by one: the search keys of the
+// older version stay on the server for the desks that still store theirs
+// there (in the program's own file they give way to the new ones).
+TEST_F(ServerMode, AnOlderVersionsSearchKeysStayOnTheServer)
+{
+    TAppDatabase database;
+    open(database);
+    QSqlDatabase db = database.DB().Connection();
+    for (const char* sql : {"CREATE TABLE T_005_WxExpress_TrackKey (KeyHash BIGINT NOT NULL, TrackID INTEGER NOT NULL)",
+                            "CREATE SEQUENCE G_005_TRACKKEY_V2_UPTO",
+                            "CREATE TRIGGER TR_005_TRACK_DELETE_KEYS FOR t_005_WxExpress_Track AFTER DELETE POSITION 0 "
+                            "AS BEGIN DELETE FROM T_005_WxExpress_TrackKey WHERE TrackID = OLD.TrackID; END"}) {
+        ASSERT_TRUE(T005WxExpressTrackSchema::RunStep(db, QString::fromLatin1(sql), nullptr)) << sql;
+    }
+    EXPECT_TRUE(T005WxExpressTrackSchema::IsComplete(db));
+    QString error;
+    EXPECT_FALSE(T005WxExpressTrackSchema::Complete(db, &error)) << "nothing to do on a server";
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(T005WxExpressTrackSchema::HasObject(
+        db, {"T_005_WXEXPRESS_TRACKKEY", "RDB$RELATIONS", "RDB$RELATION_NAME", ""}));
+    // An older desk's sending and its keys, and a delete through both triggers.
+    const int id = addFromOtherDesk(QStringLiteral("SF1000000000009"));
+    ASSERT_GT(id, 0);
+    QSqlQuery old(db);
+    ASSERT_TRUE(old.exec(QStringLiteral("insert into T_005_WxExpress_TrackKey values (42, %1)").arg(id)))
+        << old.lastError().text().toStdString();
+    ASSERT_TRUE(old.exec(QStringLiteral("delete from t_005_WxExpress_Track where TrackID = %1").arg(id)))
+        << old.lastError().text().toStdString();
+}
+
 TEST_F(ServerMode, ASendingTypedWhileTheServerIsDownIsKeptAndWrittenWhenItIsBack)
 {
     TAppDatabase database;
@@ -318,7 +349,8 @@ TEST_F(ServerMode, ASendingTypedAfterTheServerStoppedIsKeptAtItsFirstSendingAndW
         dialog->btnOK->click();
         EXPECT_FALSE(dialog->isVisible()) << "kept: the dialog closes";
         EXPECT_EQ(TProcedure::LastCaption(), QStringLiteral("数据库服务器")) << TProcedure::LastText().toStdString();
-        EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("暂存在本机"))) << TProcedure::LastText().toStdString();
+        EXPECT_TRUE(TProcedure::LastText().contains(QStringLiteral("暂存在本机")))
+            << TProcedure::LastText().toStdString();
         const QList<T005WxExpressPendingTracks::Entry> kept = T005WxExpressPendingTracks().Read();
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(kept.first().Track.WayBillNo, number);

@@ -37,7 +37,7 @@ QList<QStringList> T005ReceiverRecall::LookupWords(const QString& typed)
          joined.split(QRegularExpression(QStringLiteral("[\\s,，;；:：]+")), Qt::SkipEmptyParts)) {
         if (allDigits(term)) {
             if (term.size() == 4)
-                parts << QStringList{QStringLiteral("T:") + term};
+                parts << QStringList{QStringLiteral("E:") + term};
             else if (term.size() >= 7)
                 parts << QStringList{QStringLiteral("P:") + term};
             continue;
@@ -64,24 +64,26 @@ QStringList T005ReceiverRecall::Suggest(QSqlDatabase db, const QString& typed, i
     // The driving word's newest sendings. A name or an address word is
     // common: the key table's TrackID index is read from the newest track
     // down until enough are found. A phone is rare: its few keys are read
-    // through the KeyHash index and sorted ("+ 0" keeps the engine from
+    // through the key columns' indexes and sorted ("+ 0" keeps the engine from
     // walking the TrackID index to its end).
     const QString order = driving.startsWith(QLatin1String("N:")) ? QStringLiteral("k.TrackID desc")
                                                                   : QStringLiteral("k.TrackID + 0 desc");
-    const QString sql = QStringLiteral("select t.TrackID, t.ReceiverAddress from (select first %1 k.TrackID from %2 k "
-                                       "where k.KeyHash = ? order by %3) m join %4 t on t.TrackID = m.TrackID "
-                                       "where t.ReceiverAddress > ''")
-                            .arg(RecentSendings)
-                            .arg(T005WxExpressTrackKeys::TableName(), order, T005WxExpressTrack::TableName());
+    const QString sql =
+        QStringLiteral("select t.TrackID, t.ReceiverAddress from (select first %1 k.TrackID from %2 k "
+                       "where %3 order by %4) m join %5 t on t.TrackID = m.TrackID "
+                       "where t.ReceiverAddress > ''")
+            .arg(RecentSendings)
+            .arg(T005WxExpressTrackKeys::TableName(),
+                 T005WxExpressTrackKeys::HoldsKeyCondition(QStringLiteral("k"), T005WxExpressTrackKeys::Hash(driving)),
+                 order, T005WxExpressTrack::TableName());
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return {};
-    query.addBindValue(T005WxExpressTrackKeys::Hash(driving));
-    if (!query.exec())
+    if (!query.exec(sql))
         return {};
     // The other words are checked here, on the receivers read: a condition
-    // per word in the statement made the engine read far more.
+    // per word in the statement made the engine read far more. So is the
+    // driving word: its key also stands for a number's last four
+    // characters, and for any word of the same hash.
     struct Seen
     {
         int count = 0;
@@ -98,7 +100,7 @@ QStringList T005ReceiverRecall::Suggest(QSqlDatabase db, const QString& typed, i
         if (known == matches.constEnd()) {
             const QStringList words = T005WxExpressTrackKeys::WordsOf(QString(), receiver);
             bool all = true;
-            for (qsizetype p = 1; p < parts.size() && all; ++p)
+            for (qsizetype p = 0; p < parts.size() && all; ++p)
                 all = words.contains(parts[p].first());
             known = matches.insert(receiver, all);
         }

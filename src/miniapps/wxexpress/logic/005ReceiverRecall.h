@@ -24,7 +24,7 @@ public:
     static constexpr int ShortestTyped = 2;
 
     // The key words a typed text is looked up by, one list per word typed
-    // (one word each) ("P:…" a phone, "T:…" its last four digits, "N:…" a
+    // (one word each) ("P:…" a phone, "E:…" its last four digits, "N:…" a
     // name or address word); empty when there is nothing to look up.
     static QList<QStringList> LookupWords(const QString& typed);
     // The receivers as they were stored (CR LF between their lines), best

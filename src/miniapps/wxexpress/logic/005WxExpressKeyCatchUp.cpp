@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 T005WxExpressKeyCatchUp::T005WxExpressKeyCatchUp(QObject* parent) : QObject(parent) {}
 
 T005WxExpressKeyCatchUp::~T005WxExpressKeyCatchUp()
@@ -25,6 +27,7 @@ bool T005WxExpressKeyCatchUp::Start(const TFirebirdConnectionParams& database)
         db.SetConnectionParams(database);
         bool ok = db.OpenConnection();
         QString error = ok ? QString() : db.LastConnectionErrorText();
+        const int total = ok ? std::max(0, T005WxExpressTrackKeys::TracksLeft(db.Connection())) : 0;
         while (ok && !m_stop) {
             const int passed = T005WxExpressTrackKeys::CatchUp(db.Connection(), TracksPerBatch, &error);
             if (passed < 0)
@@ -33,6 +36,14 @@ bool T005WxExpressKeyCatchUp::Start(const TFirebirdConnectionParams& database)
                 m_passed += passed;
             if (passed < TracksPerBatch)
                 break;
+            const int sofar = m_passed.load();
+            QMetaObject::invokeMethod(
+                this,
+                [this, sofar, total] {
+                    if (m_thread)
+                        emit Progress(sofar, total);
+                },
+                Qt::QueuedConnection);
             // Room between batches for the window's own writes to the disk.
             QThread::msleep(5);
         }

@@ -29,10 +29,17 @@ public:
     // Tracks passed so far by the run under way or the last one.
     int TracksPassed() const { return m_passed.load(); }
 
-    // Tracks per batch: each batch is one short transaction.
-    static constexpr int TracksPerBatch = 500;
+    // Tracks per batch: each batch is one committed transaction, kept when
+    // the program is ended in the middle of the next. A new sending's keys
+    // never wait for a batch; a correction of an older sending waits for the
+    // one under way (a quarter of a second on a million sendings), so
+    // batches are no larger: fewer, larger commits would key faster.
+    static constexpr int TracksPerBatch = 2000;
 
 signals:
+    // After each batch: the tracks passed and those there were to pass when
+    // the run began (0 when that count could not be read).
+    void Progress(int passed, int total);
     // Every track keyed (ok), or a statement failed (the reason).
     void Finished(bool ok, const QString& error);
 

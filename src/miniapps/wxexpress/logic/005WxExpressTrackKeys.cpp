@@ -8,6 +8,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -18,8 +21,6 @@ constexpr int kLongestWord = 20;
 // title ("罗琳十女士"); longer runs are no names and would only fill the index.
 constexpr int kLongestNameWord = 5;
 constexpr int kMostParts = 4;
-// Statements of this many inserts each when many tracks are keyed at once.
-constexpr int kInsertsPerBlock = 200;
 
 const QString kAddressPartEnds = QStringLiteral("省市区县镇乡路街村号");
 
@@ -31,6 +32,25 @@ QMutex& writing()
     static QMutex mutex;
     return mutex;
 }
+
+// The batch under way when it keys older tracks, below the marks: a track
+// above the upper mark (a sending just stored) is none of its tracks, and
+// its keys are stored without waiting for the batch.
+std::atomic<bool> batchGoesDown{false};
+std::atomic<qint64> batchUpTo{0};
+
+class TBatchUnderWay
+{
+public:
+    TBatchUnderWay(bool down, qint64 upTo)
+    {
+        batchUpTo = upTo;
+        batchGoesDown = down;
+    }
+    ~TBatchUnderWay() { batchGoesDown = false; }
+    TBatchUnderWay(const TBatchUnderWay&) = delete;
+    TBatchUnderWay& operator=(const TBatchUnderWay&) = delete;
+};
 
 bool isAsciiLetter(QChar c)
 {
@@ -48,37 +68,49 @@ QString folded(const QString& text)
     return text.normalized(QString::NormalizationForm_KC).toLower();
 }
 
-void addWord(QStringList& words, const QString& word)
+struct LetterWord
 {
-    if (word.size() >= 2 && !words.contains(word))
-        words << word.left(kLongestWord);
+    QString text;
+    bool addressPart = false; // cut at the ending of an address part
+};
+
+void addWord(QList<LetterWord>& words, const QString& word, bool addressPart)
+{
+    if (word.size() < 2)
+        return;
+    const QString text = word.left(kLongestWord);
+    for (const LetterWord& known : words) {
+        if (known.text == text)
+            return;
+    }
+    words.append({text, addressPart});
 }
 
 // The letter words of a text: runs of letters, ASCII and other scripts apart,
 // Chinese runs also cut after the characters that end an address part.
-QStringList letterWords(const QString& text)
+QList<LetterWord> letterWords(const QString& text)
 {
-    QStringList words;
+    QList<LetterWord> words;
     QString word;
     for (const QChar c : text) {
         if (!c.isLetter()) {
-            addWord(words, word);
+            addWord(words, word, false);
             word.clear();
             continue;
         }
         if (!word.isEmpty() && isAsciiLetter(word.back()) != isAsciiLetter(c)) {
-            addWord(words, word);
+            addWord(words, word, false);
             word.clear();
         }
         word += c;
         if (word.size() >= 2 && kAddressPartEnds.contains(c)) {
-            addWord(words, word);
-            // "深圳市" is found as "深圳" too: people leave the ending off.
-            addWord(words, word.chopped(1));
+            // "深圳市" is keyed and searched as "深圳": people leave the
+            // ending off; "某路" keeps it, one character says nothing.
+            addWord(words, word.size() > 2 ? word.chopped(1) : word, true);
             word.clear();
         }
     }
-    addWord(words, word);
+    addWord(words, word, false);
     return words;
 }
 
@@ -162,45 +194,77 @@ bool allDigits(const QString& text)
     return true;
 }
 
-QList<qint64> hashes(const QStringList& words)
+QList<qint32> hashes(const QStringList& words)
 {
-    QList<qint64> keys;
+    QList<qint32> keys;
     for (const QString& word : words) {
-        const qint64 key = T005WxExpressTrackKeys::Hash(word);
+        const qint32 key = T005WxExpressTrackKeys::Hash(word);
         if (!keys.contains(key))
             keys << key;
     }
     return keys;
 }
 
+using Part = T005WxExpressTrackKeys::Part;
+
+Part wordPart(const QString& word)
+{
+    return Part{T005WxExpressTrackKeys::Hash(QStringLiteral("N:") + word), {}};
+}
+
 // One term the user typed without letters of other scripts: a number, its
-// beginning or end, a phone, its last four digits, or a Latin word.
-T005WxExpressTrackKeys::Alternatives asciiTermAlternatives(const QString& term)
+// beginning or end, a phone, its last four digits, or Latin words.
+QList<Part> asciiTermParts(const QString& term)
 {
     const QString upper = term.toUpper();
     const QString digits = QString(term).remove(QLatin1Char('-'));
-    QStringList words{QStringLiteral("W:") + upper};
+    bool hasDigit = false;
+    for (const QChar c : term)
+        hasDigit = hasDigit || isAsciiDigit(c);
+    if (!hasDigit) {
+        // Latin words; one of four letters or more may begin a number too.
+        const QList<LetterWord> words = letterWords(term);
+        QList<Part> parts;
+        for (const LetterWord& word : words)
+            parts << wordPart(word.text);
+        if (parts.size() == 1 && !term.contains(QLatin1Char('-')) && term.size() >= 4)
+            parts.front().NumberPrefix = upper;
+        return parts;
+    }
+    Part part;
     if (term.size() == 4)
-        words << QStringLiteral("V:") + upper;
-    if (allDigits(digits) && digits.size() >= 7)
-        words << QStringLiteral("P:") + digits;
-    if (allDigits(digits) && digits.size() == 4)
-        words << QStringLiteral("T:") + digits;
-    for (const QString& word : letterWords(term))
-        words << QStringLiteral("N:") + word;
-    T005WxExpressTrackKeys::Alternatives part;
-    part.Keys = hashes(words);
+        part.Key = T005WxExpressTrackKeys::Hash(QStringLiteral("E:") + upper);
+    else if (allDigits(digits) && digits.size() >= 7)
+        part.Key = T005WxExpressTrackKeys::Hash(QStringLiteral("P:") + digits);
     if (term.size() >= 4)
         part.NumberPrefix = upper;
-    return part;
+    if (!part.Key && part.NumberPrefix.isEmpty())
+        return {};
+    return {part};
 }
 
-QString keyList(const QString& prefix, int count)
+// "(k.K1 = 123 or k.K2 = 123 …)": the track's row holds the key. Indexed,
+// the engine ORs the columns' indexes into a bitmap once per statement;
+// unindexed ("+ 0") it checks the one row it has (inside a lookup by
+// TrackID, where a bitmap per looked-up row costs far more).
+QString holdsKey(const QString& alias, qint32 key, bool indexed)
 {
-    QStringList names;
-    for (int i = 0; i < count; ++i)
-        names << QStringLiteral(":%1_%2").arg(prefix).arg(i);
-    return names.join(QStringLiteral(", "));
+    QStringList columns;
+    for (int i = 1; i <= T005WxExpressTrackKeys::KeyColumns; ++i)
+        columns << QStringLiteral("%1.K%2%3 = %4")
+                       .arg(alias)
+                       .arg(i)
+                       .arg(indexed ? QString() : QStringLiteral(" + 0"))
+                       .arg(key);
+    return QStringLiteral("(") + columns.join(QStringLiteral(" or ")) + QStringLiteral(")");
+}
+
+QString keyColumnList(const QString& alias = {})
+{
+    QStringList columns;
+    for (int i = 1; i <= T005WxExpressTrackKeys::KeyColumns; ++i)
+        columns << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("K%1").arg(i);
+    return columns.join(QStringLiteral(", "));
 }
 
 bool exec(QSqlQuery& query, const QString& sql, QString* error)
@@ -212,22 +276,44 @@ bool exec(QSqlQuery& query, const QString& sql, QString* error)
     return false;
 }
 
-// Inserts (key, TrackID) pairs; the values are integers the program made,
-// written into the statement text so that many go in one statement.
-bool insertKeys(QSqlDatabase db, const std::vector<std::pair<qint64, int>>& rows, QString* error)
+struct KeyRow
 {
-    QSqlQuery query(db);
-    for (size_t start = 0; start < rows.size(); start += kInsertsPerBlock) {
-        QString block = QStringLiteral("execute block as begin\n");
-        const size_t end = std::min(rows.size(), start + kInsertsPerBlock);
-        for (size_t i = start; i < end; ++i)
-            block += QStringLiteral("insert into %1 (KeyHash, TrackID) values (%2, %3);\n")
-                         .arg(T005WxExpressTrackKeys::TableName())
-                         .arg(rows[i].first)
-                         .arg(rows[i].second);
-        block += QStringLiteral("end");
-        if (!exec(query, block, error))
-            return false;
+    int trackID = 0;
+    QList<qint32> keys;
+};
+
+// Inserts key rows through one prepared statement, run once per row (a
+// statement of many rows written out costs the engine more to compile than
+// the inserts). A row another connection stored meanwhile (a desk that
+// keyed the same track) stays when keepExisting: only that insert fails,
+// the transaction goes on.
+bool insertKeyRows(QSqlDatabase db, const std::vector<KeyRow>& rows, bool keepExisting, QString* error)
+{
+    if (rows.empty())
+        return true;
+    QSqlQuery insert(db);
+    QStringList marks;
+    for (int c = 0; c <= T005WxExpressTrackKeys::KeyColumns; ++c)
+        marks << QStringLiteral("?");
+    if (!insert.prepare(QStringLiteral("insert into %1 (TrackID, %2) values (%3)")
+                            .arg(T005WxExpressTrackKeys::TableName(), keyColumnList(), marks.join(QLatin1Char(','))))) {
+        if (error)
+            *error = insert.lastError().text();
+        return false;
+    }
+    const QVariant none = QVariant(QMetaType(QMetaType::Int));
+    for (const KeyRow& row : rows) {
+        insert.bindValue(0, row.trackID);
+        for (int c = 0; c < T005WxExpressTrackKeys::KeyColumns; ++c)
+            insert.bindValue(c + 1, c < row.keys.size() ? QVariant(row.keys.at(c)) : none);
+        if (insert.exec())
+            continue;
+        const QString why = insert.lastError().text();
+        if (keepExisting && why.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive))
+            continue;
+        if (error)
+            *error = why;
+        return false;
     }
     return true;
 }
@@ -243,127 +329,229 @@ QVariant singleValue(QSqlDatabase db, const QString& sql)
 
 } // namespace
 
-qint64 T005WxExpressTrackKeys::Hash(const QString& word)
+qint32 T005WxExpressTrackKeys::Hash(const QString& word)
 {
-    quint64 hash = 14695981039346656037ULL;
+    quint32 hash = 2166136261U;
     for (const char byte : word.toUtf8()) {
         hash ^= static_cast<unsigned char>(byte);
-        hash *= 1099511628211ULL;
+        hash *= 16777619U;
     }
-    return static_cast<qint64>(hash);
+    return static_cast<qint32>(hash);
+}
+
+QString T005WxExpressTrackKeys::HoldsKeyCondition(const QString& alias, qint32 key)
+{
+    return holdsKey(alias, key, true);
 }
 
 QStringList T005WxExpressTrackKeys::WordsOf(const QString& waybillNo, const QString& receiverAddress)
 {
     const QString number = T005WaybillNo::Normalise(waybillNo).toUpper();
-    QStringList words{QStringLiteral("W:") + number};
+    QStringList words;
+    const auto add = [&words](const QString& word) {
+        if (!words.contains(word))
+            words << word;
+    };
     if (number.size() >= 4)
-        words << QStringLiteral("V:") + number.right(4);
+        add(QStringLiteral("E:") + number.right(4));
     const QString text = folded(receiverAddress);
-    for (const QString& phone : phoneNumbers(text)) {
-        words << QStringLiteral("P:") + phone;
-        const QString tail = QStringLiteral("T:") + phone.right(4);
-        if (!words.contains(tail))
-            words << tail;
-    }
-    const QStringList letters = letterWords(text);
-    for (const QString& word : letters)
-        words << QStringLiteral("N:") + word;
-    for (const QString& word : letters) {
-        if (word.size() > kLongestNameWord || isAsciiLetter(word.front()))
+    const QStringList phones = phoneNumbers(text);
+    for (const QString& phone : phones)
+        add(QStringLiteral("P:") + phone);
+    for (const QString& phone : phones)
+        add(QStringLiteral("E:") + phone.right(4));
+    const QList<LetterWord> letters = letterWords(text);
+    for (const LetterWord& word : letters)
+        add(QStringLiteral("N:") + word.text);
+    for (const LetterWord& word : letters) {
+        if (word.addressPart || word.text.size() > kLongestNameWord || isAsciiLetter(word.text.front()))
             continue;
-        for (qsizetype length = 2; length < word.size(); ++length) {
-            const QString beginning = QStringLiteral("N:") + word.left(length);
-            if (!words.contains(beginning))
-                words << beginning;
-        }
+        for (qsizetype length = 2; length < word.text.size(); ++length)
+            add(QStringLiteral("N:") + word.text.left(length));
     }
     return words;
 }
 
-QList<qint64> T005WxExpressTrackKeys::KeysOf(const QString& waybillNo, const QString& receiverAddress)
+QList<qint32> T005WxExpressTrackKeys::KeysOf(const QString& waybillNo, const QString& receiverAddress)
 {
-    return hashes(WordsOf(waybillNo, receiverAddress));
+    return hashes(WordsOf(waybillNo, receiverAddress)).mid(0, KeyColumns);
 }
 
-QList<T005WxExpressTrackKeys::Alternatives> T005WxExpressTrackKeys::SearchParts(const QString& typed)
+QList<T005WxExpressTrackKeys::Part> T005WxExpressTrackKeys::SearchParts(const QString& typed)
 {
-    QList<Alternatives> parts;
+    QList<Part> parts;
     const QString text = folded(typed);
     for (const QString& term : text.split(QRegularExpression(QStringLiteral("[\\s,，;；:：]+")), Qt::SkipEmptyParts)) {
         if (isAsciiTerm(term)) {
             if (term.size() >= 2)
-                parts << asciiTermAlternatives(term);
+                parts << asciiTermParts(term);
             continue;
         }
-        for (const QString& word : letterWords(term))
-            parts << Alternatives{hashes({QStringLiteral("N:") + word}), {}};
+        for (const LetterWord& word : letterWords(term))
+            parts << wordPart(word.text);
         for (const DigitGroup& group : digitGroups(term)) {
             if (group.digits.size() >= 4)
-                parts << asciiTermAlternatives(group.digits);
+                parts << asciiTermParts(group.digits);
         }
     }
     return parts.mid(0, kMostParts);
 }
 
-TRowSourceQuery T005WxExpressTrackKeys::SearchQuery(const QString& typed)
+namespace {
+
+// The conditions a search's statements are made of, for tracks read from
+// the key table (alias k) or from the track table by their number (alias w).
+class TSearchStatements
+{
+public:
+    explicit TSearchStatements(const QList<Part>& parts, TRowSourceQuery& query) : m_parts(parts)
+    {
+        for (int p = 0; p < parts.size(); ++p) {
+            const QString& prefix = parts[p].NumberPrefix;
+            if (prefix.isEmpty())
+                continue;
+            query.AddWhereParam(QStringLiteral("WayBillNo"), QStringLiteral("W%1U").arg(p), prefix);
+            // Numbers are stored as typed: a hand-typed one may be in lower case.
+            if (prefix.toLower() != prefix)
+                query.AddWhereParam(QStringLiteral("WayBillNo"), QStringLiteral("W%1L").arg(p), prefix.toLower());
+        }
+    }
+
+    // The streams whose union is the matches: the tracks holding the first
+    // part's key, those whose number begins with its prefix. Each reads its
+    // tracks newest first along a TrackID index; `limit` and `below` are
+    // placeholders or empty.
+    QStringList Streams(const QString& limit, const QString& below, bool ordered) const
+    {
+        const Part& first = m_parts.first();
+        const QString tracks = T005WxExpressTrack::TableName();
+        QStringList streams;
+        const QString head =
+            limit.isEmpty() ? QStringLiteral("select ") : QStringLiteral("select first %1 ").arg(limit);
+        if (first.Key) {
+            QStringList where{holdsKey(QStringLiteral("k"), *first.Key, true)};
+            for (int p = 1; p < m_parts.size(); ++p)
+                where << condition(p, QStringLiteral("k"));
+            // Keys stored for a track deleted meanwhile are passed over.
+            where << QStringLiteral("exists (select 1 from %1 x where x.TrackID = k.TrackID)").arg(tracks);
+            if (!below.isEmpty())
+                where << QStringLiteral("k.TrackID < %1").arg(below);
+            streams << head + QStringLiteral("k.TrackID from %1 k where ").arg(T005WxExpressTrackKeys::TableName()) +
+                           where.join(QStringLiteral(" and ")) +
+                           (ordered ? QStringLiteral(" order by k.TrackID desc") : QString());
+        }
+        if (!first.NumberPrefix.isEmpty()) {
+            QStringList where{startsWith(0, QStringLiteral("w"))};
+            for (int p = 1; p < m_parts.size(); ++p)
+                where << condition(p, QStringLiteral("w"));
+            if (!below.isEmpty())
+                where << QStringLiteral("w.TrackID < %1").arg(below);
+            streams << head + QStringLiteral("w.TrackID from %1 w where ").arg(tracks) +
+                           where.join(QStringLiteral(" and ")) +
+                           (ordered ? QStringLiteral(" order by w.TrackID desc") : QString());
+        }
+        return streams;
+    }
+
+    // The union of the streams (each in a derived table of its own, so that
+    // each keeps its order and its FIRST), as a table of TrackIDs.
+    static QString Union(const QStringList& streams)
+    {
+        QStringList selects;
+        for (const QString& stream : streams)
+            selects << QStringLiteral("select TrackID from (%1)").arg(stream);
+        return selects.join(QStringLiteral("\r\nunion "));
+    }
+
+private:
+    QString startsWith(int p, const QString& alias) const
+    {
+        QString sql = QStringLiteral("%1.WayBillNo starting with :W%2U").arg(alias).arg(p);
+        if (m_parts[p].NumberPrefix.toLower() != m_parts[p].NumberPrefix)
+            sql += QStringLiteral(" or %1.WayBillNo starting with :W%2L").arg(alias).arg(p);
+        return QStringLiteral("(") + sql + QStringLiteral(")");
+    }
+
+    // Part p on a track of the stream read through alias k or w.
+    QString condition(int p, const QString& alias) const
+    {
+        const Part& part = m_parts[p];
+        const QString tracks = T005WxExpressTrack::TableName();
+        const QString keys = T005WxExpressTrackKeys::TableName();
+        QStringList either;
+        if (part.Key) {
+            if (alias == QLatin1String("k"))
+                either << holdsKey(QStringLiteral("k"), *part.Key, part.NumberPrefix.isEmpty());
+            else
+                either << QStringLiteral("exists (select 1 from %1 k%2 where k%2.TrackID = w.TrackID and %3)")
+                              .arg(keys)
+                              .arg(p)
+                              .arg(holdsKey(QStringLiteral("k%1").arg(p), *part.Key, false));
+        }
+        if (!part.NumberPrefix.isEmpty()) {
+            if (alias == QLatin1String("w"))
+                either << startsWith(p, QStringLiteral("w"));
+            else
+                either << QStringLiteral("exists (select 1 from %1 w%2 where w%2.TrackID = k.TrackID and %3)")
+                              .arg(tracks)
+                              .arg(p)
+                              .arg(startsWith(p, QStringLiteral("w%1").arg(p)));
+        }
+        return QStringLiteral("(") + either.join(QStringLiteral(" or ")) + QStringLiteral(")");
+    }
+
+    const QList<Part>& m_parts;
+};
+
+} // namespace
+
+TRowSourceQuery T005WxExpressTrackKeys::SearchQuery(const QString& typed, int countCap)
 {
     TRowSourceQuery query;
     query.KeyFieldName = T005WxExpressTrack::KeyFieldName();
-    const QList<Alternatives> parts = SearchParts(typed);
+    query.Order = Qt::DescendingOrder;
+    QList<Part> parts = SearchParts(typed);
     if (parts.isEmpty())
         return query;
+    // A part that may also be a number's beginning drives: the parts of
+    // keys alone are then all read through their indexes (one bitmap each,
+    // ANDed), and only the driving part's few tracks are checked one by one.
+    std::stable_partition(parts.begin(), parts.end(), [](const Part& part) { return !part.NumberPrefix.isEmpty(); });
     const QString tracks = T005WxExpressTrack::TableName();
-    const auto bindKeys = [&query](const QString& prefix, const QList<qint64>& keys) {
-        for (int i = 0; i < keys.size(); ++i)
-            query.AddWhereParam(QStringLiteral("KeyHash"), QStringLiteral("%1_%2").arg(prefix).arg(i), keys.at(i));
-    };
-    // The first part drives: its tracks come from the key index (and the
-    // number index); the other parts are checked on those tracks.
-    const Alternatives& first = parts.first();
-    QString driving = QStringLiteral("select k.TrackID from %1 k where k.KeyHash in (%2)")
-                          .arg(TableName(), keyList(QStringLiteral("K0"), static_cast<int>(first.Keys.size())));
-    bindKeys(QStringLiteral("K0"), first.Keys);
-    if (!first.NumberPrefix.isEmpty()) {
-        driving +=
-            QStringLiteral("\r\nunion select w.TrackID from %1 w where w.WayBillNo starting with :W0").arg(tracks);
-        query.AddWhereParam(QStringLiteral("WayBillNo"), QStringLiteral("W0"), first.NumberPrefix);
-    } else {
-        driving.replace(0, 6, QStringLiteral("select distinct"));
-    }
-    QString select =
-        QStringLiteral("select t.* from (\r\n%1\r\n) m join %2 t on t.TrackID = m.TrackID").arg(driving, tracks);
-    QStringList conditions;
-    for (int p = 1; p < parts.size(); ++p) {
-        const QString prefix = QStringLiteral("K%1").arg(p);
-        QString condition =
-            QStringLiteral("exists (select 1 from %1 k where k.TrackID = t.TrackID and k.KeyHash in (%2))")
-                .arg(TableName(), keyList(prefix, static_cast<int>(parts[p].Keys.size())));
-        bindKeys(prefix, parts[p].Keys);
-        if (!parts[p].NumberPrefix.isEmpty()) {
-            condition += QStringLiteral(" or t.WayBillNo starting with :W%1").arg(p);
-            query.AddWhereParam(QStringLiteral("WayBillNo"), QStringLiteral("W%1").arg(p), parts[p].NumberPrefix);
-        }
-        conditions << QStringLiteral("(") + condition + QStringLiteral(")");
-    }
-    if (!conditions.isEmpty())
-        select += QStringLiteral("\r\nwhere ") + conditions.join(QStringLiteral("\r\nand "));
-    query.SelectText = select;
+    const TSearchStatements statements(parts, query);
+    query.SelectText = QStringLiteral("select t.* from (\r\n%1\r\n) m join %2 t on t.TrackID = m.TrackID")
+                           .arg(TSearchStatements::Union(statements.Streams({}, {}, false)), tracks);
+    // A page: the first rows of each stream below the key, their union
+    // sorted (a few hundred TrackIDs at most), joined to their tracks.
+    const QString first = QStringLiteral("(:") + TPagedRowSource::PageFirstParam() + QLatin1Char(')');
+    const QString below = QLatin1Char(':') + TPagedRowSource::PageKeyParam();
+    query.PageText = QStringLiteral("select first %1 t.* from (\r\n%2\r\n) m join %3 t on t.TrackID = m.TrackID "
+                                    "order by m.TrackID desc")
+                         .arg(first, TSearchStatements::Union(statements.Streams(first, below, true)), tracks);
+    // The count stops past the cap: each stream stops there, and so does
+    // their union when a stream did.
+    const QString cap = QString::number(countCap + 1);
+    query.CountText = QStringLiteral("select count(*) from (select first %1 TrackID from (\r\n%2\r\n))")
+                          .arg(cap, TSearchStatements::Union(statements.Streams(cap, {}, false)));
+    query.CountCap = countCap;
     return query;
 }
 
 bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& waybillNo,
                                    const QString& receiverAddress, QString* error)
 {
-    const QMutexLocker lock(&writing());
-    std::vector<std::pair<qint64, int>> rows;
-    for (const qint64 key : KeysOf(waybillNo, receiverAddress))
-        rows.emplace_back(key, trackID);
+    // A batch going down reads only tracks below its upper mark: a track
+    // above it is no business of the batch (the window's new sendings never
+    // wait for one). Every other store waits for the batch under way.
+    std::unique_lock<QMutex> lock(writing(), std::defer_lock);
+    if (!(batchGoesDown && trackID > batchUpTo))
+        lock.lock();
+    const std::vector<KeyRow> rows{{trackID, KeysOf(waybillNo, receiverAddress)}};
     db.transaction();
     QSqlQuery query(db);
     const bool ok =
         exec(query, QStringLiteral("delete from %1 where TrackID = %2").arg(TableName()).arg(trackID), error) &&
-        insertKeys(db, rows, error);
+        insertKeyRows(db, rows, false, error);
     query.finish();
     if (!ok) {
         db.rollback();
@@ -379,13 +567,47 @@ bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& 
 
 bool T005WxExpressTrackKeys::StoreNew(QSqlDatabase db, const QList<NewTrack>& tracks, QString* error)
 {
-    std::vector<std::pair<qint64, int>> rows;
-    for (const NewTrack& track : tracks) {
-        for (const qint64 key : KeysOf(track.WaybillNo, track.ReceiverAddress))
-            rows.emplace_back(key, track.TrackID);
-    }
-    return insertKeys(db, rows, error);
+    std::vector<KeyRow> rows;
+    rows.reserve(static_cast<size_t>(tracks.size()));
+    for (const NewTrack& track : tracks)
+        rows.push_back({track.TrackID, KeysOf(track.WaybillNo, track.ReceiverAddress)});
+    return insertKeyRows(db, rows, false, error);
 }
+
+namespace {
+
+struct Marks
+{
+    qint64 upTo = 0;
+    qint64 downTo = 0; // 0: the keying has not started
+    bool valid = false;
+};
+
+Marks readMarks(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    Marks marks;
+    if (query.exec(QStringLiteral("select gen_id(%1, 0), gen_id(%2, 0) from rdb$database")
+                       .arg(T005WxExpressTrackKeys::UpToName(), T005WxExpressTrackKeys::DownToName())) &&
+        query.next()) {
+        marks.upTo = query.value(0).toLongLong();
+        marks.downTo = query.value(1).toLongLong();
+        marks.valid = true;
+    }
+    return marks;
+}
+
+// Moves a mark towards the value, never back: two desks catching up on one
+// server at once both end at the same mark.
+void moveMark(QSqlDatabase db, const QString& name, qint64 value, bool up)
+{
+    singleValue(db, QStringLiteral("select gen_id(%1, %2(0, %3 - gen_id(%1, 0))) from rdb$database")
+                        .arg(name, up ? QStringLiteral("maxvalue") : QStringLiteral("minvalue"))
+                        .arg(value));
+}
+
+} // namespace
 
 int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* error)
 {
@@ -398,31 +620,45 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
     // the tracks. A correction meanwhile would leave the old words' keys
     // beside the new ones: Store waits for the batch (writing()).
     const QMutexLocker lock(&writing());
-    // The watermark is a sequence: only this step moves it, so tracks keyed
-    // one by one as they are stored never hide older ones that are not.
-    const QVariant upToValue =
-        singleValue(db, QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(WatermarkName()));
-    if (!upToValue.isValid()) {
+    Marks marks = readMarks(db);
+    if (!marks.valid) {
         if (error)
-            *error = QStringLiteral("cannot read %1").arg(WatermarkName());
+            *error = QStringLiteral("cannot read %1").arg(DownToName());
         return -1;
     }
-    const qint64 upTo = upToValue.toLongLong();
+    const QString tracksTable = T005WxExpressTrack::TableName();
+    if (marks.downTo == 0) {
+        // The first batch: the newest track is where the keying starts, down.
+        const qint64 top =
+            singleValue(db, QStringLiteral("select coalesce(max(TrackID), 0) from %1").arg(tracksTable)).toLongLong();
+        moveMark(db, UpToName(), top, true);
+        singleValue(
+            db,
+            QStringLiteral("select gen_id(%1, %2 - gen_id(%1, 0)) from rdb$database").arg(DownToName()).arg(top + 1));
+        marks = readMarks(db);
+    }
+    const QString first = maxTracks > 0 ? QStringLiteral("first %1 ").arg(maxTracks) : QString();
+    const QString select = QStringLiteral("select %1t.TrackID, t.WayBillNo, t.ReceiverAddress, "
+                                          "(select first 1 1 from %2 k where k.TrackID = t.TrackID) from %3 t ")
+                               .arg(first, TableName(), tracksTable);
+    // Tracks stored above the marks (by a version without keys) come first:
+    // there are few; then the older tracks, newest first.
+    const qint64 above =
+        singleValue(
+            db, QStringLiteral("select first 1 TrackID from %1 where TrackID > %2").arg(tracksTable).arg(marks.upTo))
+            .toLongLong();
+    const bool upward = above > 0;
+    const TBatchUnderWay underWay(!upward, marks.upTo);
     db.transaction();
     QSqlQuery read(db);
     read.setForwardOnly(true);
-    const QString first = maxTracks > 0 ? QStringLiteral("first %1 ").arg(maxTracks) : QString();
-    if (!exec(read,
-              QStringLiteral("select %1t.TrackID, t.WayBillNo, t.ReceiverAddress, "
-                             "(select first 1 1 from %2 k where k.TrackID = t.TrackID) "
-                             "from %3 t where t.TrackID > %4 order by t.TrackID")
-                  .arg(first, TableName(), T005WxExpressTrack::TableName())
-                  .arg(upTo),
-              error)) {
+    const QString where = upward ? QStringLiteral("where t.TrackID > %1 order by t.TrackID").arg(marks.upTo)
+                                 : QStringLiteral("where t.TrackID < %1 order by t.TrackID desc").arg(marks.downTo);
+    if (!exec(read, select + where, error)) {
         db.rollback();
         return -1;
     }
-    std::vector<std::pair<qint64, int>> rows;
+    std::vector<KeyRow> rows;
     int tracks = 0;
     qint64 lastTrackID = 0;
     while (read.next()) {
@@ -430,15 +666,14 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
         ++tracks;
         if (!read.value(3).isNull())
             continue;
-        for (const qint64 key : KeysOf(read.value(1).toString(), read.value(2).toString()))
-            rows.emplace_back(key, static_cast<int>(lastTrackID));
+        rows.push_back({static_cast<int>(lastTrackID), KeysOf(read.value(1).toString(), read.value(2).toString())});
     }
     read.finish();
     if (tracks == 0) {
         db.rollback();
         return 0;
     }
-    if (!insertKeys(db, rows, error)) {
+    if (!insertKeyRows(db, rows, true, error)) {
         db.rollback();
         return -1;
     }
@@ -447,19 +682,39 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
             *error = db.lastError().text();
         return -1;
     }
-    // Moved up to the last track keyed, never back: two desks catching up
-    // on one server at once both end at the same mark.
-    singleValue(db, QStringLiteral("select gen_id(%1, maxvalue(0, %2 - gen_id(%1, 0))) from rdb$database")
-                        .arg(WatermarkName())
-                        .arg(lastTrackID));
+    // After the commit: a batch cut short leaves the marks where they were,
+    // and the next one passes its tracks again (they have their keys then).
+    if (upward)
+        moveMark(db, UpToName(), lastTrackID, true);
+    else
+        moveMark(db, DownToName(), lastTrackID, false);
     return tracks;
 }
 
 bool T005WxExpressTrackKeys::IsCaughtUp(QSqlDatabase db)
 {
-    const QVariant lastTrack =
-        singleValue(db, QStringLiteral("select max(TrackID) from %1").arg(T005WxExpressTrack::TableName()));
-    const QVariant upTo =
-        singleValue(db, QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(WatermarkName()));
-    return upTo.isValid() && lastTrack.toLongLong() <= upTo.toLongLong();
+    const Marks marks = readMarks(db);
+    if (!marks.valid)
+        return false;
+    const QString tracks = T005WxExpressTrack::TableName();
+    if (marks.downTo == 0)
+        return !singleValue(db, QStringLiteral("select first 1 TrackID from %1").arg(tracks)).isValid();
+    return !singleValue(db, QStringLiteral("select first 1 TrackID from %1 where TrackID > %2 or TrackID < %3")
+                                .arg(tracks)
+                                .arg(marks.upTo)
+                                .arg(marks.downTo))
+                .isValid();
+}
+
+int T005WxExpressTrackKeys::TracksLeft(QSqlDatabase db)
+{
+    const Marks marks = readMarks(db);
+    if (!marks.valid)
+        return -1;
+    const QString tracks = T005WxExpressTrack::TableName();
+    const QString where = marks.downTo == 0
+                              ? QString()
+                              : QStringLiteral(" where TrackID > %1 or TrackID < %2").arg(marks.upTo).arg(marks.downTo);
+    const QVariant left = singleValue(db, QStringLiteral("select count(*) from %1%2").arg(tracks, where));
+    return left.isValid() ? left.toInt() : -1;
 }

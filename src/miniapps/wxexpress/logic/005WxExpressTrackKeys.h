@@ -6,56 +6,81 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 // The search keys of a track, kept in a table of their own so that a search
-// over all sendings reads an index instead of every receiver text (a scan of
+// over all sendings reads indexes instead of every receiver text (a scan of
 // a million receivers takes the engine about two seconds).
 //
-// A key is a 64-bit hash of one searchable word of the track:
-//   "W:" the whole waybill number;
-//   "V:" the number's last four characters;
+// A key is a 32-bit hash of one searchable word of the track:
+//   "E:" the last four characters of the number, and the last four digits
+//        of each phone number (both are typed as four characters);
 //   "P:" a phone number (a run of 7 or more digits, also written with blanks
 //        or dashes between its groups);
-//   "T:" the last four digits of a phone number;
 //   "N:" a word of the receiver text: the text is cut at everything that is
 //        neither a letter nor a Chinese character, and Chinese runs after the
-//        characters that end an address part (省 市 区 县 镇 乡 路 街 村 号),
-//        so that a name, a city or a street is a word, also without that
-//        ending ("深圳市" and "深圳"); lower case. A short Chinese word is
-//        also keyed by its beginnings from two characters on, so that a
-//        name is found by its first characters ("罗琳" finds "罗琳十").
-// A search term is cut the same way; every word of it has to match. The
-// number's beginning is found through the track table's own index.
+//        characters that end an address part (省 市 区 县 镇 乡 路 街 村 号);
+//        such a part is keyed without its ending when two characters are
+//        left ("深圳市" as "深圳": people leave the ending off, and a search
+//        for "深圳市" is cut the same way); lower case. A short Chinese word
+//        that is no address part is also keyed by its beginnings from two
+//        characters on, so that a name is found by its first characters
+//        ("罗琳" finds "罗琳十").
+// The number itself and its beginning are found through the track table's
+// own index of numbers.
+//
+// All keys of a track are one row (TrackID, K1 … K16), each column indexed:
+// a row per key cost the file four times the track table (a row's header
+// and the engine's room for its next version outweigh the key), one row
+// per track costs less than the tracks. A word matches a track when any
+// column holds its hash; the engine ORs the columns' indexes into one bitmap
+// and reads the rows newest first along the TrackID index, so the first page
+// costs the same for a word of every track as for a word of one. A hash
+// shared by two words (about one word in a few thousand on ten years of
+// sendings) finds the other word's tracks too; nothing is missed.
 class T005WxExpressTrackKeys
 {
 public:
-    static QString TableName() { return QStringLiteral("T_005_WxExpress_TrackKey"); }
-    // The sequence holding the highest TrackID whose keys are known stored.
-    // A new name when the keys change: a database keyed by an older version
-    // starts again from 0 and has every track keyed anew while the window
-    // idles (the catch-up replaces the keys it finds).
-    static QString WatermarkName() { return QStringLiteral("G_005_TRACKKEY_V2_UPTO"); }
+    static QString TableName() { return QStringLiteral("T_005_WxExpress_SearchKey"); }
+    // The key columns of a row; the words of a track beyond them (the last
+    // words of a very long receiver) are not keyed.
+    static constexpr int KeyColumns = 16;
+    // The sequences that hold how far the keying of tracks stored without
+    // keys has come: the tracks from DownTo to UpTo have been looked at, the
+    // rest are keyed newest first (a search is useful while it goes on).
+    // New names when the keys change: a database keyed by an older version
+    // starts again and has every track keyed anew beside the window.
+    static QString UpToName() { return QStringLiteral("G_005_SEARCHKEY_V3_UPTO"); }
+    static QString DownToName() { return QStringLiteral("G_005_SEARCHKEY_V3_DOWNTO"); }
 
-    // The key words of a track ("W:SF123", "N:王五", …), without repeats.
+    // The key words of a track ("E:0135", "N:王五", …), without repeats,
+    // the most useful first; at most KeyColumns of them are stored.
     static QStringList WordsOf(const QString& waybillNo, const QString& receiverAddress);
     // The keys stored for those words.
-    static QList<qint64> KeysOf(const QString& waybillNo, const QString& receiverAddress);
-    // The stable 64-bit hash of a key word (FNV-1a over its UTF-8 bytes).
-    static qint64 Hash(const QString& word);
+    static QList<qint32> KeysOf(const QString& waybillNo, const QString& receiverAddress);
+    // The stable 32-bit hash of a key word (FNV-1a over its UTF-8 bytes).
+    static qint32 Hash(const QString& word);
+    // The condition that the key row under the alias holds the key, through
+    // the key columns' indexes.
+    static QString HoldsKeyCondition(const QString& alias, qint32 key);
 
-    // One part of a search: a track matches when any of the keys is one of
-    // its keys, or when its number begins with NumberPrefix (when set).
-    struct Alternatives
+    // One part of a search: a track matches when it has the key (when set)
+    // or when its number begins with NumberPrefix (when set).
+    struct Part
     {
-        QList<qint64> Keys;
+        std::optional<qint32> Key;
         QString NumberPrefix;
     };
     // The parts every match must have, from what the user typed; empty when
     // the text holds nothing to search for.
-    static QList<Alternatives> SearchParts(const QString& typed);
-    // The list's statement for a search: the matching tracks, read through
-    // the key index and the track table's key. Empty SelectText when the
+    static QList<Part> SearchParts(const QString& typed);
+    // The most matches a search counts; more are told as "超过 …".
+    static constexpr int CountCap = 10000;
+    // The list's statements for a search, newest first: all matches
+    // (SelectText), a page of them read through the indexes (PageText) and
+    // their count up to countCap + 1 (CountText). Empty SelectText when the
     // text holds nothing to search for.
-    static TRowSourceQuery SearchQuery(const QString& typed);
+    static TRowSourceQuery SearchQuery(const QString& typed, int countCap = CountCap);
 
     // Stores the keys of one track, replacing those it had. False with the
     // reason in *error when a statement failed.
@@ -70,12 +95,16 @@ public:
         QString ReceiverAddress;
     };
     static bool StoreNew(QSqlDatabase db, const QList<NewTrack>& tracks, QString* error = nullptr);
-    // Keys the tracks above the watermark (written by an older version of
-    // the program, or before the key table existed), oldest first, at most
-    // `maxTracks` of them (all when 0), and moves the watermark past them.
-    // Safe beside the window's own writes on another connection: it only
-    // inserts. The number of tracks passed, or -1 when a statement failed.
+    // Keys tracks not yet looked at (written by an older version of the
+    // program, or before the key table existed): first those stored above
+    // the marks, then the older ones newest first, at most `maxTracks` of
+    // them (all when 0), in one committed transaction, and moves the marks
+    // past them. Safe beside the window's own writes on another connection:
+    // it only inserts. The number of tracks passed, or -1 when a statement
+    // failed.
     static int CatchUp(QSqlDatabase db, int maxTracks = 0, QString* error = nullptr);
     // True when every track is keyed.
     static bool IsCaughtUp(QSqlDatabase db);
+    // How many tracks are still to be looked at; -1 when it cannot be read.
+    static int TracksLeft(QSqlDatabase db);
 };

@@ -1,5 +1,6 @@
 #include "005WxExpressTrackSchema.h"
 
+#include "core/DatabaseLocation.h"
 #include "data/DatabaseUpdateUtils.h"
 #include "data/FdConnectionUtils.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
@@ -10,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <iterator>
 
 namespace {
 
@@ -61,26 +64,50 @@ constexpr Index kIndexes[] = {
 };
 
 // The search keys of the tracks (see T005WxExpressTrackKeys): their table,
-// its indexes, the watermark of the keyed tracks and the trigger that takes
-// a deleted track's keys with it, whoever deletes it.
+// its indexes (one per key column, and the TrackID that the list's pages
+// are read along and that keys a track once), the marks of the keying and
+// the trigger that takes a deleted track's keys with it, whoever deletes it.
 using KeyObject = T005WxExpressTrackSchema::Object;
 
+// clang-format off
+#define KEY_INDEX(n) {"IX_005_SEARCHKEY_K" #n, "RDB$INDICES", "RDB$INDEX_NAME", \
+                      "CREATE INDEX IX_005_SEARCHKEY_K" #n " ON T_005_WxExpress_SearchKey (K" #n ")"}
+
 constexpr KeyObject kKeyObjects[] = {
-    {"T_005_WXEXPRESS_TRACKKEY", "RDB$RELATIONS", "RDB$RELATION_NAME",
-     "CREATE TABLE T_005_WxExpress_TrackKey (KeyHash BIGINT NOT NULL, TrackID INTEGER NOT NULL)"},
-    {"IX_005_TRACKKEY_HASH", "RDB$INDICES", "RDB$INDEX_NAME",
-     "CREATE INDEX IX_005_TRACKKEY_HASH ON T_005_WxExpress_TrackKey (KeyHash)"},
-    {"IX_005_TRACKKEY_TRACKID", "RDB$INDICES", "RDB$INDEX_NAME",
-     "CREATE DESCENDING INDEX IX_005_TRACKKEY_TRACKID ON T_005_WxExpress_TrackKey (TrackID)"},
-    {"G_005_TRACKKEY_V2_UPTO", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_TRACKKEY_V2_UPTO"},
-    {"TR_005_TRACK_DELETE_KEYS", "RDB$TRIGGERS", "RDB$TRIGGER_NAME",
-     "CREATE TRIGGER TR_005_TRACK_DELETE_KEYS FOR t_005_WxExpress_Track AFTER DELETE POSITION 0 AS BEGIN "
-     "DELETE FROM T_005_WxExpress_TrackKey WHERE TrackID = OLD.TrackID; END"},
+    {"T_005_WXEXPRESS_SEARCHKEY", "RDB$RELATIONS", "RDB$RELATION_NAME",
+     "CREATE TABLE T_005_WxExpress_SearchKey (TrackID INTEGER NOT NULL, "
+     "K1 INTEGER, K2 INTEGER, K3 INTEGER, K4 INTEGER, K5 INTEGER, K6 INTEGER, K7 INTEGER, K8 INTEGER, "
+     "K9 INTEGER, K10 INTEGER, K11 INTEGER, K12 INTEGER, K13 INTEGER, K14 INTEGER, K15 INTEGER, K16 INTEGER)"},
+    {"IX_005_SEARCHKEY_TRACKID", "RDB$INDICES", "RDB$INDEX_NAME",
+     "CREATE UNIQUE DESCENDING INDEX IX_005_SEARCHKEY_TRACKID ON T_005_WxExpress_SearchKey (TrackID)"},
+    KEY_INDEX(1), KEY_INDEX(2), KEY_INDEX(3), KEY_INDEX(4), KEY_INDEX(5), KEY_INDEX(6),
+    KEY_INDEX(7), KEY_INDEX(8), KEY_INDEX(9), KEY_INDEX(10), KEY_INDEX(11), KEY_INDEX(12),
+    KEY_INDEX(13), KEY_INDEX(14), KEY_INDEX(15), KEY_INDEX(16),
+    {"G_005_SEARCHKEY_V3_UPTO", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_SEARCHKEY_V3_UPTO"},
+    {"G_005_SEARCHKEY_V3_DOWNTO", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_SEARCHKEY_V3_DOWNTO"},
+    {"TR_005_TRACK_DELETE_SEARCHKEY", "RDB$TRIGGERS", "RDB$TRIGGER_NAME",
+     "CREATE TRIGGER TR_005_TRACK_DELETE_SEARCHKEY FOR t_005_WxExpress_Track AFTER DELETE POSITION 0 AS BEGIN "
+     "DELETE FROM T_005_WxExpress_SearchKey WHERE TrackID = OLD.TrackID; END"},
     // The receivers waiting to be sent (T005ReceiverQueue) and their order.
     {"T_005_WXEXPRESS_RECEIVERQUEUE", "RDB$RELATIONS", "RDB$RELATION_NAME",
      "CREATE TABLE T_005_WxExpress_ReceiverQueue (QueueID INTEGER NOT NULL PRIMARY KEY, "
      "ReceiverAddress \"_VARCHAR_200\", Remark \"_VARCHAR_500\", AddedAt \"_TIMESTAMP\")"},
     {"G_005_RECEIVERQUEUE_ID", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "CREATE SEQUENCE G_005_RECEIVERQUEUE_ID"},
+};
+#undef KEY_INDEX
+// clang-format on
+static_assert(std::size(kKeyObjects) == 1 + 1 + T005WxExpressTrackKeys::KeyColumns + 2 + 1 + 2);
+
+// The search keys of older versions, a row per key: dropped once the keys
+// above exist (their trigger first, it names their table). The engine
+// frees their pages for the new rows; the file keeps its size. Only in the
+// program's own file: desks that share a server are upgraded one by one, and
+// an older desk still stores its sendings' keys there.
+constexpr KeyObject kOldKeyObjects[] = {
+    {"TR_005_TRACK_DELETE_KEYS", "RDB$TRIGGERS", "RDB$TRIGGER_NAME", "DROP TRIGGER TR_005_TRACK_DELETE_KEYS"},
+    {"T_005_WXEXPRESS_TRACKKEY", "RDB$RELATIONS", "RDB$RELATION_NAME", "DROP TABLE T_005_WxExpress_TrackKey"},
+    {"G_005_TRACKKEY_V2_UPTO", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "DROP SEQUENCE G_005_TRACKKEY_V2_UPTO"},
+    {"G_005_TRACKKEY_UPTO", "RDB$GENERATORS", "RDB$GENERATOR_NAME", "DROP SEQUENCE G_005_TRACKKEY_UPTO"},
 };
 
 // The tables later versions added beside the track table, with their
@@ -199,10 +226,21 @@ bool hasAllIndexes(QSqlDatabase db)
     return true;
 }
 
+bool onServer(const QSqlDatabase& db)
+{
+    return TDatabaseLocation::ParseServer(db.databaseName()).has_value();
+}
+
 bool hasAllKeyObjects(QSqlDatabase db)
 {
     for (const KeyObject& object : kKeyObjects) {
         if (!T005WxExpressTrackSchema::HasObject(db, object))
+            return false;
+    }
+    if (onServer(db))
+        return true;
+    for (const KeyObject& object : kOldKeyObjects) {
+        if (T005WxExpressTrackSchema::HasObject(db, object))
             return false;
     }
     return true;
@@ -282,6 +320,12 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
     }
     for (const KeyObject& object : kKeyObjects) {
         if (HasObject(db, object))
+            continue;
+        run(db, QString::fromLatin1(object.definition), error);
+        changed = true;
+    }
+    for (const KeyObject& object : kOldKeyObjects) {
+        if (onServer(db) || !HasObject(db, object))
             continue;
         run(db, QString::fromLatin1(object.definition), error);
         changed = true;

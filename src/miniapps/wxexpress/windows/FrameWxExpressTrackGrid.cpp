@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrameDataGrid(parent)
@@ -111,6 +112,12 @@ TFrameWxExpressTrackGrid::TFrameWxExpressTrackGrid(QWidget* parent) : TBaseFrame
         TFrameStatusBar::SetListedCount(RecordCount());
         if (TShellInterface* shell = TShellInterface::Current())
             shell->SendingsChanged();
+    });
+    // A search's count comes after its first page, from beside the window.
+    connect(DataSource1, &TDataGridModel::Counted, this, [this] {
+        TFrameStatusBar::SetListedCount(RecordCount());
+        if (m_searching)
+            showSearchCount();
     });
     // Sendings of other desks on the same server show up in the list.
     TWxExpressOtherDesks::Follow(this);
@@ -212,9 +219,11 @@ void TFrameWxExpressTrackGrid::buildSearch()
     btnSearchCancel->setToolTip(QStringLiteral("回到查找前的时段（Esc）"));
     disconnect(btnSearchCancel, nullptr, pnlSearch, nullptr);
     connect(btnSearchCancel, &QPushButton::clicked, this, &TFrameWxExpressTrackGrid::CloseSearch);
-    // As the user types, once the typing pauses.
+    // As the user types, once the typing pauses: a search's first page takes
+    // a few milliseconds on any number of sendings, so the pause is short
+    // (the result shows within 200 ms of the last key).
     m_searchDelay.setSingleShot(true);
-    m_searchDelay.setInterval(250);
+    m_searchDelay.setInterval(SearchPauseMs);
     connect(cboKey, &QComboBox::editTextChanged, this, [this] { m_searchDelay.start(); });
     connect(&m_searchDelay, &QTimer::timeout, this, [this] { Search(cboKey->currentText()); });
     connect(this, &TBaseFrameDataGrid::SearchRequested, this, [this](const QString& text) {
@@ -288,15 +297,28 @@ void TFrameWxExpressTrackGrid::startKeyCatchUp()
         return;
     if (!m_keyWorker) {
         m_keyWorker = new T005WxExpressKeyCatchUp(this);
-        connect(m_keyWorker, &T005WxExpressKeyCatchUp::Finished, this,
-                &TFrameWxExpressTrackGrid::keyCatchUpEnded);
+        connect(m_keyWorker, &T005WxExpressKeyCatchUp::Finished, this, &TFrameWxExpressTrackGrid::keyCatchUpEnded);
+        connect(m_keyWorker, &T005WxExpressKeyCatchUp::Progress, this, [](int passed, int total) {
+            TFrameStatusBar::SetWorkText(QStringLiteral("keys"), KeyingText(passed, total));
+        });
     }
     if (!m_keyWorker->IsRunning())
         m_keyWorker->Start(file->ConnectionParams());
 }
 
+QString TFrameWxExpressTrackGrid::KeyingText(int passed, int total)
+{
+    if (total <= 0)
+        return QStringLiteral("正在建立查找索引...");
+    return QStringLiteral("正在建立查找索引 %1%（%2/%3）")
+        .arg(std::min(99, static_cast<int>(100LL * passed / total)))
+        .arg(passed)
+        .arg(total);
+}
+
 void TFrameWxExpressTrackGrid::keyCatchUpEnded(bool ok, const QString& error)
 {
+    TFrameStatusBar::SetWorkText(QStringLiteral("keys"), {});
     // Failed: the next search says why and starts it again.
     m_keysCaughtUp = ok;
     m_keyError = ok ? QString() : error;
@@ -334,12 +356,25 @@ void TFrameWxExpressTrackGrid::CloseSearch()
     Grid1->setFocus();
 }
 
+QString TFrameWxExpressTrackGrid::SearchCountText(int rows, bool counting, bool capped, bool keying)
+{
+    QString text;
+    if (counting)
+        text = QStringLiteral("已列出最新的 %1 条，正在计数...").arg(rows);
+    else if (capped)
+        text = QStringLiteral("超过 %1 条，列出最新的 %1 条").arg(rows);
+    else
+        text = rows > 0 ? QStringLiteral("找到 %1 条").arg(rows) : QStringLiteral("没有找到");
+    if (keying)
+        text += QStringLiteral("（较早的寄件还在建立查找索引，完成后自动更新）");
+    return text;
+}
+
 void TFrameWxExpressTrackGrid::showSearchCount()
 {
-    QString count = RecordCount() > 0 ? QStringLiteral("找到 %1 条").arg(RecordCount()) : QStringLiteral("没有找到");
-    if (!m_keysCaughtUp && m_keyError.isEmpty())
-        count += QStringLiteral("（正在建立查找索引，完成后自动更新）");
-    lblSearchCount->setText(count);
+    lblSearchCount->setText(SearchCountText(RecordCount(), DataSource1->IsCounting(),
+                                            DataSource1->Source().IsCountCapped(),
+                                            !m_keysCaughtUp && m_keyError.isEmpty()));
 }
 
 void TFrameWxExpressTrackGrid::Search(const QString& text)
@@ -365,8 +400,9 @@ void TFrameWxExpressTrackGrid::Search(const QString& text)
     m_searching = true;
     ClearLastWhereAndTextColor();
     FLastWhere.SetAll();
+    // Newest first: the first page shows at once, the count follows.
     OpenQuery(query);
-    MoveToLast();
+    MoveToFirst();
     showSearchCount();
 }
 

@@ -29,6 +29,8 @@ public:
     // or whose receiver holds its words, phone number or a phone's last four
     // digits. Empty text returns to the period.
     void Search(const QString& text);
+    // The pause in the typing after which the search runs.
+    static constexpr int SearchPauseMs = 120;
     // Opens the search strip with the focus in its box (Ctrl+F).
     void OpenSearch();
     // Hides the search strip and lists the period shown before the search.
@@ -36,6 +38,13 @@ public:
     bool IsSearching() const { return m_searching; }
     // "找到 N 条" beside the search box, or what to type.
     QLabel* lblSearchCount = nullptr;
+
+    // What the search strip says of the matches: their count, that they are
+    // being counted (the newest shown), that there are more than the cap,
+    // and that older sendings are still being keyed.
+    static QString SearchCountText(int rows, bool counting, bool capped, bool keying);
+    // The status bar's text while tracks are keyed beside the window.
+    static QString KeyingText(int passed, int total);
 
     // The question before a track is deleted.
     static QString DeleteQuestion(int companyID, const QString& waybillNo, const QString& receiverAddress);
