@@ -128,10 +128,11 @@ TEST_F(WebPaneRules, UnreachablePageLeavesThePaneEmptySilently)
 
 namespace {
 
-QByteArray pngOf(int width, int height)
+// A picture as a PNG file; one bit a pixel makes a large picture a small file.
+QByteArray pngOf(int width, int height, QImage::Format format = QImage::Format_RGB32)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
+    QImage image(width, height, format);
+    image.fill(format == QImage::Format_Mono ? 0 : QColor(Qt::red).rgb());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -265,29 +266,13 @@ TEST_F(WebPaneRules, ImagesArriveAfterThePageAndAreKeptForTheRun)
     EXPECT_EQ(server.Requests().count(QStringLiteral("/client/pic.png")), 1) << "the second pane used the kept image";
 }
 
-namespace {
-
-// A picture of many pixels in few bytes: one bit per pixel, all of one
-// colour.
-QByteArray bigMonoPng(int width, int height)
-{
-    QImage image(width, height, QImage::Format_Mono);
-    image.fill(0);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
-
 TEST_F(WebPaneRules, AnImageOfTooManyPixelsIsRefusedBeforeItIsDecoded)
 {
-    const QByteArray huge = bigMonoPng(5000, 5000);
+    const QByteArray huge = pngOf(5000, 5000, QImage::Format_Mono);
     ASSERT_LT(huge.size(), TWebPane::MaxImageBytes) << "small enough to be fetched";
     server.SetAnswer("/client/huge.png", TLocalHttpServer::Answer::Page(huge).WithType("image/png"));
-    server.SetAnswer("/client/fits.png", TLocalHttpServer::Answer::Page(bigMonoPng(2048, 2048)).WithType("image/png"));
+    server.SetAnswer("/client/fits.png",
+                     TLocalHttpServer::Answer::Page(pngOf(2048, 2048, QImage::Format_Mono)).WithType("image/png"));
     server.SetAnswer("/client/small.png", TLocalHttpServer::Answer::Page(pngOf(3, 4)).WithType("image/png"));
     server.SetAnswer(
         "/client/images",
