@@ -251,8 +251,14 @@ bool writeFile(const QString& path, const HostileFile& file)
 }
 
 // The address space a child may map: the engine maps some hundred MB, a
-// normal import needs less than half of this.
+// normal import needs less than half of this. A program built with
+// AddressSanitizer (scripts/sanitize.sh) reserves terabytes for its shadow
+// memory at start: there the refusals are checked without the limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kChildAddressSpace = -1;
+#else
 constexpr qint64 kChildAddressSpace = 1024LL * 1024 * 1024;
+#endif
 
 } // namespace
 
