@@ -140,6 +140,33 @@ private:
     bool m_prepared = false;
 };
 
+// The time of a text "yyyy-MM-dd HH:mm:ss", the form the program's exports
+// and most files write, read without the general parser (which costs more
+// than the rest of a row); invalid for any other text, and for a time the
+// local clock skips, which the parser decides.
+QDateTime plainDateTime(const QString& text)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return {};
+    const auto number = [&text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid() || number(0, 4) < 0)
+        return {};
+    const QDateTime at(date, time);
+    return at.date() == date && at.time() == time ? at : QDateTime();
+}
+
 // Rows held in memory, as a file's would be read.
 class RowList : public TTableRowSource
 {
@@ -444,8 +471,11 @@ QDateTime T005TrackImport::CellDateTime(const QVariant& cell)
         return serial >= 1 && serial < 2958466 ? TXlsxReader::DateTimeOfSerial(serial) : QDateTime();
     }
     QString text = cell.toString().normalized(QString::NormalizationForm_KC).trimmed();
+    if (const QDateTime at = plainDateTime(text); at.isValid())
+        return at;
     // The list's "(今天)", "(昨天)", "(前天)" after the time.
-    text.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)$")));
+    static const QRegularExpression dayWord(QStringLiteral("\\s*\\([^)]*\\)$"));
+    text.remove(dayWord);
     static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss",
                                           "yyyy-MM-dd HH:mm",
                                           "yyyy-MM-ddTHH:mm:ss",
