@@ -4,7 +4,9 @@
 # a process that may map 1 GB at most (ulimit -v): the import reads the file
 # row by row, so its memory does not grow with the file. Prints the wall
 # time and the peak resident memory of each import and checks that every
-# row was stored.
+# row was stored. Then the floor: isql-fb inserting the same rows (the same
+# columns and keys, one transaction, no search keys) into a database the
+# program made.
 #
 #   bench/import-million.sh [rows]
 #
@@ -32,6 +34,17 @@ work, rows = sys.argv[1], int(sys.argv[2])
 def row(i):
     return ("SF%013d" % i, "王五%d，13800138000，广东省深圳市南山区某路%d号" % (i, i % 1000),
             "2024-05-06 %02d:%02d:%02d" % ((i // 3600) % 24, (i // 60) % 60, i % 60))
+
+# The floor's statements: the first track (ID 1) is the program's own.
+with open(f"{work}/floor.sql", "w", encoding="utf-8") as f:
+    f.write("set autoddl off;\n")
+    for i in range(rows):
+        waybill, receiver, at = row(i)
+        f.write("insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, Freight, "
+                f"CreationDateTime, Remark) values ({i + 2}, 1, '{waybill}', '{receiver}', 0, '{at}', '');\n")
+    f.write("commit;\n")
+with open(f"{work}/first.csv", "w", encoding="utf-8", newline="") as f:
+    f.write("快递单号,收件人地址,寄件时间\r\nSF9999999999999,王五，13800138000，某路1号,2024-05-06 00:00:00\r\n")
 
 with open(f"{work}/million.csv", "w", encoding="utf-8", newline="") as f:
     f.write("快递单号,收件人地址,寄件时间\r\n")
@@ -67,3 +80,13 @@ for file in million.csv million.xlsx; do
     echo "  stored: $count of $rows"
     [ "$count" = "$rows" ]
 done
+
+home=$work/home-floor
+mkdir -p "$home" "$work/isqllock"
+"$bin" import "$work/first.csv" --home "$home" >/dev/null
+echo "floor: isql-fb inserting the same $rows rows in one transaction"
+FIREBIRD_LOCK=$work/isqllock /usr/bin/time -f "  insert: %e s, peak resident %M kB" \
+    isql-fb -q -b -ch UTF8 -user SYSDBA "$home/mini005.fdb" -i "$work/floor.sql"
+count=$("$bin" list --period all --home "$home" | tail -n +2 | wc -l)
+echo "  stored: $((count - 1)) of $rows"
+[ "$count" = "$((rows + 1))" ]

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -177,7 +178,8 @@ bool TAnyDB::CheckSQL_UpdateDeleteExistWhere(QString* reason) const
     if ((!isUpdate && !isDelete) || words.Has(QStringLiteral("where")))
         return true;
     if (reason)
-        *reason = isUpdate ? QStringLiteral("Update语句中Where条件不能为空") : QStringLiteral("Delete语句中Where条件不能为空");
+        *reason = isUpdate ? QStringLiteral("Update语句中Where条件不能为空")
+                           : QStringLiteral("Delete语句中Where条件不能为空");
     return false;
 }
 
@@ -390,6 +392,48 @@ int TAnyDB::DoInsert_ReturnSequenceID(const QString& tableName, const QString& k
     }
     ClearSqlTextAndParams();
     return ok ? id : 0;
+}
+
+int TAnyDB::DoInsert_ReturnSequenceIDAhead(const QString& tableName, const QString& keyFieldName,
+                                           const QString& sequenceName, int keysAhead)
+{
+    constexpr int kAttempts = 5;
+    bool ok = false;
+    qint64 id = 0;
+    for (int attempt = 0; attempt < kAttempts && !ok; ++attempt) {
+        if (m_keysAhead.Sequence != sequenceName || m_keysAhead.Next > m_keysAhead.Last) {
+            // gen_id(G, n) adds n atomically and returns the last key of the block.
+            const int count = std::max(1, keysAhead);
+            m_lastScalarError.clear();
+            const std::optional<QVariant> last =
+                RunScalar(QStringLiteral("select gen_id(%1, %2) from RDB$DATABASE").arg(sequenceName).arg(count), {});
+            if (!last || last->toLongLong() - count + 1 <= 0 || last->toLongLong() > std::numeric_limits<int>::max()) {
+                EndInsertRun();
+                resetCounters();
+                LastExceptionMessage = QStringLiteral("无法从序列 %1 取得新的编号").arg(sequenceName);
+                if (!last)
+                    LastExceptionMessage += QStringLiteral("：") + m_lastScalarError;
+                break;
+            }
+            m_keysAhead = KeysAhead{sequenceName, last->toLongLong() - count + 1, last->toLongLong()};
+        }
+        id = m_keysAhead.Next++;
+        while (DeleteParam(keyFieldName)) {
+        }
+        AddInParam(keyFieldName, static_cast<int>(id));
+        ok = DoInsertKeepingStatement(tableName);
+        if (ok)
+            break;
+        if (!IsDuplicateKeyError(LastExceptionMessage))
+            break;
+        // A key that exists (rows stored without the sequence): the keys
+        // taken ahead may all exist, new ones are taken above the highest.
+        m_keysAhead = KeysAhead();
+        if (!RaiseSequenceToMaxKey(sequenceName, tableName, keyFieldName))
+            break;
+    }
+    ClearSqlTextAndParams();
+    return ok ? static_cast<int>(id) : 0;
 }
 
 bool TAnyDB::IsDuplicateKeyError(const QString& errorText)

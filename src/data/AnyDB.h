@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
@@ -102,6 +103,15 @@ public:
     // without the sequence) raises the sequence above the highest key and the
     // insert is tried again with a new one.
     int DoInsert_ReturnSequenceID(const QString& tableName, const QString& keyFieldName, const QString& sequenceName);
+    // DoInsert_ReturnSequenceID for one of many rows inserted one after the
+    // other (an import). The keys are taken from the sequence up to
+    // keysAhead at a time, one gen_id for the block (a caller that knows how
+    // many rows are left passes that many, so that none is wasted; keys
+    // left unused are a gap, as after a rollback). Inside a transaction the
+    // insert is prepared once and run again while its text stays the same,
+    // until the transaction ends.
+    int DoInsert_ReturnSequenceIDAhead(const QString& tableName, const QString& keyFieldName,
+                                       const QString& sequenceName, int keysAhead);
     // True when the error text of a failed statement is a duplicate key.
     static bool IsDuplicateKeyError(const QString& errorText);
     // Raises the sequence to at least the highest key of the table (never
@@ -225,6 +235,12 @@ protected:
     virtual std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params);
     // The database's text for the last RunScalar that failed.
     QString m_lastScalarError;
+    // DoInsertHoldSQL whose statement may be kept prepared for the next row
+    // of a run of inserts.
+    virtual bool DoInsertKeepingStatement(const QString& tableName) { return DoInsertHoldSQL(tableName); }
+    // Forgets the keys taken ahead and the statement kept prepared: at the
+    // end of a transaction and of a connection.
+    virtual void EndInsertRun() { m_keysAhead = KeysAhead(); }
 
     void resetCounters();
     void appendWhereIfMissing();
@@ -248,6 +264,16 @@ protected:
     QStringList FMemberList;
     TVarcharFieldList FVarcharFieldList;
     QString m_lastConnectionError;
+
+private:
+    // The keys of a sequence taken ahead: next to last, none when next > last.
+    struct KeysAhead
+    {
+        QString Sequence;
+        qint64 Next = 1;
+        qint64 Last = 0;
+    };
+    KeysAhead m_keysAhead;
 };
 
 // The database object over Qt SQL: statements run on QSqlQuery with the
@@ -281,6 +307,8 @@ protected:
     bool OpenDataSetOnBuffer(TDataSet& dataSet) override;
     std::optional<QVariant> RunScalar(const QString& sql, const QVariantMap& params) override;
     QString overlongTextError(const QString& tableName) override;
+    bool DoInsertKeepingStatement(const QString& tableName) override;
+    void EndInsertRun() override;
 
     // Applies the connection settings; the connection is closed first.
     void ApplyConnectionSettings(const QString& databaseName, const QString& userName, const QString& password,
@@ -307,6 +335,10 @@ private:
     QString m_connectionName;
     bool m_inTransaction = false;
     QHash<QString, QHash<QString, int>> m_columnLengthCache;
+    // The insert kept prepared during a transaction, with its text.
+    std::unique_ptr<QSqlQuery> m_keptInsert;
+    QString m_keptInsertSql;
+    QStringList m_keptInsertPlaceholders;
 };
 
 // The Firebird database object: the engine reached through Qt SQL's

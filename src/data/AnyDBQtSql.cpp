@@ -174,6 +174,7 @@ bool TAnyDB_QtSql::CloseConnection()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return true;
+    EndInsertRun();
     QSqlDatabase db = Connection();
     if (m_inTransaction) {
         db.commit();
@@ -231,6 +232,7 @@ bool TAnyDB_QtSql::CommitTrans()
 {
     if (!m_inTransaction)
         return true;
+    EndInsertRun();
     m_inTransaction = false;
     QSqlDatabase db = Connection();
     if (db.commit())
@@ -244,6 +246,7 @@ bool TAnyDB_QtSql::RollbackTrans()
 {
     if (!m_inTransaction)
         return true;
+    EndInsertRun();
     m_inTransaction = false;
     QSqlDatabase db = Connection();
     if (db.rollback())
@@ -398,6 +401,50 @@ QHash<QString, int> TAnyDB_QtSql::columnLengths(const QString& tableName)
     }
     m_columnLengthCache.insert(table, lengths);
     return lengths;
+}
+
+bool TAnyDB_QtSql::DoInsertKeepingStatement(const QString& tableName)
+{
+    if (!m_inTransaction)
+        return DoInsertHoldSQL(tableName);
+    SetSqlText(FAnyFieldParamList.GetInsertText(tableName));
+    if (!textsFitColumns(tableName, false))
+        return false;
+    resetCounters();
+    const QString sql = SqlText();
+    if (!m_keptInsert || m_keptInsertSql != sql) {
+        m_keptInsert = std::make_unique<QSqlQuery>(Connection());
+        m_keptInsertSql.clear();
+        if (!m_keptInsert->prepare(sql)) {
+            LastExceptionMessage = failureText(m_keptInsert->lastError());
+            m_keptInsert.reset();
+            return false;
+        }
+        m_keptInsertSql = sql;
+        m_keptInsertPlaceholders = placeholderNames(sql);
+    }
+    for (int i = 0; i < FAnyFieldParamList.Count(); ++i) {
+        const TAnyFieldParam& param = *FAnyFieldParamList.Items(i);
+        const QString placeholder = findPlaceholder(m_keptInsertPlaceholders, param.ParamName);
+        if (placeholder.isEmpty())
+            continue;
+        // Every value is bound again: none of the row before stays.
+        m_keptInsert->bindValue(QLatin1Char(':') + placeholder, bindValueOf(param).value_or(QVariant()));
+    }
+    if (!m_keptInsert->exec()) {
+        LastExceptionMessage = failureText(m_keptInsert->lastError());
+        return false;
+    }
+    LastInsertRowCount = std::max(0, m_keptInsert->numRowsAffected());
+    return LastInsertRowCount > 0;
+}
+
+void TAnyDB_QtSql::EndInsertRun()
+{
+    TAnyDB::EndInsertRun();
+    m_keptInsert.reset();
+    m_keptInsertSql.clear();
+    m_keptInsertPlaceholders.clear();
 }
 
 QString TAnyDB_QtSql::overlongTextError(const QString& tableName)

@@ -341,6 +341,45 @@ TEST_F(AnyDBOnFile, StatementsInACallersTransactionWaitForItsEnd)
     EXPECT_EQ(db.DoSelect_IntegerList("select Num from t_999_Probe order by ProbeID"), (QList<int>{1, 4}));
 }
 
+TEST_F(AnyDBOnFile, RowsOfARunTakeTheirKeysAheadAndEachKeepsItsOwnValues)
+{
+    ASSERT_TRUE(exec("create sequence G_999_PROBE"));
+    ASSERT_TRUE(exec("alter table t_999_Probe add constraint PK_999_Probe primary key (ProbeID)"));
+    // Rows stored without the sequence, as by an older version: keys 5 and 6 exist.
+    for (int id : {5, 6})
+        ASSERT_TRUE(exec(QStringLiteral("insert into t_999_Probe(ProbeID, Num) values(%1, 0)").arg(id)));
+    const auto insert = [&](int num, const QVariant& name, int keysAhead) {
+        db.ClearSqlTextAndParams();
+        db.AddInParam("Num", num);
+        db.AddInParam("Name", name);
+        return db.DoInsert_ReturnSequenceIDAhead("t_999_Probe", "ProbeID", "G_999_PROBE", keysAhead);
+    };
+    ASSERT_TRUE(db.BeginTrans());
+    EXPECT_EQ(insert(1, "a", 4), 1);
+    EXPECT_EQ(db.DoSelect_ScalarInt("select gen_id(G_999_PROBE, 0) from rdb$database"), 4) << "four keys at once";
+    EXPECT_EQ(insert(2, QVariant(), 3), 2) << "a null after a text";
+    EXPECT_EQ(insert(3, "c", 2), 3);
+    EXPECT_EQ(insert(4, "d", 1), 4);
+    // The block 5..7 meets the existing keys: the sequence is raised above
+    // the highest key and a new block taken.
+    EXPECT_EQ(insert(5, "e", 3), 8) << "the existing keys are skipped, not refused";
+    EXPECT_EQ(insert(6, QString(31, QLatin1Char('x')), 2), 0) << "an overlong text is refused";
+    EXPECT_TRUE(db.LastExceptionMessage.contains("Name")) << db.LastExceptionMessage.toStdString();
+    EXPECT_EQ(insert(7, "g", 2), 10) << "the refused row's key is not given again";
+    EXPECT_EQ(insert(8, "h", 5), 11);
+    ASSERT_TRUE(db.CommitTrans());
+    EXPECT_EQ(db.DoSelect_ValueList("select ProbeID, coalesce(Name, '-') from t_999_Probe where Num > 0 "
+                                    "order by ProbeID"),
+              (QStringList{"1=a", "2=-", "3=c", "4=d", "8=e", "10=g", "11=h"}));
+
+    // At the end of the transaction the keys taken ahead are given up.
+    EXPECT_EQ(insert(9, "i", 1), 16);
+    ASSERT_TRUE(db.BeginTrans());
+    EXPECT_EQ(insert(10, "j", 1), 17);
+    ASSERT_TRUE(db.RollbackTrans());
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_999_Probe", -1), 10) << "the rolled back row is gone";
+}
+
 TEST_F(AnyDBOnFile, ReadingOperations)
 {
     for (int num : {3, 1, 3, 2, 3, 1})

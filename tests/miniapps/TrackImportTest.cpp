@@ -47,6 +47,11 @@ TEST(TrackImport, HeadersAndCells)
         {45418.586805555555, at},
         {QVariant(at), at},
         {QStringLiteral("2024年5月6日"), QDateTime(QDate(2024, 5, 6), QTime(0, 0))},
+        {QStringLiteral(" 2024-05-06 14:05:07 "), QDateTime(QDate(2024, 5, 6), QTime(14, 5, 7))},
+        {QStringLiteral("2024-05-06 14:05:07(今天)"), QDateTime(QDate(2024, 5, 6), QTime(14, 5, 7))},
+        {QStringLiteral("2024-02-30 14:05:07"), QDateTime()},
+        {QStringLiteral("2024-05-06 14:65:07"), QDateTime()},
+        {QStringLiteral("2024-05-06 1a:05:07"), QDateTime()},
         {QStringLiteral("昨天"), QDateTime()},
     };
     for (const auto& [cell, expected] : times)

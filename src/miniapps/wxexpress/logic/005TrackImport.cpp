@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -104,20 +105,66 @@ QString receiverOf(const QVariantList& row, const QMap<Field, int>& columns)
     return wx::toCrLf(lines.join(QLatin1Char('\n')));
 }
 
-bool alreadyStored(TAnyDB& db, const T005WxExpressTrack& track)
+// Whether a track is stored already, asked of one statement prepared once
+// for all the rows of a file.
+class StoredTracks
 {
-    // The list's text export shows minutes only: a sending is the same when
-    // its number was sent in the same minute.
-    const QDateTime minute(track.CreationDateTime.date(),
-                           QTime(track.CreationDateTime.time().hour(), track.CreationDateTime.time().minute()));
-    db.ClearSqlTextAndParams();
-    db.AddSqlText(
-        QStringLiteral("select count(*) from %1 where WayBillNo = :WayBillNo").arg(T005WxExpressTrack::TableName()));
-    db.AddSqlText(QStringLiteral("and CreationDateTime >= :S and CreationDateTime < :E"));
-    db.AddWhereParam(QStringLiteral("WayBillNo"), track.WayBillNo);
-    db.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("S"), minute);
-    db.AddWhereParam(QStringLiteral("CreationDateTime"), QStringLiteral("E"), minute.addSecs(60));
-    return db.DoSelect_ScalarInt() > 0;
+public:
+    explicit StoredTracks(TAnyDB& db) : m_query(db.Connection())
+    {
+        m_query.setForwardOnly(true);
+        m_prepared = m_query.prepare(QStringLiteral("select count(*) from %1 where WayBillNo = :WayBillNo and "
+                                                    "CreationDateTime >= :S and CreationDateTime < :E")
+                                         .arg(T005WxExpressTrack::TableName()));
+    }
+
+    // A failed look-up finds nothing, as a failed count is 0.
+    bool Contains(const T005WxExpressTrack& track)
+    {
+        if (!m_prepared)
+            return false;
+        // The list's text export shows minutes only: a sending is the same
+        // when its number was sent in the same minute.
+        const QDateTime minute(track.CreationDateTime.date(),
+                               QTime(track.CreationDateTime.time().hour(), track.CreationDateTime.time().minute()));
+        m_query.bindValue(QStringLiteral(":WayBillNo"), track.WayBillNo);
+        m_query.bindValue(QStringLiteral(":S"), minute);
+        m_query.bindValue(QStringLiteral(":E"), minute.addSecs(60));
+        const bool found = m_query.exec() && m_query.next() && m_query.value(0).toInt() > 0;
+        m_query.finish();
+        return found;
+    }
+
+private:
+    QSqlQuery m_query;
+    bool m_prepared = false;
+};
+
+// The time of a text "yyyy-MM-dd HH:mm:ss", the form the program's exports
+// and most files write, read without the general parser (which costs more
+// than the rest of a row); invalid for any other text, and for a time the
+// local clock skips, which the parser decides.
+QDateTime plainDateTime(const QString& text)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return {};
+    const auto number = [&text](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid() || number(0, 4) < 0)
+        return {};
+    const QDateTime at(date, time);
+    return at.date() == date && at.time() == time ? at : QDateTime();
 }
 
 // Rows held in memory, as a file's would be read.
@@ -323,6 +370,8 @@ private:
 // The search keys of the tracks stored so far are written this often, so
 // that they are not all held until the end.
 constexpr int kKeyedTracksPerWrite = 1000;
+// The track IDs taken from the sequence at once.
+constexpr qint64 kKeysPerBlock = 1000;
 
 } // namespace
 
@@ -422,8 +471,11 @@ QDateTime T005TrackImport::CellDateTime(const QVariant& cell)
         return serial >= 1 && serial < 2958466 ? TXlsxReader::DateTimeOfSerial(serial) : QDateTime();
     }
     QString text = cell.toString().normalized(QString::NormalizationForm_KC).trimmed();
+    if (const QDateTime at = plainDateTime(text); at.isValid())
+        return at;
     // The list's "(今天)", "(昨天)", "(前天)" after the time.
-    text.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)$")));
+    static const QRegularExpression dayWord(QStringLiteral("\\s*\\([^)]*\\)$"));
+    text.remove(dayWord);
     static const char* const formats[] = {"yyyy-MM-dd HH:mm:ss",
                                           "yyyy-MM-dd HH:mm",
                                           "yyyy-MM-ddTHH:mm:ss",
@@ -494,6 +546,9 @@ T005TrackImport::Plan T005TrackImport::Prepare(const Source& source, const QDate
     if (!rows)
         return plan;
     Reading reading(*rows, now);
+    std::optional<StoredTracks> stored;
+    if (db)
+        stored.emplace(*db);
     for (;;) {
         const Reading::Step step = reading.Next();
         plan.Headers = reading.Headers();
@@ -518,7 +573,7 @@ T005TrackImport::Plan T005TrackImport::Prepare(const Source& source, const QDate
             ++plan.QueueCount;
             break;
         case Verdict::Kind::Track:
-            if (db && alreadyStored(*db, verdict.track)) {
+            if (stored && stored->Contains(verdict.track)) {
                 ++plan.Duplicates;
                 plan.DuplicateRows.push_back(reading.Number());
             } else {
@@ -593,10 +648,13 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows w
             T005WxExpressTrack track = verdict.track;
             db.ClearSqlTextAndParams();
             db.AddInParams_FromEntifyInfo(track, QStringLiteral("all"));
-            // Keys from the track sequence, as every new track's.
-            const int id =
-                db.DoInsert_ReturnSequenceID(T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
-                                             T005WxExpressTrackSharing::SequenceName);
+            // Keys from the track sequence, as every new track's, taken for
+            // the tracks still to store up to a block at a time; one insert
+            // statement for all.
+            const int id = db.DoInsert_ReturnSequenceIDAhead(
+                T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
+                T005WxExpressTrackSharing::SequenceName,
+                static_cast<int>(std::min<qint64>(kKeysPerBlock, plan.TrackCount - tracks + 1)));
             if (id <= 0)
                 return fail(QStringLiteral("第%1行保存失败：%2").arg(line).arg(db.LastExceptionMessage));
             keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
