@@ -8,6 +8,7 @@
 #include "shell/EngineGiveUpNotice.h"
 #include "shell/MainForm.h"
 #include "shell/StartMeasure.h"
+#include "data/EngineWarmUp.h"
 #include "cli/CommandHelp.h"
 #include "shell/DlgReplaceMaster.h"
 #include "cli/CommandLine.h"
@@ -190,6 +191,8 @@ int main(int argc, char* argv[])
     TAppStartupCode::SetMainWindowRunner([&services] { return TMainForm::Run(&services); });
     TAppTermination::Start();
     const int code = TAppStartupCode::Sub_Run();
+    // A start that ended before the window opened its database.
+    TEngineWarmUp::Finish();
     TAppDatabase::RemoveUnfinished();
     TAppTermination::Finished();
     TEngineWatchdog::ArmUntilExit(code);

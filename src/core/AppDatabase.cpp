@@ -9,6 +9,7 @@
 #include "data/AnyDB.h"
 #include "data/BackupState.h"
 #include "data/DatabaseFile.h"
+#include "data/EngineWarmUp.h"
 #include "data/EngineWatchdog.h"
 
 #include <QDeadlineTimer>
@@ -119,9 +120,40 @@ bool TAppDatabase::PrepareEngine(QString* blocked)
     return true;
 }
 
+void TAppDatabase::StartEngineWarmUp()
+{
+    if (TDatabaseLocation::Current().IsServer())
+        return;
+    const QString fdbPath = currentFdbPath();
+    if (!QFileInfo::exists(fdbPath))
+        return;
+    TFirebirdConnectionParams params;
+    params.FromLocal_UTF8(fdbPath);
+    // The mini-app's hook object of the warm-up's own: only its reading
+    // check runs there.
+    std::shared_ptr<const TMiniAppInterface> hook = TMiniAppInterfaceFactory::CreateOneInstance();
+    TEngineWarmUp::Checks checks;
+    checks.repair = [fdbPath](const QSqlDatabase& db, QString* error) {
+        return TBackupState::RepairAtOpen(db, fdbPath, error);
+    };
+    checks.schemaComplete = [hook](const QSqlDatabase& db) { return hook->RunStartStepIfSchemaComplete(db); };
+    TEngineWarmUp::Start(params, std::move(checks));
+}
+
 bool TAppDatabase::connect(const QString& path)
 {
     m_db->SetConnectionParams_Local_UTF8(path);
+    // Opened beside the window's building, with the freeze checked.
+    if (auto warm = TEngineWarmUp::Take(m_db->ConnectionParams())) {
+        m_db->TakeConnectionFrom(*warm->db);
+        if (!warm->repaired) {
+            m_error = warm->repairError;
+            m_db->CloseConnection();
+            return false;
+        }
+        m_schemaKnownComplete = warm->schemaComplete;
+        return true;
+    }
     const bool open = m_db->OpenConnection();
     if (!open) {
         m_error = m_db->LastConnectionErrorText();
@@ -191,6 +223,14 @@ TAppDatabase::OpenResult TAppDatabase::openServer(const TDatabaseLocation& locat
 
 TAppDatabase::OpenResult TAppDatabase::OpenDatabase(TMiniAppInterface* hook)
 {
+    const OpenResult result = openDatabase(hook);
+    if (result == OpenResult::Ok)
+        m_opened = true;
+    return result;
+}
+
+TAppDatabase::OpenResult TAppDatabase::openDatabase(TMiniAppInterface* hook)
+{
     m_path = currentFdbPath();
     m_server.clear();
     if (const TDatabaseLocation location = TDatabaseLocation::Current(); location.IsServer()) {
@@ -231,7 +271,7 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabase(TMiniAppInterface* hook)
         ownHook = TMiniAppInterfaceFactory::CreateOneInstance();
         hook = ownHook.get();
     }
-    const bool changed = hook->AlterDatabaseStruct();
+    const bool changed = !std::exchange(m_schemaKnownComplete, false) && hook->AlterDatabaseStruct();
     if (openPath != m_path) {
         m_db->CloseConnection();
         const bool published = TDatabaseFile::PublishPending(openPath, m_path, &m_error);
@@ -255,6 +295,9 @@ TAppDatabase::OpenResult TAppDatabase::OpenDatabaseWaiting(TMiniAppInterface* ho
     for (;;) {
         const bool last = deadline.hasExpired();
         const OpenResult result = OpenDatabase(hook);
+        // A warm-up that was not taken (the open failed, or was of another
+        // file) is closed.
+        TEngineWarmUp::Finish();
         // A request to end the program ends the wait too.
         if (result != OpenResult::Busy || last || (stopRequested && stopRequested()))
             return result;

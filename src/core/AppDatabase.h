@@ -30,6 +30,12 @@ public:
     // engine's watchdog is started. False with *blocked when a dead holder
     // could not be cleared; the engine must not be used then.
     static bool PrepareEngine(QString* blocked = nullptr);
+    // After PrepareEngine(): the engine is loaded and the database file
+    // opened on a thread of their own (TEngineWarmUp) while the window is
+    // built; the window's OpenDatabaseWaiting() ends it. Only for a database
+    // file already there: a server may stall, and a new file is made and
+    // completed by the window's own open.
+    static void StartEngineWarmUp();
     // The user chose to work on kept sendings while the server could not be
     // reached at the start: the server's open then only names the database
     // (Ok, not connected); the connection is made later, once the server
@@ -53,6 +59,8 @@ public:
     OpenResult OpenDatabaseWaiting(TMiniAppInterface* hook, int busyWaitMs,
                                    const std::function<bool()>& stopRequested = {});
     bool Open() { return OpenDatabase() == OpenResult::Ok; }
+    // Whether an open has succeeded (the window builds its parts before).
+    bool WasOpened() const { return m_opened; }
     QString ErrorText() const { return m_error; }
     QString FdbFilePath() const { return m_path; }
     // A Firebird server (TDatabaseLocation) instead of the embedded file:
@@ -70,6 +78,7 @@ public:
     static bool IsHeldByAnotherProcess(const QString& engineError);
 
 private:
+    OpenResult openDatabase(TMiniAppInterface* hook);
     bool connect(const QString& path);
     OpenResult openServer(const TDatabaseLocation& location, TMiniAppInterface* hook);
 
@@ -78,4 +87,7 @@ private:
     QString m_server;
     QString m_error;
     bool m_busy = false;
+    bool m_opened = false;
+    // The warm-up found the schema complete on the connection it handed over.
+    bool m_schemaKnownComplete = false;
 };

@@ -1,6 +1,7 @@
 #include "BuiltInPages.h"
 
 #include "core/App.h"
+#include "core/AppDatabase.h"
 #include "core/AppGlobals.h"
 #include "core/MiniAppConfigList.h"
 #include "core/MiniAppInterface.h"
@@ -35,7 +36,11 @@ QString TBuiltInPages::Render(const QString& resourceName, const QHash<QString, 
 QString TBuiltInPages::TopBanner()
 {
     QHash<QString, QString> values = commonValues();
-    values.insert(QStringLiteral("TodayCount"), QString::number(TAppGlobals::MiniAppHook ? TAppGlobals::MiniAppHook->TodaySendingCount() : 0));
+    // The window builds its banner while its database still opens; the
+    // count comes once it is open.
+    const bool counted = TAppGlobals::MiniAppHook && (!TAppGlobals::Database || TAppGlobals::Database->WasOpened());
+    values.insert(QStringLiteral("TodayCount"),
+                  QString::number(counted ? TAppGlobals::MiniAppHook->TodaySendingCount() : 0));
     return Render(TopResource, values);
 }
 

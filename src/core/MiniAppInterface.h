@@ -16,6 +16,15 @@ public:
 
     // Brings this mini-app's schema up to date; true when it changed.
     virtual bool AlterDatabaseStruct() { return false; }
+    // When the schema on `db` is complete, what AlterDatabaseStruct() still
+    // does at every start, and true: then it need not run. False when the
+    // schema needs it or when unsure. Runs on any thread, with a connection
+    // of its own; changes no schema.
+    virtual bool RunStartStepIfSchemaComplete(const QSqlDatabase& db) const
+    {
+        Q_UNUSED(db);
+        return false;
+    }
     // Loads data kept in memory for the whole run.
     virtual void InitGlobalData() {}
     // Builds the content of the main window's left panel.

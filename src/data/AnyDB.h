@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QThread;
+
 class TVorlBaseEntityInfo;
 
 enum class TAnyDBKind { dbAccess2000, dbFireBird, dbSQLite, dbDBX };
@@ -299,6 +301,16 @@ public:
 
     // The length check uses the declared lengths of the table's columns.
     void ClearColumnLengthCache() { m_columnLengthCache.clear(); }
+
+    // Takes over the open connection of `other`, which was made with the
+    // same settings. Made on another thread, the connection must have been
+    // handed to this one first (HandConnectionTo()). `other` gets this
+    // object's connection, closed.
+    void TakeConnectionFrom(TAnyDB_QtSql& other);
+    // On the thread that opened the connection, when it is done with it:
+    // the connection belongs to `thread` from now on (Qt lets a thread use
+    // only the connections that belong to it).
+    bool HandConnectionTo(QThread* thread);
 
 protected:
     int ExecSqlText(bool clearAfter) override;

@@ -8,6 +8,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QThread>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -133,6 +134,27 @@ void TAnyDB_QtSql::ApplyConnectionSettings(const QString& databaseName, const QS
     db.setPassword(password);
     db.setConnectOptions(charSet.isEmpty() ? QString() : QStringLiteral("ISC_DPB_LC_CTYPE=") + charSet);
     m_columnLengthCache.clear();
+}
+
+void TAnyDB_QtSql::TakeConnectionFrom(TAnyDB_QtSql& other)
+{
+    CloseConnection();
+    other.EndInsertRun();
+    std::swap(m_connectionName, other.m_connectionName);
+    std::swap(m_inTransaction, other.m_inTransaction);
+    m_columnLengthCache.clear();
+    other.m_columnLengthCache.clear();
+}
+
+bool TAnyDB_QtSql::HandConnectionTo(QThread* thread)
+{
+    EndInsertRun();
+    QSqlDriver* driver = Connection().driver();
+    if (!driver || driver->thread() != QThread::currentThread())
+        return false;
+    // What a connection's thread is, for Qt, is its driver's thread.
+    driver->moveToThread(thread);
+    return driver->thread() == thread;
 }
 
 QString TAnyDB_QtSql::GetConnectionText() const

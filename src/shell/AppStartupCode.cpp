@@ -232,6 +232,8 @@ int TAppStartupCode::Sub_Run()
     }
     if (TAppTermination::Requested())
         return 0;
+    if (current->UseFdb)
+        TAppDatabase::StartEngineWarmUp();
 
     // A server that stalls or refuses is told of before the window opens
     // (the window's own thread must not wait for it).

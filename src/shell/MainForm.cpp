@@ -28,6 +28,7 @@
 #include "settings/IniFile.h"
 #include "settings/Options.h"
 #include "ui/Procedure.h"
+#include "shell/StartMeasure.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,27 +183,6 @@ void TMainForm::createSequence()
     if (TAppTermination::Requested())
         return endProgram();
 
-    // 6. The database: made from the template when missing, opened, and
-    // brought up to date by the mini-app.
-    if (config && config->UseFdb) {
-        // A command holds the database only for a moment. The box comes from
-        // here, whatever failed and however soon: the shop must see why the
-        // window does not open and what to do. A start asked to end stops
-        // waiting and ends quietly.
-        const auto result =
-            TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000, &TAppTermination::Requested);
-        if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
-            return endProgram();
-        if (result != TAppDatabase::OpenResult::Ok) {
-            const QString backups =
-                TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
-            TProcedure::MsgBox(this, TAppGlobals::Database->StartFailureText(result, backups),
-                               QStringLiteral("数据库无法打开"), TProcedure::MB_ICONERROR);
-            StartFailureExitCode = 1;
-            return endProgram();
-        }
-    }
-
     // 7. The maker record.
     if (TAppTermination::Requested() || !TCopyright::Global().Verify())
         return endProgram();
@@ -233,12 +213,15 @@ void TMainForm::createSequence()
         frmStatusBar->hide();
     else
         frmStatusBar->AddStatusPanels(widths);
-    if (config && config->UseFdb)
-        TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->IsServer() ? QString()
-                                                                           : TAppGlobals::Database->FdbFilePath());
 
     // 10. The caption.
     setWindowTitle(MakeCaption());
+
+    // 6. The database. While the parts above were built, the engine was
+    // loaded and the file opened beside them (TEngineWarmUp).
+    if (!openDatabase(config))
+        return endProgram();
+    TStartMeasure::Step("database-open");
 
     // 11. The mini-app's hooks.
     TAppGlobals::MiniAppHook->InitGlobalData();
@@ -282,6 +265,38 @@ void TMainForm::createSequence()
     m_tmrDeleteUpdateTempFiles->start();
 
     IsStartupSuccess = true;
+}
+
+bool TMainForm::openDatabase(const TMiniAppConfig* config)
+{
+    // 6. The database: made from the template when missing, opened, and
+    // brought up to date by the mini-app.
+    if (config && config->UseFdb) {
+        // A command holds the database only for a moment. The box comes from
+        // here, whatever failed and however soon: the shop must see why the
+        // window does not open and what to do. A start asked to end stops
+        // waiting and ends quietly.
+        const auto result =
+            TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000, &TAppTermination::Requested);
+        if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
+            return false;
+        if (result != TAppDatabase::OpenResult::Ok) {
+            const QString backups =
+                TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
+            TProcedure::MsgBox(this, TAppGlobals::Database->StartFailureText(result, backups),
+                               QStringLiteral("数据库无法打开"), TProcedure::MB_ICONERROR);
+            StartFailureExitCode = 1;
+            return false;
+        }
+    }
+
+    if (config && config->UseFdb) {
+        TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->IsServer() ? QString()
+                                                                           : TAppGlobals::Database->FdbFilePath());
+        // The banner was drawn while the database still opened.
+        frmTopWeb->ShowSendingCount();
+    }
+    return true;
 }
 
 QString TMainForm::MakeCaption()
@@ -428,6 +443,7 @@ int TMainForm::Run(TShellServices* services)
     if (!form.IsStartupSuccess || TAppTermination::Requested())
         return form.StartFailureExitCode;
     form.show();
+    TStartMeasure::Step("shown");
     // Files the engine opened since the attach stay out of programs the
     // window starts (a browser) too.
     TDatabaseFile::CloseDescriptorsOnExec();

@@ -20,6 +20,8 @@ struct TWect;
 // multi-document area, a tab strip under the top web pane, a left panel.
 // The services do its timed work (update, backups); without them the
 // timers only time.
+class TMiniAppConfig;
+
 class TMainForm : public QMainWindow, public TShellInterface
 {
     Q_OBJECT
@@ -73,6 +75,9 @@ protected:
 private:
     void createSequence();
     void endProgram();
+    // Opens the database (a box says why it cannot); false when the start
+    // ends.
+    bool openDatabase(const TMiniAppConfig* config);
     void firstActivation();
     void saveMainFormSize();
     void onRightTimer(const QDateTime& fired);

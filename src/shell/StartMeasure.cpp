@@ -20,11 +20,27 @@ QAbstractItemView* listOfViewport(QObject* widget)
     return view && view->viewport() == widget ? view : nullptr;
 }
 
+TStartMeasure* measuring = nullptr;
+
 } // namespace
+
+void TStartMeasure::Step(const char* name)
+{
+    if (!measuring)
+        return;
+    std::printf("measure-step: %s %.1f\n", name, static_cast<double>(measuring->m_timer.nsecsElapsed()) / 1e6);
+    std::fflush(stdout);
+}
 
 TStartMeasure::TStartMeasure()
 {
     m_timer.start();
+}
+
+TStartMeasure::~TStartMeasure()
+{
+    if (measuring == this)
+        measuring = nullptr;
 }
 
 void TStartMeasure::InstallIfRequested()
@@ -37,7 +53,7 @@ void TStartMeasure::InstallIfRequested()
         qApp->installEventFilter(filter);
     };
     if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_START") == 1)
-        install(new TStartMeasure);
+        install(measuring = new TStartMeasure);
     if (qEnvironmentVariableIntValue("WXEXPRESS_ANNOUNCE_READY") == 1)
         install(new TReadyAnnouncement);
 }

@@ -18,8 +18,15 @@ public:
     // (TReadyAnnouncement); does nothing otherwise.
     static void InstallIfRequested();
 
+    // While measuring, prints "measure-step: <name> <ms>" (the time since
+    // the start of main()), so that a benchmark can tell where a start goes.
+    static void Step(const char* name);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    ~TStartMeasure() override;
 
 private:
     TStartMeasure();

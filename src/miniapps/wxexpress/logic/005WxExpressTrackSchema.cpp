@@ -287,8 +287,26 @@ bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
            T005WxExpressTrackSharing::IsComplete(db);
 }
 
+bool T005WxExpressTrackSchema::IsCompleteInOneTransaction(QSqlDatabase db)
+{
+    if (!db.transaction())
+        return false;
+    const bool complete = IsComplete(db);
+    if (!db.commit())
+        db.rollback();
+    return complete;
+}
+
+bool T005WxExpressTrackSchema::RunStartStepIfComplete(QSqlDatabase db)
+{
+    return IsCompleteInOneTransaction(db) && T005WxExpressTrackSharing::RaiseSequence(db);
+}
+
 bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
 {
+    // Nearly every start finds everything in place.
+    if (RunStartStepIfComplete(db))
+        return false;
     bool changed = false;
     if (!TFdConnectionUtils::IsExistTable(db, table())) {
         TDatabaseUpdateUtils::ExecResSql(db, QStringLiteral("db_005_WxExpress_001"));

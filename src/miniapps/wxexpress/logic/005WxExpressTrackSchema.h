@@ -17,6 +17,14 @@ public:
     // True when every column of the table can be read and the key and the
     // indexes exist.
     static bool IsComplete(QSqlDatabase db);
+    // The same, read in one transaction (each statement in one of its own
+    // would start, and write the header page for, a transaction of its
+    // own: some forty at every start). False also when none can begin.
+    static bool IsCompleteInOneTransaction(QSqlDatabase db);
+    // What a start does to a complete schema (the key sequence raised above
+    // what another program stored): true when the schema was complete and
+    // that is done, so that Complete() has nothing more to do.
+    static bool RunStartStepIfComplete(QSqlDatabase db);
     // Why a database cannot be restored as the program's, or empty when
     // opening it (Complete()) makes it whole: the track table must be there
     // with the columns of its first version. What later versions added may

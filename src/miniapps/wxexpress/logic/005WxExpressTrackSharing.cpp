@@ -60,20 +60,8 @@ bool T005WxExpressTrackSharing::Complete(QSqlDatabase db, QString* error)
         ok = run(db, QStringLiteral("CREATE SEQUENCE %1").arg(SequenceName), error) || sequenceExists(db);
         changed = true;
     }
-    if (ok && sequenceExists(db)) {
-        // gen_id adds atomically and this never lowers the value. A select
-        // computes its columns when its row is fetched: raiseSequence() fetches it.
-        // Above the recycle bin's IDs too: a restored track keeps its ID.
-        QString highest =
-            QStringLiteral("coalesce((select max(TrackID) from %1), 0)").arg(T005WxExpressTrack::TableName());
-        if (T005WxExpressTrackBin::IsComplete(db))
-            highest = QStringLiteral("maxvalue(%1, coalesce((select max(TrackID) from %2), 0))")
-                          .arg(highest, T005WxExpressTrackBin::TableName());
-        ok = raiseSequence(db,
-                           QStringLiteral("select gen_id(%1, maxvalue(0, %2 - gen_id(%1, 0))) from RDB$DATABASE")
-                               .arg(SequenceName, highest),
-                           error);
-    }
+    if (ok && sequenceExists(db))
+        ok = RaiseSequence(db, error);
     if (!triggerExists(db)) {
         const QString sql = QStringLiteral("CREATE TRIGGER %1 FOR %2 AFTER INSERT OR UPDATE OR DELETE POSITION 10 AS "
                                            "BEGIN POST_EVENT '%3'; END")
@@ -82,6 +70,21 @@ bool T005WxExpressTrackSharing::Complete(QSqlDatabase db, QString* error)
         changed = true;
     }
     return changed;
+}
+
+bool T005WxExpressTrackSharing::RaiseSequence(QSqlDatabase db, QString* error)
+{
+    // gen_id adds atomically and this never lowers the value. A select
+    // computes its columns when its row is fetched: raiseSequence() fetches it.
+    // Above the recycle bin's IDs too: a restored track keeps its ID.
+    QString highest = QStringLiteral("coalesce((select max(TrackID) from %1), 0)").arg(T005WxExpressTrack::TableName());
+    if (T005WxExpressTrackBin::IsComplete(db))
+        highest = QStringLiteral("maxvalue(%1, coalesce((select max(TrackID) from %2), 0))")
+                      .arg(highest, T005WxExpressTrackBin::TableName());
+    return raiseSequence(db,
+                         QStringLiteral("select gen_id(%1, maxvalue(0, %2 - gen_id(%1, 0))) from RDB$DATABASE")
+                             .arg(SequenceName, highest),
+                         error);
 }
 
 qint64 T005WxExpressTrackSharing::CurrentValue(QSqlDatabase db)

@@ -26,4 +26,8 @@ public:
     static bool Complete(QSqlDatabase db, QString* error = nullptr);
     // The sequence's current value (the last key given out); -1 when unknown.
     static qint64 CurrentValue(QSqlDatabase db);
+    // Raises the key sequence above every TrackID stored (also by another
+    // program, and in the recycle bin); never lowers it. Part of every
+    // start, complete schema or not.
+    static bool RaiseSequence(QSqlDatabase db, QString* error = nullptr);
 };

@@ -15,6 +15,11 @@ bool TMiniAppInterface_005_WxExpress::AlterDatabaseStruct()
     return T005WxExpressTrackSchema::Complete(db->Connection());
 }
 
+bool TMiniAppInterface_005_WxExpress::RunStartStepIfSchemaComplete(const QSqlDatabase& db) const
+{
+    return T005WxExpressTrackSchema::RunStartStepIfComplete(db);
+}
+
 QString TMiniAppInterface_005_WxExpress::RestoreProblem(const QSqlDatabase& candidate) const
 {
     return T005WxExpressTrackSchema::RestoreProblem(candidate);

@@ -12,6 +12,7 @@ class TMiniAppInterface_005_WxExpress : public TMiniAppInterface
 {
 public:
     bool AlterDatabaseStruct() override;
+    bool RunStartStepIfSchemaComplete(const QSqlDatabase& db) const override;
     bool Sub_Login() override { return true; }
     QString RestoreProblem(const QSqlDatabase& candidate) const override;
     // The sendings made today in the open database.
