@@ -111,3 +111,10 @@ int TEngineWarmUp::HandedOver()
     std::lock_guard lock(s.mutex);
     return s.handedOver;
 }
+
+bool TEngineWarmUp::IsPending()
+{
+    WarmUpState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.thread != nullptr;
+}

@@ -49,6 +49,8 @@ public:
     static std::optional<Handover> Take(const TFirebirdConnectionParams& database);
     // Waits for a warm-up nobody took and closes its connection.
     static void Finish();
+    // Whether a warm-up was started and not yet taken or finished.
+    static bool IsPending();
     // How many connections Take() has handed over in this process.
     static int HandedOver();
 };

@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "shell/AppTermination.h"
 #include "data/DatabaseFile.h"
+#include "data/EngineWarmUp.h"
 #include "core/AppDatabase.h"
 #include "core/AppGlobals.h"
 #include "core/Copyright.h"
@@ -58,7 +59,8 @@ QRect workArea(const QWidget* w)
 
 } // namespace
 
-TMainForm::TMainForm(TShellServices* services, QWidget* parent) : QMainWindow(parent), m_services(services)
+TMainForm::TMainForm(TShellServices* services, QWidget* parent, bool databaseAfterShow)
+    : QMainWindow(parent), m_services(services), m_databaseAfterShow(databaseAfterShow)
 {
     createSequence();
     MakeCurrent();
@@ -217,16 +219,10 @@ void TMainForm::createSequence()
     // 10. The caption.
     setWindowTitle(MakeCaption());
 
-    // 6. The database. While the parts above were built, the engine was
-    // loaded and the file opened beside them (TEngineWarmUp).
-    if (!openDatabase(config))
-        return endProgram();
-    TStartMeasure::Step("database-open");
-
-    // 11. The mini-app's hooks.
-    TAppGlobals::MiniAppHook->InitGlobalData();
-    if (TAppTermination::Requested() || !TAppGlobals::MiniAppHook->Sub_Login())
-        return endProgram();
+    // 6. The database and 11. the mini-app's hooks. While the parts above
+    // were built, the engine opened the file beside them (TEngineWarmUp).
+    if (!m_databaseAfterShow && !startWithDatabase(config))
+        return;
 
     // 12. The embedded browser's emulation level (a registry value on
     // Windows; nothing elsewhere).
@@ -267,6 +263,31 @@ void TMainForm::createSequence()
     IsStartupSuccess = true;
 }
 
+bool TMainForm::startWithDatabase(const TMiniAppConfig* config)
+{
+    if (!openDatabase(config)) {
+        endProgram();
+        return false;
+    }
+    TStartMeasure::Step("database-open");
+    // 11. The mini-app's hooks.
+    TAppGlobals::MiniAppHook->InitGlobalData();
+    if (TAppTermination::Requested() || !TAppGlobals::MiniAppHook->Sub_Login()) {
+        endProgram();
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::CompleteStart()
+{
+    buildModules();
+    if (startWithDatabase(TMiniAppConfigList::Current()))
+        return true;
+    hide();
+    return false;
+}
+
 bool TMainForm::openDatabase(const TMiniAppConfig* config)
 {
     // 6. The database: made from the template when missing, opened, and
@@ -281,6 +302,8 @@ bool TMainForm::openDatabase(const TMiniAppConfig* config)
         if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
             return false;
         if (result != TAppDatabase::OpenResult::Ok) {
+            // The box alone: a window that cannot work is not shown behind it.
+            hide();
             const QString backups =
                 TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
             TProcedure::MsgBox(this, TAppGlobals::Database->StartFailureText(result, backups),
@@ -353,8 +376,10 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
-void TMainForm::firstActivation()
+void TMainForm::buildModules()
 {
+    if (std::exchange(m_modulesBuilt, true))
+        return;
     TAppGlobals::MiniAppHook->Sub_CreateLeftFrame();
     const TTabModuleList& modules = frmTabs->Modules();
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
@@ -368,6 +393,11 @@ void TMainForm::firstActivation()
         frmTabs->SetAcitveTabModuleID(TTabModuleList::ChooseFirstModuleID(
             modules, main.LaunchCount, main.LastModuleID, [this](int id) { return frmTabs->IsExistModuleID(id); }));
     }
+}
+
+void TMainForm::firstActivation()
+{
+    buildModules();
     // Drawn once, with every child in place. Updates are held on the
     // window's contents: held on a top-level window, the platform window
     // stays unpainted.
@@ -439,11 +469,16 @@ bool TMainForm::UpdateNow()
 
 int TMainForm::Run(TShellServices* services)
 {
-    TMainForm form(services);
+    // With the engine opening the local file beside the window, the window
+    // is shown and its modules built meanwhile. A server's database is
+    // opened first, as the modules follow the server from their start.
+    TMainForm form(services, nullptr, TEngineWarmUp::IsPending());
     if (!form.IsStartupSuccess || TAppTermination::Requested())
         return form.StartFailureExitCode;
     form.show();
     TStartMeasure::Step("shown");
+    if (form.m_databaseAfterShow && !form.CompleteStart())
+        return form.StartFailureExitCode;
     // Files the engine opened since the attach stay out of programs the
     // window starts (a browser) too.
     TDatabaseFile::CloseDescriptorsOnExec();

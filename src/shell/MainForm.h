@@ -27,7 +27,10 @@ class TMainForm : public QMainWindow, public TShellInterface
     Q_OBJECT
 
 public:
-    explicit TMainForm(TShellServices* services = nullptr, QWidget* parent = nullptr);
+    // databaseAfterShow: the database is opened by CompleteStart() after the
+    // window is shown and its modules built (Run() does so, while the
+    // engine opens the file beside them); otherwise during construction.
+    explicit TMainForm(TShellServices* services = nullptr, QWidget* parent = nullptr, bool databaseAfterShow = false);
     ~TMainForm() override;
 
     // True only when the creation sequence reached its end; when false the
@@ -59,6 +62,13 @@ public:
     QTimer* TimerCheckNewVersion() const { return m_timerCheckNewVersion; }
     QTimer* TmrDeleteUpdateTempFiles() const { return m_tmrDeleteUpdateTempFiles; }
 
+    // For a window made with databaseAfterShow, once shown: builds the module
+    // windows, opens the database and runs the mini-app's start hooks. No
+    // event is handled meanwhile, so nothing is drawn or clicked before the
+    // database is open. False when the start ends (the window hidden first,
+    // and a box said why where the shop must act).
+    bool CompleteStart();
+
     // Runs the window until it closes; returns at once when the start fails.
     // The process's exit code: 1 when the database could not be opened.
     static int Run(TShellServices* services);
@@ -78,6 +88,10 @@ private:
     // Opens the database (a box says why it cannot); false when the start
     // ends.
     bool openDatabase(const TMiniAppConfig* config);
+    // The database and the mini-app's start hooks; false when the start ends.
+    bool startWithDatabase(const TMiniAppConfig* config);
+    // The module windows of the tabs, once.
+    void buildModules();
     void firstActivation();
     void saveMainFormSize();
     void onRightTimer(const QDateTime& fired);
@@ -85,6 +99,8 @@ private:
 
     TShellServices* m_services;
     bool FIsFirstActive = true;
+    bool m_databaseAfterShow = false;
+    bool m_modulesBuilt = false;
     TVarMan m_varMan;
     QWidget* layoutTopWeb = nullptr;
     QWidget* layoutTabs = nullptr;
