@@ -165,6 +165,30 @@ TEST_F(ReceiverQueue, ARefusedRowStoresNothing)
     EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
 }
 
+TEST_F(ReceiverQueue, StoredSendingsAreLeftOutOnEveryDayTheDatabaseHolds)
+{
+    // Days with sendings, days without: a day the database holds nothing of
+    // is not asked row by row, and a minute that ends at midnight is its own.
+    storeTrack(1, "SF1", QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(23, 59, 30)));
+    storeTrack(1, "SF7", QStringLiteral("乙"), QDateTime(QDate(2024, 5, 8), QTime(8, 0, 10)));
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("寄件时间")},
+        {"SF1", QStringLiteral("甲"), QStringLiteral("2024-05-06 23:59:05")},
+        {"SF1", QStringLiteral("甲"), QStringLiteral("2024-05-07 00:00:05")},
+        {"SF7", QStringLiteral("乙"), QStringLiteral("2024-05-08 08:00:50")},
+        {"SF7", QStringLiteral("乙"), QStringLiteral("2024-05-09 08:00:50")},
+        {"SF8", QStringLiteral("丙"), QStringLiteral("2024-05-08 08:00:20")},
+        {"SF9", QStringLiteral("丁"), QStringLiteral("2024-05-15 10:00:00")},
+        {"SF7", QStringLiteral("乙"), QStringLiteral("2024-05-08 08:00")},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    EXPECT_EQ(plan.DuplicateRows, (std::vector<qint64>{2, 4, 8}));
+    EXPECT_EQ(plan.TrackCount, 4);
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 6);
+}
+
 TEST_F(ReceiverQueue, ThePreviewShowsTheMappingAndImportsOnlyAfterOk)
 {
     QTemporaryDir dir;
