@@ -5,6 +5,7 @@
 #include "data/XlsxReader.h"
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005ReceiverQueue.h"
+#include "miniapps/wxexpress/logic/005TrackImportBatch.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressFreight.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
@@ -414,12 +415,6 @@ private:
     QCryptographicHash m_digest{QCryptographicHash::Sha256};
 };
 
-// The search keys of the tracks stored so far are written this often, so
-// that they are not all held until the end.
-constexpr int kKeyedTracksPerWrite = 1000;
-// The track IDs taken from the sequence at once.
-constexpr qint64 kKeysPerBlock = 1000;
-
 } // namespace
 
 std::unique_ptr<TTableRowSource> T005TrackImport::OpenFile(const QString& fileName, QString* error)
@@ -668,17 +663,11 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows w
     qint64 tracks = 0;
     qint64 queue = 0;
     qint64 refused = 0;
-    QList<T005WxExpressTrackKeys::NewTrack> keyed;
     // The keys go with the tracks: new IDs may lie below the keyed
     // watermark (after the newest tracks were deleted), where the catch-up
     // never looks.
-    const auto storeKeys = [&] {
-        QString keyError;
-        if (!T005WxExpressTrackKeys::StoreNew(db.Connection(), keyed, &keyError))
-            return fail(QStringLiteral("保存搜索关键字失败：%1").arg(keyError));
-        keyed.clear();
-        return true;
-    };
+    T005TrackImportBatch batch(db, plan.TrackCount);
+    QString storeError;
     for (;;) {
         const Reading::Step step = reading.Next();
         if (step == Reading::Step::Problem)
@@ -700,26 +689,16 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows w
                 ++duplicate;
                 continue;
             }
-            ++tracks;
-            T005WxExpressTrack track = verdict.track;
-            db.ClearSqlTextAndParams();
-            db.AddInParams_FromEntifyInfo(track, QStringLiteral("all"));
-            // Keys from the track sequence, as every new track's, taken for
-            // the tracks still to store up to a block at a time; one insert
-            // statement for all.
-            const int id = db.DoInsert_ReturnSequenceIDAhead(
-                T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
-                T005WxExpressTrackSharing::SequenceName,
-                static_cast<int>(std::min<qint64>(kKeysPerBlock, plan.TrackCount - tracks + 1)));
-            if (id <= 0)
-                return fail(QStringLiteral("第%1行保存失败：%2").arg(line).arg(db.LastExceptionMessage));
-            keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
-            if (keyed.size() >= kKeyedTracksPerWrite && !storeKeys())
-                return false;
+            // More tracks than the plan counted: the file changed, and the
+            // IDs taken for the plan's tracks are used up.
+            if (++tracks > plan.TrackCount)
+                return fail(changed);
+            if (!batch.Add(verdict.track, line, &storeError))
+                return fail(storeError);
         }
     }
-    if (!storeKeys())
-        return false;
+    if (!batch.Finish(&storeError))
+        return fail(storeError);
     if (reading.Digest() != plan.Digest || tracks != plan.TrackCount || queue != plan.QueueCount ||
         refused != plan.RefusedCount)
         return fail(changed);
