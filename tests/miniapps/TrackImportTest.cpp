@@ -4,6 +4,8 @@
 #include "miniapps/wxexpress/logic/005ReceiverRecall.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005TrackImport.h"
+#include "miniapps/wxexpress/logic/005TrackImportBatch.h"
+#include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 #include "miniapps/wxexpress/windows/DlgImportData.h"
 #include "miniapps/wxexpress/windows/DlgWxExpressTrack.h"
 #include "miniapps/wxexpress/windows/LimitedTextEdit.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,6 +168,30 @@ TEST_F(ReceiverQueue, ARefusedRowStoresNothing)
     EXPECT_EQ(T005ReceiverQueue::Count(db), 0);
 }
 
+TEST_F(ReceiverQueue, StoredSendingsAreLeftOutOnEveryDayTheDatabaseHolds)
+{
+    // Days with sendings, days without: a day the database holds nothing of
+    // is not asked row by row, and a minute that ends at midnight is its own.
+    storeTrack(1, "SF1", QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(23, 59, 30)));
+    storeTrack(1, "SF7", QStringLiteral("乙"), QDateTime(QDate(2024, 5, 8), QTime(8, 0, 10)));
+    const std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("寄件时间")},
+        {"SF1", QStringLiteral("甲"), QStringLiteral("2024-05-06 23:59:05")},
+        {"SF1", QStringLiteral("甲"), QStringLiteral("2024-05-07 00:00:05")},
+        {"SF7", QStringLiteral("乙"), QStringLiteral("2024-05-08 08:00:50")},
+        {"SF7", QStringLiteral("乙"), QStringLiteral("2024-05-09 08:00:50")},
+        {"SF8", QStringLiteral("丙"), QStringLiteral("2024-05-08 08:00:20")},
+        {"SF9", QStringLiteral("丁"), QStringLiteral("2024-05-15 10:00:00")},
+        {"SF7", QStringLiteral("乙"), QStringLiteral("2024-05-08 08:00")},
+    };
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    EXPECT_EQ(plan.DuplicateRows, (std::vector<qint64>{2, 4, 8}));
+    EXPECT_EQ(plan.TrackCount, 4);
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 6);
+}
+
 TEST_F(ReceiverQueue, ThePreviewShowsTheMappingAndImportsOnlyAfterOk)
 {
     QTemporaryDir dir;
@@ -233,6 +260,67 @@ TEST_F(ReceiverQueue, ImportedTracksAreFoundAfterTheNewestWereDeleted)
     TPagedRowSource found(&db);
     ASSERT_TRUE(found.Open(T005WxExpressTrackKeys::SearchQuery(QStringLiteral("8000"))));
     EXPECT_EQ(found.RowCount(), 1) << "the list's search finds it too";
+}
+
+TEST_F(ReceiverQueue, TracksAreStoredInBatchesWithTheirKeysAndAboveRowsStoredWithoutTheSequence)
+{
+    // A row stored with an ID the sequence has not given yet, inside the
+    // second batch's IDs: that batch is refused by the engine and stored
+    // again row by row above it; the batches around it, and the shorter
+    // last one, go in whole. Every row keeps its values and its keys.
+    const int first = storeTrack(1, "SF1", QStringLiteral("甲"), QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
+    const int taken = first + T005TrackImportBatch::TracksPerBatch + 3;
+    ASSERT_TRUE(QSqlQuery(db.Connection())
+                    .exec(QStringLiteral("insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, "
+                                         "ReceiverAddress, Freight, CreationDateTime, Remark) values "
+                                         "(%1, 1, 'SF2', '乙', 0, '2024-05-06 09:01:00', '')")
+                              .arg(taken)));
+    const int count = 3 * T005TrackImportBatch::TracksPerBatch + 5;
+    std::vector<QVariantList> rows{{QStringLiteral("快递单号"), QStringLiteral("收件人地址"),
+                                    QStringLiteral("寄件时间"), QStringLiteral("运费"), QStringLiteral("备注")}};
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QStringLiteral("YT%1").arg(1000000 + i),
+                        QStringLiteral("王五%1，1380013%2，广东省深圳市南山区某路%1号").arg(i).arg(1000 + i, 4),
+                        QStringLiteral("2024-05-07 10:%1:07").arg(i % 60, 2, 10, QLatin1Char('0')),
+                        i % 2 ? QVariant(QStringLiteral("12.5")) : QVariant(), QStringLiteral("备注%1").arg(i)});
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    ASSERT_EQ(plan.TrackCount, count);
+    QString error;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error)) << error.toStdString();
+
+    QSqlQuery stored(db.Connection());
+    ASSERT_TRUE(stored.exec(QStringLiteral("select t.TrackID, t.WayBillNo, t.ReceiverAddress, t.Freight, "
+                                           "t.CreationDateTime, t.Remark, t.CompanyID, k.TrackID from "
+                                           "t_005_WxExpress_Track t left join T_005_WxExpress_SearchKey k on "
+                                           "k.TrackID = t.TrackID where t.WayBillNo starting with 'YT' order by "
+                                           "t.WayBillNo")));
+    QSet<int> ids;
+    for (int i = 0; i < count; ++i) {
+        ASSERT_TRUE(stored.next()) << i;
+        EXPECT_EQ(stored.value(1).toString(), QStringLiteral("YT%1").arg(1000000 + i));
+        EXPECT_EQ(stored.value(2).toString(), rows[i + 1][1].toString());
+        EXPECT_DOUBLE_EQ(stored.value(3).toDouble(), i % 2 ? 12.5 : 0.0);
+        EXPECT_EQ(stored.value(4).toDateTime(), QDateTime(QDate(2024, 5, 7), QTime(10, i % 60, 7)));
+        EXPECT_EQ(stored.value(5).toString(), QStringLiteral("备注%1").arg(i));
+        EXPECT_EQ(stored.value(6).toInt(), T005WaybillNo::CompanyOfShape(stored.value(1).toString()));
+        EXPECT_EQ(stored.value(7).toInt(), stored.value(0).toInt()) << "the track's keys are stored with it";
+        EXPECT_NE(stored.value(0).toInt(), taken);
+        ids.insert(stored.value(0).toInt());
+    }
+    EXPECT_FALSE(stored.next());
+    EXPECT_EQ(ids.size(), count);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), count + 2);
+    EXPECT_EQ(db.GetRecordCount_ByTableName("T_005_WxExpress_SearchKey", -1), count + 1);
+    for (int i : {0, T005TrackImportBatch::TracksPerBatch + 1, count - 1}) {
+        const QList<qint32> keys = T005WxExpressTrackKeys::KeysOf(rows[i + 1][0].toString(), rows[i + 1][1].toString());
+        QSqlQuery key(db.Connection());
+        ASSERT_TRUE(key.exec(QStringLiteral("select k.K1, k.K2 from T_005_WxExpress_SearchKey k join "
+                                            "t_005_WxExpress_Track t on t.TrackID = k.TrackID where t.WayBillNo = '%1'")
+                                 .arg(rows[i + 1][0].toString())));
+        ASSERT_TRUE(key.next());
+        EXPECT_EQ(key.value(0).toInt(), keys.value(0));
+        EXPECT_EQ(key.value(1).toInt(), keys.value(1));
+    }
 }
 
 TEST(TrackImport, APhoneASpreadsheetTurnedIntoScientificNotationIsRefused)

@@ -5,11 +5,13 @@
 #include "data/XlsxReader.h"
 #include "miniapps/wxexpress/logic/005ExpressCompanyList.h"
 #include "miniapps/wxexpress/logic/005ReceiverQueue.h"
+#include "miniapps/wxexpress/logic/005TrackImportBatch.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressFreight.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSharing.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
+#include "settings/LocalHours.h"
 #include "settings/TextUtils.h"
 
 #include <QCryptographicHash>
@@ -106,16 +108,22 @@ QString receiverOf(const QVariantList& row, const QMap<Field, int>& columns)
 }
 
 // Whether a track is stored already, asked of one statement prepared once
-// for all the rows of a file.
+// for all the rows of a file. A file of new sendings falls on days the
+// database holds nothing of: each day is asked once whether it holds any
+// sending, and the rows of an empty day are not looked up one by one.
 class StoredTracks
 {
 public:
-    explicit StoredTracks(TAnyDB& db) : m_query(db.Connection())
+    explicit StoredTracks(TAnyDB& db) : m_query(db.Connection()), m_day(db.Connection())
     {
         m_query.setForwardOnly(true);
         m_prepared = m_query.prepare(QStringLiteral("select count(*) from %1 where WayBillNo = :WayBillNo and "
                                                     "CreationDateTime >= :S and CreationDateTime < :E")
                                          .arg(T005WxExpressTrack::TableName()));
+        m_day.setForwardOnly(true);
+        m_dayPrepared = m_day.prepare(QStringLiteral("select first 1 1 from %1 where CreationDateTime >= :S and "
+                                                     "CreationDateTime < :E")
+                                          .arg(T005WxExpressTrack::TableName()));
     }
 
     // A failed look-up finds nothing, as a failed count is 0.
@@ -125,26 +133,62 @@ public:
             return false;
         // The list's text export shows minutes only: a sending is the same
         // when its number was sent in the same minute.
-        const QDateTime minute(track.CreationDateTime.date(),
-                               QTime(track.CreationDateTime.time().hour(), track.CreationDateTime.time().minute()));
+        const QDateTime minute =
+            m_hours.DateTime(track.CreationDateTime.date(),
+                             QTime(track.CreationDateTime.time().hour(), track.CreationDateTime.time().minute()));
+        const QDateTime end = minute.addSecs(60);
+        // The minute's end is on the next day at midnight, or later only
+        // when the clock is put forward there.
+        if (!holdsSendings(minute.date()) &&
+            !(end.date() != minute.date() && end.time() != QTime(0, 0) && holdsSendings(end.date())))
+            return false;
         m_query.bindValue(QStringLiteral(":WayBillNo"), track.WayBillNo);
         m_query.bindValue(QStringLiteral(":S"), minute);
-        m_query.bindValue(QStringLiteral(":E"), minute.addSecs(60));
+        m_query.bindValue(QStringLiteral(":E"), end);
         const bool found = m_query.exec() && m_query.next() && m_query.value(0).toInt() > 0;
         m_query.finish();
         return found;
     }
 
 private:
+    // Whether any sending is stored on the day (its wall-clock times, as
+    // they are stored); true when that cannot be told, so that the rows are
+    // looked up as before.
+    bool holdsSendings(QDate day)
+    {
+        if (!m_dayPrepared || !day.isValid())
+            return true;
+        if (const auto known = m_days.constFind(day.toJulianDay()); known != m_days.constEnd())
+            return *known;
+        // Midnight as a wall time, whether or not the local clock shows it.
+        m_day.bindValue(QStringLiteral(":S"), QDateTime(day, QTime(0, 0), Qt::UTC));
+        m_day.bindValue(QStringLiteral(":E"), QDateTime(day.addDays(1), QTime(0, 0), Qt::UTC));
+        bool holds = true;
+        if (m_day.exec())
+            holds = m_day.next();
+        m_day.finish();
+        if (m_days.size() >= kMostDays)
+            m_days.clear();
+        m_days.insert(day.toJulianDay(), holds);
+        return holds;
+    }
+
+    // The days remembered at once; a file of more days asks some again.
+    static constexpr int kMostDays = 4096;
     QSqlQuery m_query;
     bool m_prepared = false;
+    QSqlQuery m_day;
+    bool m_dayPrepared = false;
+    QHash<qint64, bool> m_days; // by julian day
+    TLocalHours m_hours;
 };
 
 // The time of a text "yyyy-MM-dd HH:mm:ss", the form the program's exports
 // and most files write, read without the general parser (which costs more
 // than the rest of a row); invalid for any other text, and for a time the
-// local clock skips, which the parser decides.
-QDateTime plainDateTime(const QString& text)
+// local clock skips, which the parser decides. The local hours, when given,
+// keep what they found out for the next rows.
+QDateTime plainDateTime(const QString& text, TLocalHours* hours)
 {
     if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
         text.at(10) != QLatin1Char(' ') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
@@ -163,9 +207,12 @@ QDateTime plainDateTime(const QString& text)
     const QTime time(number(11, 2), number(14, 2), number(17, 2));
     if (!date.isValid() || !time.isValid() || number(0, 4) < 0)
         return {};
-    const QDateTime at(date, time);
+    const QDateTime at = hours ? hours->DateTime(date, time) : QDateTime(date, time);
     return at.date() == date && at.time() == time ? at : QDateTime();
 }
+
+// CellDateTime() for the rows of one reading, through its local hours.
+QDateTime cellDateTime(const QVariant& cell, TLocalHours* hours);
 
 // Rows held in memory, as a file's would be read.
 class RowList : public TTableRowSource
@@ -310,13 +357,13 @@ private:
         if (T005TrackImport::CellText(sentAt).trimmed().isEmpty()) {
             track.CreationDateTime = m_now;
         } else {
-            track.CreationDateTime = T005TrackImport::CellDateTime(sentAt);
+            track.CreationDateTime = cellDateTime(sentAt, &m_hours);
             if (!track.CreationDateTime.isValid())
                 return refuse(QStringLiteral("寄件时间“%1”无法识别").arg(T005TrackImport::CellText(sentAt)));
             // A workbook may hold the day and its time of day apart.
             const QVariant timeOfDay = fieldCell(m_cells, m_columns, Field::TimeOfDay);
             if (track.CreationDateTime.time() == QTime(0, 0) && timeOfDay.typeId() == QMetaType::QDateTime)
-                track.CreationDateTime.setTime(timeOfDay.toDateTime().time());
+                track.CreationDateTime = m_hours.DateTime(track.CreationDateTime.date(), timeOfDay.toDateTime().time());
         }
         const QString freight = fieldText(m_cells, m_columns, Field::Freight);
         if (!freight.isEmpty()) {
@@ -364,14 +411,9 @@ private:
     QMap<Field, int> m_columns;
     Verdict m_verdict;
     QString m_problem;
+    TLocalHours m_hours;
     QCryptographicHash m_digest{QCryptographicHash::Sha256};
 };
-
-// The search keys of the tracks stored so far are written this often, so
-// that they are not all held until the end.
-constexpr int kKeyedTracksPerWrite = 1000;
-// The track IDs taken from the sequence at once.
-constexpr qint64 kKeysPerBlock = 1000;
 
 } // namespace
 
@@ -461,7 +503,9 @@ QString T005TrackImport::CellText(const QVariant& cell)
     }
 }
 
-QDateTime T005TrackImport::CellDateTime(const QVariant& cell)
+namespace {
+
+QDateTime cellDateTime(const QVariant& cell, TLocalHours* hours)
 {
     if (cell.typeId() == QMetaType::QDateTime)
         return cell.toDateTime();
@@ -471,7 +515,7 @@ QDateTime T005TrackImport::CellDateTime(const QVariant& cell)
         return serial >= 1 && serial < 2958466 ? TXlsxReader::DateTimeOfSerial(serial) : QDateTime();
     }
     QString text = cell.toString().normalized(QString::NormalizationForm_KC).trimmed();
-    if (const QDateTime at = plainDateTime(text); at.isValid())
+    if (const QDateTime at = plainDateTime(text, hours); at.isValid())
         return at;
     // The list's "(今天)", "(昨天)", "(前天)" after the time.
     static const QRegularExpression dayWord(QStringLiteral("\\s*\\([^)]*\\)$"));
@@ -495,6 +539,13 @@ QDateTime T005TrackImport::CellDateTime(const QVariant& cell)
             return at;
     }
     return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QDateTime T005TrackImport::CellDateTime(const QVariant& cell)
+{
+    return cellDateTime(cell, nullptr);
 }
 
 QString T005TrackImport::Plan::Summary() const
@@ -612,17 +663,11 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows w
     qint64 tracks = 0;
     qint64 queue = 0;
     qint64 refused = 0;
-    QList<T005WxExpressTrackKeys::NewTrack> keyed;
     // The keys go with the tracks: new IDs may lie below the keyed
     // watermark (after the newest tracks were deleted), where the catch-up
     // never looks.
-    const auto storeKeys = [&] {
-        QString keyError;
-        if (!T005WxExpressTrackKeys::StoreNew(db.Connection(), keyed, &keyError))
-            return fail(QStringLiteral("保存搜索关键字失败：%1").arg(keyError));
-        keyed.clear();
-        return true;
-    };
+    T005TrackImportBatch batch(db, plan.TrackCount);
+    QString storeError;
     for (;;) {
         const Reading::Step step = reading.Next();
         if (step == Reading::Step::Problem)
@@ -644,26 +689,16 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows w
                 ++duplicate;
                 continue;
             }
-            ++tracks;
-            T005WxExpressTrack track = verdict.track;
-            db.ClearSqlTextAndParams();
-            db.AddInParams_FromEntifyInfo(track, QStringLiteral("all"));
-            // Keys from the track sequence, as every new track's, taken for
-            // the tracks still to store up to a block at a time; one insert
-            // statement for all.
-            const int id = db.DoInsert_ReturnSequenceIDAhead(
-                T005WxExpressTrack::TableName(), T005WxExpressTrack::KeyFieldName(),
-                T005WxExpressTrackSharing::SequenceName,
-                static_cast<int>(std::min<qint64>(kKeysPerBlock, plan.TrackCount - tracks + 1)));
-            if (id <= 0)
-                return fail(QStringLiteral("第%1行保存失败：%2").arg(line).arg(db.LastExceptionMessage));
-            keyed << T005WxExpressTrackKeys::NewTrack{id, track.WayBillNo, track.ReceiverAddress};
-            if (keyed.size() >= kKeyedTracksPerWrite && !storeKeys())
-                return false;
+            // More tracks than the plan counted: the file changed, and the
+            // IDs taken for the plan's tracks are used up.
+            if (++tracks > plan.TrackCount)
+                return fail(changed);
+            if (!batch.Add(verdict.track, line, &storeError))
+                return fail(storeError);
         }
     }
-    if (!storeKeys())
-        return false;
+    if (!batch.Finish(&storeError))
+        return fail(storeError);
     if (reading.Digest() != plan.Digest || tracks != plan.TrackCount || queue != plan.QueueCount ||
         refused != plan.RefusedCount)
         return fail(changed);
