@@ -16,6 +16,7 @@
 #include "core/MiniAppConfigList.h"
 #include "core/MiniAppConfig.h"
 #include "data/AnyDB.h"
+#include "data/DatabaseSnapshot.h"
 #include "data/EngineWatchdog.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "miniapps/wxexpress/windows/WxExpressWindows.h"
@@ -113,6 +114,14 @@ int main(int argc, char* argv[])
         wx::cli::flushOut();
         return 0;
     }
+    // The check of a backup copy, run by the program that made the copy:
+    // the copy's page cache stays out of that program's memory.
+    if (first == TDatabaseSnapshot::CountRowsOption && argc == 3) {
+        QCoreApplication app(argc, argv);
+        const int code = TDatabaseSnapshot::RunCountRows(QString::fromUtf8(argv[2]));
+        TEngineWatchdog::ArmUntilExit(code);
+        return code;
+    }
     if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
         // A command that draws (the handover PDF) needs fonts: a GUI
         // application on the offscreen platform, never a display.
@@ -122,6 +131,7 @@ int main(int argc, char* argv[])
                                                           ? std::make_unique<QGuiApplication>(argc, argv)
                                                           : std::make_unique<QCoreApplication>(argc, argv);
         const QStringList args = takeServerOption(takeHomeOption(QCoreApplication::arguments()));
+        TDatabaseSnapshot::CountingProgram = QCoreApplication::applicationFilePath();
         TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());
         TWxExpressModule::Initialise();
         wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);
@@ -158,6 +168,7 @@ int main(int argc, char* argv[])
 
     wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
+    TDatabaseSnapshot::CountingProgram = QCoreApplication::applicationFilePath();
     // A replacement of the program files cut short is finished or undone
     // before anything is read from the folder.
     TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());

@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "core/DatabaseLocation.h"
+#include "platform/Processes.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/PopularMiniAppsLoader.h"
 #include "shell/FlashUpdateForMaster2019.h"
@@ -10,6 +11,23 @@
 #include "update/UpdateChannel.h"
 
 #include <QDateTime>
+
+#include <cstdio>
+
+namespace {
+
+// For bench/closing-memory.sh (WXEXPRESS_MEASURE_CLOSE=1): the process's
+// peak memory so far, at a moment of the closing backup.
+void printPeak(const char* moment)
+{
+    if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_CLOSE") != 1)
+        return;
+    std::printf("measure-close-%s-peak-kb: %lld\n", moment,
+                static_cast<long long>(wx::platform::peakResidentKilobytes().value_or(-1)));
+    std::fflush(stdout);
+}
+
+} // namespace
 
 TAppServices::TAppServices()
 {
@@ -57,9 +75,11 @@ void TAppServices::ClosingBackup(QWidget* owner)
         return;
     // A timed backup still copying ends first: the file is frozen once.
     m_timed.Wait();
+    printPeak("start");
     QStringList failures;
     QStringList made;
     TDatabaseBackupUtils::TryBackup_OnExit(&failures, &made);
+    printPeak("end");
     for (const QString& text : failures)
         TProcedure::MsgBox(owner, text, QStringLiteral("数据备份失败"), TProcedure::MB_ICONERROR);
     TDatabaseBackupUtils::TryDeleteExpiredBakFiles(made);
