@@ -3,9 +3,12 @@
 # backup, on generated track databases of several sizes. The window is
 # started offscreen with WXEXPRESS_MEASURE_START=1 (it closes the normal way
 # after its first paint with rows) and WXEXPRESS_MEASURE_CLOSE=1 (it prints
-# its peak so far when the closing backup starts and when the copies are
-# made and checked). Printed per size:
+# its peak so far when the closing backup starts, once the window has let go
+# of the database, and when the copies are made and checked). Printed per
+# size:
 #   before   the window's peak when the closing backup starts
+#   let go   the peak once its module windows are closed and the database
+#            with them (the window does that at its end in any case)
 #   after    the peak once the backup is made and checked
 #   process  the whole process's peak from wait4 (its children counted too:
 #            the largest of them, as the system reports it)
@@ -30,13 +33,13 @@ work=${BENCH_DIR:-$(mktemp -d /tmp/closing-memory.XXXXXX)}
 mkdir -p "$work"
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/run XDG_CACHE_HOME=$work/cache HOME=$work/home
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$HOME"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CACHE_HOME" "$HOME" "$work/isqllock"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset FIREBIRD_LOCK
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 # measure OUT CMD...: runs the window once; prints "before-kB after-kB
-# process-kB exit-code".
+# process-kB exit-code let-go-kB" (-1: not printed).
 measure() {
     python3 - "$@" <<'PY'
 import os, re, subprocess, sys
@@ -48,7 +51,7 @@ text = open(out, "rb").read()
 def printed(moment):
     m = re.search(rb"measure-close-" + moment + rb"-peak-kb: (-?[0-9]+)", text)
     return m.group(1).decode() if m else "-1"
-print(printed(b"start"), printed(b"end"), usage.ru_maxrss, os.waitstatus_to_exitcode(status))
+print(printed(b"start"), printed(b"end"), usage.ru_maxrss, os.waitstatus_to_exitcode(status), printed(b"released"))
 PY
 }
 
@@ -57,9 +60,10 @@ median() { sort -g | awk '{a[NR]=$1} END {if (NR) print (NR%2) ? a[(NR+1)/2] : (
 # make_keyed_database DIR N: a program folder whose database holds N tracks
 # stored by the program itself ("wxexpress import" of a generated CSV), one
 # minute apart, the last one now: every track has its search keys, as in a
-# database this version made. (A database filled by isql-fb has none, and
-# the window would key it on a thread beside the closing backup, reading
-# the whole track table meanwhile.)
+# database this version made, and the marks of the keying say so (the first
+# window on an imported database would otherwise look at every track for
+# keys on a thread of its own, reading the whole track table just when the
+# window closes). A database filled by isql-fb has no keys at all.
 make_keyed_database() {
     local dir=$1 n=$2
     mkdir -p "$dir"
@@ -75,10 +79,17 @@ with open(path, "w", encoding="utf-8", newline="") as f:
 PY
     "$bin" import "$dir/tracks.csv" --home "$dir" >/dev/null
     rm -f "$dir/tracks.csv"
+    FIREBIRD_LOCK=$work/isqllock isql-fb -q -user SYSDBA "$dir/mini005.fdb" >/dev/null <<'SQL'
+select gen_id(G_005_SEARCHKEY_V3_UPTO, (select max(TrackID) from t_005_WxExpress_Track)
+                                       - gen_id(G_005_SEARCHKEY_V3_UPTO, 0)) from rdb$database;
+select gen_id(G_005_SEARCHKEY_V3_DOWNTO, (select min(TrackID) from t_005_WxExpress_Track)
+                                         - gen_id(G_005_SEARCHKEY_V3_DOWNTO, 0)) from rdb$database;
+commit;
+SQL
 }
 
-echo "| Tracks | Database | Before closing backup | After its check | Whole process | Ratio | Copy |"
-echo "|---|---|---|---|---|---|---|"
+echo "| Tracks | Database | Before closing backup | Database let go | After the checked copies | Whole process | Ratio | Copy |"
+echo "|---|---|---|---|---|---|---|---|"
 for n in "${sizes[@]}"; do
     dir=$work/db$n
     make_keyed_database "$dir" "$n"
@@ -97,8 +108,10 @@ for n in "${sizes[@]}"; do
     before=$(cut -d' ' -f1 "$work/runs.txt" | median)
     after=$(cut -d' ' -f2 "$work/runs.txt" | median)
     process=$(cut -d' ' -f3 "$work/runs.txt" | median)
+    letgo=$(cut -d' ' -f5 "$work/runs.txt" | median)
     copy=$(find "$work/backups$n" -name '*.bak' -printf '%s\n' | head -1)
-    printf '| %s | %d MB | %d MB | %d MB | %d MB | %.2f× | %s |%s\n' "$n" "$db_mb" $((${before%.*} / 1024)) \
+    printf '| %s | %d MB | %d MB | %s | %d MB | %d MB | %.2f× | %s |%s\n' "$n" "$db_mb" $((${before%.*} / 1024)) \
+        "$([ "${letgo%.*}" -ge 0 ] && echo "$((${letgo%.*} / 1024)) MB" || echo -)" \
         $((${after%.*} / 1024)) $((${process%.*} / 1024)) "$(echo "$process $before" | awk '{print $1 / $2}')" \
         "$([ -n "$copy" ] && echo "$((copy / 1048576)) MB" || echo "none")" \
         "$([ "$bad" = 0 ] || echo " $bad runs failed |")"

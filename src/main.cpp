@@ -17,6 +17,7 @@
 #include "core/MiniAppConfig.h"
 #include "data/AnyDB.h"
 #include "data/DatabaseSnapshot.h"
+#include "services/ClosingBackupProcess.h"
 #include "data/EngineWatchdog.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "miniapps/wxexpress/windows/WxExpressWindows.h"
@@ -122,6 +123,15 @@ int main(int argc, char* argv[])
         TEngineWatchdog::ArmUntilExit(code);
         return code;
     }
+    // The window's closing backup, made apart from the window that let go
+    // of its database.
+    if (first == TClosingBackupProcess::Option && argc > 2) {
+        QCoreApplication app(argc, argv);
+        TDatabaseSnapshot::HelperProgram = QCoreApplication::applicationFilePath();
+        const int code = TClosingBackupProcess::Work(QCoreApplication::arguments().mid(2));
+        TEngineWatchdog::ArmUntilExit(code);
+        return code;
+    }
     if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
         // A command that draws (the handover PDF) needs fonts: a GUI
         // application on the offscreen platform, never a display.
@@ -131,7 +141,7 @@ int main(int argc, char* argv[])
                                                           ? std::make_unique<QGuiApplication>(argc, argv)
                                                           : std::make_unique<QCoreApplication>(argc, argv);
         const QStringList args = takeServerOption(takeHomeOption(QCoreApplication::arguments()));
-        TDatabaseSnapshot::CountingProgram = QCoreApplication::applicationFilePath();
+        TDatabaseSnapshot::HelperProgram = QCoreApplication::applicationFilePath();
         TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());
         TWxExpressModule::Initialise();
         wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);
@@ -168,7 +178,7 @@ int main(int argc, char* argv[])
 
     wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
-    TDatabaseSnapshot::CountingProgram = QCoreApplication::applicationFilePath();
+    TDatabaseSnapshot::HelperProgram = QCoreApplication::applicationFilePath();
     // A replacement of the program files cut short is finished or undone
     // before anything is read from the folder.
     TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());

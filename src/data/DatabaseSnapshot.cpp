@@ -218,7 +218,7 @@ std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::OpenAndCountRows(
 
 std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::CountRowsApart(const QString& fdbPath, QString* error)
 {
-    if (CountingProgram.isEmpty()) {
+    if (HelperProgram.isEmpty()) {
         setError(error, QStringLiteral("没有检查备份文件的程序"));
         return std::nullopt;
     }
@@ -234,7 +234,7 @@ std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::CountRowsApart(co
     environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder.path());
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(CountingProgram, {CountRowsOption, fdbPath});
+    process.start(HelperProgram, {CountRowsOption, fdbPath});
     // As long as it takes, as a count in this process would: the engine's
     // watchdog in that process ends an attachment that stops answering.
     process.waitForFinished(-1);

@@ -64,12 +64,14 @@ public:
     // The check of a copy counts its rows in a process of its own: opening a
     // whole database fills the engine's page cache of that database (up to
     // 2048 pages, 32 MB), which in the window's process would be added to
-    // its peak memory at every closing. The process is CountingProgram
+    // its peak memory at every closing. The process is HelperProgram
     // started with CountRowsOption and the copy's path; it does RunCountRows.
     static inline const QString CountRowsOption = QStringLiteral("--count-backup-rows");
-    // Set by main() to the running program (tests: the built program). While
-    // it is empty no copy can be checked, and so none is made.
-    static inline QString CountingProgram;
+    // The program started for work that runs apart from the calling process
+    // (this check, the window's closing backup): set by main() to the running
+    // program (tests: the built program). While it is empty no copy can be
+    // checked, and so none is made.
+    static inline QString HelperProgram;
     // OpenAndCountRows in the counting process, with an engine lock folder of
     // its own that goes with it; none when the file does not open or cannot
     // be read, or the process fails (*error says why).

@@ -31,7 +31,7 @@ void TTempDatabase::PrepareEnvironment()
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         // A backup's copy is checked by the program, started for that (the
         // test program is none).
-        TDatabaseSnapshot::CountingProgram = QStringLiteral(WXEXPRESS_BINARY);
+        TDatabaseSnapshot::HelperProgram = QStringLiteral(WXEXPRESS_BINARY);
         return true;
     }();
     Q_UNUSED(prepared);
