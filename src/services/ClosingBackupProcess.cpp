@@ -63,13 +63,13 @@ bool TClosingBackupProcess::Run(const QString& fdbPath, QStringList* failureText
     bool all = true;
     for (qsizetype i = 0; i < copies.size(); ++i) {
         const QStringList parts = lines.value(i).split(QLatin1Char('\t'));
-        const QString text =
-            parts.size() == 2 ? QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(1).toUtf8())) : QString();
         // A copy the process said it made is there, checked, even when the
         // process ended badly afterwards; a copy it said nothing of failed.
-        if (parts.first() == QLatin1String("made")) {
+        // (The reason of a failure is for whoever runs the process by hand:
+        // the box names the copy, as it always did.)
+        if (parts.size() == 2 && parts.first() == QLatin1String("made")) {
             if (made)
-                *made << text;
+                *made << QString::fromUtf8(QByteArray::fromPercentEncoding(parts.at(1).toUtf8()));
             continue;
         }
         all = false;
