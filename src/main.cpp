@@ -17,6 +17,8 @@
 #include "core/MiniAppConfigList.h"
 #include "core/MiniAppConfig.h"
 #include "data/AnyDB.h"
+#include "data/DatabaseSnapshot.h"
+#include "services/ClosingBackupProcess.h"
 #include "data/EngineWatchdog.h"
 #include "miniapps/wxexpress/logic/WxExpressModule.h"
 #include "miniapps/wxexpress/windows/WxExpressWindows.h"
@@ -114,6 +116,23 @@ int main(int argc, char* argv[])
         wx::cli::flushOut();
         return 0;
     }
+    // The check of a backup copy, run by the program that made the copy:
+    // the copy's page cache stays out of that program's memory.
+    if (first == TDatabaseSnapshot::CountRowsOption && argc == 3) {
+        QCoreApplication app(argc, argv);
+        const int code = TDatabaseSnapshot::RunCountRows(QString::fromUtf8(argv[2]));
+        TEngineWatchdog::ArmUntilExit(code);
+        return code;
+    }
+    // The window's closing backup, made apart from the window that let go
+    // of its database.
+    if (first == TClosingBackupProcess::Option && argc > 2) {
+        QCoreApplication app(argc, argv);
+        TDatabaseSnapshot::HelperProgram = QCoreApplication::applicationFilePath();
+        const int code = TClosingBackupProcess::Work(QCoreApplication::arguments().mid(2));
+        TEngineWatchdog::ArmUntilExit(code);
+        return code;
+    }
     if (TCommandLine::IsCommand(first) || TCommandLine::IsUnknownCommand(first)) {
         // A command that draws (the handover PDF) needs fonts: a GUI
         // application on the offscreen platform, never a display.
@@ -123,6 +142,7 @@ int main(int argc, char* argv[])
                                                           ? std::make_unique<QGuiApplication>(argc, argv)
                                                           : std::make_unique<QCoreApplication>(argc, argv);
         const QStringList args = takeServerOption(takeHomeOption(QCoreApplication::arguments()));
+        TDatabaseSnapshot::HelperProgram = QCoreApplication::applicationFilePath();
         TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());
         TWxExpressModule::Initialise();
         wx::platform::startTerminationWatcher(&TCommandLine::RequestStop);
@@ -159,6 +179,7 @@ int main(int argc, char* argv[])
 
     wx::platform::chooseDesktopFileDialogs();
     QApplication app(argc, argv);
+    TDatabaseSnapshot::HelperProgram = QCoreApplication::applicationFilePath();
     // A replacement of the program files cut short is finished or undone
     // before anything is read from the folder.
     TUpdateFolder::RecoverAtStart(TUpdateFolder::BesideExecutable());

@@ -2,6 +2,9 @@
 
 #include "data/AnyDB.h"
 #include "data/BackupState.h"
+#include "data/DatabaseFile.h"
+#include "data/EngineWatchdog.h"
+#include "data/FirebirdLockFolder.h"
 #include "platform/Files.h"
 
 #include <QCoreApplication>
@@ -13,7 +16,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -211,6 +216,74 @@ std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::OpenAndCountRows(
     return counts;
 }
 
+std::optional<TDatabaseSnapshot::RowCounts> TDatabaseSnapshot::CountRowsApart(const QString& fdbPath, QString* error)
+{
+    if (HelperProgram.isEmpty()) {
+        setError(error, QStringLiteral("没有检查备份文件的程序"));
+        return std::nullopt;
+    }
+    // The engine's lock files of the copy stay apart from those of the
+    // database this process holds: a counting process that dies cannot
+    // leave them held.
+    QTemporaryDir lockFolder(QDir(TFirebirdLockFolder::BaseFolder()).filePath(QStringLiteral("check-XXXXXX")));
+    if (!lockFolder.isValid()) {
+        setError(error, QStringLiteral("无法创建检查备份文件用的文件夹：%1").arg(lockFolder.errorString()));
+        return std::nullopt;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIREBIRD_LOCK"), lockFolder.path());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(HelperProgram, {CountRowsOption, fdbPath});
+    // As long as it takes, as a count in this process would: the engine's
+    // watchdog in that process ends an attachment that stops answering.
+    process.waitForFinished(-1);
+    const QString problem = QString::fromUtf8(process.readAllStandardError()).simplified();
+    if (process.error() == QProcess::FailedToStart) {
+        setError(error, QStringLiteral("无法启动检查备份文件的程序：%1").arg(process.errorString()));
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        setError(error, problem.isEmpty() ? QStringLiteral("检查备份文件的程序异常结束") : problem);
+        return std::nullopt;
+    }
+    RowCounts counts;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        bool ok = false;
+        const qint64 rows = tab > 0 ? line.left(tab).toLongLong(&ok) : 0;
+        if (!ok || rows < 0) {
+            setError(error, QStringLiteral("检查备份文件的程序给出了无法识别的结果"));
+            return std::nullopt;
+        }
+        counts.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(tab + 1))), rows);
+    }
+    return counts;
+}
+
+int TDatabaseSnapshot::RunCountRows(const QString& fdbPath)
+{
+    // Like every process of the program, it never waits for ever for an
+    // engine held by a dead process.
+    TEngineWatchdog::Start(TDatabaseFile::PrepareFirebirdEnvironment(fdbPath));
+    QString reason;
+    const auto counts = OpenAndCountRows(fdbPath, &reason);
+    if (!counts) {
+        std::fputs(reason.toUtf8().append('\n').constData(), stderr);
+        return 1;
+    }
+    QByteArray lines;
+    for (auto it = counts->cbegin(); it != counts->cend(); ++it)
+        lines += QByteArray::number(it.value()) + '\t' + it.key().toUtf8().toPercentEncoding() + '\n';
+    return std::fwrite(lines.constData(), 1, static_cast<size_t>(lines.size()), stdout) ==
+                       static_cast<size_t>(lines.size()) &&
+                   std::fflush(stdout) == 0
+               ? 0
+               : 1;
+}
+
 int TDatabaseSnapshot::AttachmentCount(const QSqlDatabase& connection)
 {
     QSqlQuery query(connection);
@@ -251,7 +324,8 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
     const QFileInfo dest(destPath);
     // The process's own temporary name: another program folder may be
     // backing up to the same name in the same second.
-    const QString part = QStringLiteral("%1.%2.part").arg(dest.absoluteFilePath()).arg(QCoreApplication::applicationPid());
+    const QString part =
+        QStringLiteral("%1.%2.part").arg(dest.absoluteFilePath()).arg(QCoreApplication::applicationPid());
     bool copied = false;
     {
         const qint64 copyStart = clock.elapsed();
@@ -290,7 +364,7 @@ bool TDatabaseSnapshot::CopyChecked(TAnyDB_QtSql_Firebird& db, const QString& de
         setError(error, reason);
         return false;
     }
-    const auto inCopy = OpenAndCountRows(part, &reason);
+    const auto inCopy = CountRowsApart(part, &reason);
     if (!inCopy) {
         QFile::remove(part);
         setError(error, QStringLiteral("备份文件无法打开：%1").arg(reason));

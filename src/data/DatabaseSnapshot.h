@@ -18,8 +18,9 @@ class TAnyDB_QtSql_Firebird;
 // (END BACKUP), and the copy's header is told that it is no longer frozen
 // (Firebird's "nbackup -F"); without that last step the copy refuses to open
 // because it looks for a delta file it never had. The copy is then opened by
-// the embedded engine and must hold, table by table, a row count between the
-// counts read just before and just after the freeze.
+// the embedded engine, in a process of its own (CountRowsApart), and must
+// hold, table by table, a row count between the counts read just before and
+// just after the freeze.
 //
 // The copy is written under a temporary name in the destination's folder and
 // renamed only when it has passed the check, so a full disk or a failed check
@@ -59,6 +60,26 @@ public:
     // Opens the file with the embedded engine under a connection of its own
     // and counts its rows; none when it does not open or cannot be read.
     static std::optional<RowCounts> OpenAndCountRows(const QString& fdbPath, QString* error = nullptr);
+
+    // The check of a copy counts its rows in a process of its own: opening a
+    // whole database fills the engine's page cache of that database (up to
+    // 2048 pages, 32 MB), which in the window's process would be added to
+    // its peak memory at every closing. The process is HelperProgram
+    // started with CountRowsOption and the copy's path; it does RunCountRows.
+    static inline const QString CountRowsOption = QStringLiteral("--count-backup-rows");
+    // The program started for work that runs apart from the calling process
+    // (this check, the window's closing backup): set by main() to the running
+    // program (tests: the built program). While it is empty no copy can be
+    // checked, and so none is made.
+    static inline QString HelperProgram;
+    // OpenAndCountRows in the counting process, with an engine lock folder of
+    // its own that goes with it; none when the file does not open or cannot
+    // be read, or the process fails (*error says why).
+    static std::optional<RowCounts> CountRowsApart(const QString& fdbPath, QString* error = nullptr);
+    // The counting process's work: one line per table on standard output,
+    // "ROWS<TAB>NAME" (the name UTF-8, percent-encoded); on failure the reason
+    // on standard error and a non-zero exit code.
+    static int RunCountRows(const QString& fdbPath);
 
     // Called once the file is frozen, before its bytes are copied: lets a
     // test stop a backup where a killed one leaves the file frozen.

@@ -50,5 +50,8 @@ bool standardOutputIsTerminal();
 // Stops the process as a job-control stop does, until something continues
 // or kills it (for tests that catch the program at a given step).
 void stopThisProcess();
+// The most memory this process has held resident so far (its high-water
+// mark), in kilobytes; none where the system does not tell.
+std::optional<qint64> peakResidentKilobytes();
 
 } // namespace wx::platform

@@ -181,9 +181,8 @@ QStringList TDatabaseBackupUtils::MenuDisks(const TOptions_DatabaseBackup& optio
     // Cleaning can make two entries equal ("d: ?" and "D:" on Windows):
     // unique again.
     disks = CleanDiskList(disks, true);
-    std::sort(disks.begin(), disks.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, wx::platform::fileNameCase()) < 0;
-    });
+    std::sort(disks.begin(), disks.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, wx::platform::fileNameCase()) < 0; });
     return disks;
 }
 
@@ -273,12 +272,19 @@ bool TDatabaseBackupUtils::TryBackup_OnTimer(const QDateTime& ARightDateTime)
     return result;
 }
 
-bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts, QStringList* made)
+QList<QPair<QString, QString>> TDatabaseBackupUtils::ClosingCopies()
 {
     const QDateTime now = TClock::Now();
+    QList<QPair<QString, QString>> copies;
+    for (const QString& disk : ExitDisks(currentOptions()))
+        copies.append({disk, GetCurrentAppBackupFullPath(disk, now, ExitBackupDesc)});
+    return copies;
+}
+
+bool TDatabaseBackupUtils::TryBackup_OnExit(QStringList* failureTexts, QStringList* made)
+{
     bool all = true;
-    for (const QString& disk : ExitDisks(currentOptions())) {
-        const QString dest = GetCurrentAppBackupFullPath(disk, now, ExitBackupDesc);
+    for (const auto& [disk, dest] : ClosingCopies()) {
         QString path;
         if (BackupToDisk(disk, dest, nullptr, nullptr, &path)) {
             if (made)

@@ -91,10 +91,13 @@ public:
     // The timed backup to the timed drives, named after the hour that fired;
     // silent. The result of the last copy (false when none was made).
     static bool TryBackup_OnTimer(const QDateTime& ARightDateTime);
+    // The copies of a closing now: each closing drive (the forced folder and,
+    // when switched on, the closing drives) with the copy's path.
+    static QList<QPair<QString, QString>> ClosingCopies();
     // The closing backup to the forced folder and, when switched on, to the
-    // closing drives. A failed copy adds the text of its failure box
-    // (ExitFailureText) to *failureTexts and the next drive is tried; the
-    // caller shows them. True when all copied. *made: the copies' paths.
+    // closing drives (the window has it made apart: TClosingBackupProcess). A failed copy adds the text of its failure
+    // box (ExitFailureText) to *failureTexts and the next drive is tried; the caller shows them. True when all copied.
+    // *made: the copies' paths.
     static bool TryBackup_OnExit(QStringList* failureTexts = nullptr, QStringList* made = nullptr);
     // One copy of a backup on demand.
     struct Copy

@@ -1,15 +1,40 @@
 #include "AppServices.h"
 
+#include "core/App.h"
+#include "core/AppDatabase.h"
+#include "core/AppGlobals.h"
 #include "core/DatabaseLocation.h"
+#include "data/AnyDB.h"
+#include "platform/Processes.h"
+#include "services/ClosingBackupProcess.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/PopularMiniAppsLoader.h"
+#include "settings/IniFile.h"
 #include "shell/FlashUpdateForMaster2019.h"
 #include "shell/FrameStatusBar.h"
+#include "shell/MdiHost.h"
 #include "shell/Update_UI.h"
 #include "ui/Procedure.h"
 #include "update/UpdateChannel.h"
 
 #include <QDateTime>
+
+#include <cstdio>
+
+namespace {
+
+// For bench/closing-memory.sh (WXEXPRESS_MEASURE_CLOSE=1): the process's
+// peak memory so far, at a moment of the closing backup.
+void printPeak(const char* moment)
+{
+    if (qEnvironmentVariableIntValue("WXEXPRESS_MEASURE_CLOSE") != 1)
+        return;
+    std::printf("measure-close-%s-peak-kb: %lld\n", moment,
+                static_cast<long long>(wx::platform::peakResidentKilobytes().value_or(-1)));
+    std::fflush(stdout);
+}
+
+} // namespace
 
 TAppServices::TAppServices()
 {
@@ -56,10 +81,29 @@ void TAppServices::ClosingBackup(QWidget* owner)
     if (TDatabaseLocation::Current().IsServer())
         return;
     // A timed backup still copying ends first: the file is frozen once.
-    m_timed.Wait();
+    TBackgroundBackup::WaitForAll();
+    printPeak("start");
+    TAppDatabase* database = TAppGlobals::Database;
+    const QString fdbPath = database ? database->FdbFilePath() : QString();
+    // The copies are made by a process of its own, which holds the file
+    // alone (TClosingBackupProcess): the window lets go of it. The module
+    // windows go first, as they would after the closing: they hold queries
+    // and threads with connections of their own.
+    {
+        TIniFileBatch closing(TApp::OptionsIniFilePath());
+        TMdiHost::CloseAll();
+    }
+    if (database)
+        database->DB().CloseConnection();
+    // An emptied window is not left on the screen while the copies are
+    // made; a failure is told in a box of its own.
+    if (owner)
+        owner->hide();
+    printPeak("released");
     QStringList failures;
     QStringList made;
-    TDatabaseBackupUtils::TryBackup_OnExit(&failures, &made);
+    TClosingBackupProcess::Run(fdbPath, &failures, &made);
+    printPeak("end");
     for (const QString& text : failures)
         TProcedure::MsgBox(owner, text, QStringLiteral("数据备份失败"), TProcedure::MB_ICONERROR);
     TDatabaseBackupUtils::TryDeleteExpiredBakFiles(made);

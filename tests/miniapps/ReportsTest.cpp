@@ -129,10 +129,12 @@ TEST_F(RecycleBin, TracksDeletedMoreThan90DaysAgoGoForGoodAtClosing)
     ASSERT_TRUE(T005WxExpressTrackBin::MoveIn(db.Connection(), edge, now.addDays(-90)));
     ASSERT_TRUE(T005WxExpressTrackBin::MoveIn(db.Connection(), recent, now.addDays(-3)));
 
-    // The window's closing purge, on the clock the test sets.
+    // The list's closing purge (the window's closing closes it before the
+    // closing backup), on the clock the test sets.
     TClock::SetFixed(now);
     TWxExpressMainForm form;
-    form.frmGrid->PurgeRecycleBin();
+    form.show();
+    form.close();
     QList<int> left;
     for (const auto& entry : T005WxExpressTrackBin::Entries(db.Connection()))
         left << entry.TrackID;

@@ -3,12 +3,15 @@
 #include "core/AppGlobals.h"
 #include "core/MiniAppConfigList.h"
 #include "data/DatabaseSnapshot.h"
+#include "platform/Processes.h"
+#include "services/ClosingBackupProcess.h"
 #include "services/DatabaseBackupUtils.h"
 #include "services/DatabaseRestore.h"
 #include "settings/Options.h"
 #include "support/FullDisk.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -292,4 +295,122 @@ TEST_F(BackupCopy, ADeltaItDidNotMakeStopsBackupAndRestoreAndStaysAsItIs)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), pages);
     EXPECT_EQ(tracksIn(temp.FdbPath()), 2);
+}
+
+// The window lets go of the database and a process of its own makes the
+// closing copies: the same copies, failures and names as made in the window.
+TEST_F(BackupCopy, TheClosingBackupMadeApartGoesToEveryClosingDriveAndReportsEachFailure)
+{
+    addTracks(3);
+    QTemporaryDir exitDrive;
+    QTemporaryDir other;
+    QFile plain(QDir(other.path()).filePath("plain-file"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString blocked = QDir(other.path()).filePath("plain-file/drive");
+    options.DatabaseBackup->ExitingBackupUsed = true;
+    options.DatabaseBackup->ExitingBackupDisk1 = blocked;
+    options.DatabaseBackup->ExitingBackupDisk2 = exitDrive.path();
+    db.CloseConnection();
+
+    QStringList made;
+    EXPECT_FALSE(TClosingBackupProcess::Run(temp.FdbPath(), &boxes, &made));
+    EXPECT_EQ(made, QStringList({QDir(forced.path()).filePath(exitName), QDir(exitDrive.path()).filePath(exitName)}));
+    EXPECT_EQ(boxes,
+              QStringList{TDatabaseBackupUtils::ExitFailureText(TDatabaseBackupUtils::GetCurrentAppBackupFullPath(
+                  blocked, TClock::Now(), TDatabaseBackupUtils::ExitBackupDesc))});
+    for (const QString& copy : made)
+        EXPECT_EQ(tracksIn(copy), 3) << copy.toStdString();
+
+    // Without the program to make them, every copy fails and says so.
+    const QString program = TDatabaseSnapshot::HelperProgram;
+    TDatabaseSnapshot::HelperProgram.clear();
+    boxes.clear();
+    made.clear();
+    EXPECT_FALSE(TClosingBackupProcess::Run(temp.FdbPath(), &boxes, &made));
+    TDatabaseSnapshot::HelperProgram = program;
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_EQ(boxes.size(), 3);
+    ASSERT_TRUE(db.OpenConnection()) << db.LastConnectionErrorText().toStdString();
+}
+
+// The copy is counted by another process; whatever that count finds wrong
+// with the copy fails the backup, and no file is left with the copy's name
+// or a temporary one.
+TEST_F(BackupCopy, ACopyWhoseCountIsWrongOrMissingFailsTheBackupAndLeavesNoFile)
+{
+    addTracks(4);
+    const QString real = QStringLiteral(WXEXPRESS_BINARY);
+    const struct
+    {
+        const char* what;
+        QString script; // the counting program; $2 is the copy
+        QString reason; // in the backup's error
+    } cases[] = {
+        {"the copy cut short", QStringLiteral("truncate -s 64K \"$2\"; exec '%1' \"$@\"").arg(real),
+         QStringLiteral("备份文件无法打开")},
+        {"a row missing in the copy",
+         QStringLiteral("'%1' \"$@\" | sed 's/^4\tT_005_WXEXPRESS_TRACK$/3\tT_005_WXEXPRESS_TRACK/'").arg(real),
+         QStringLiteral("数据表 T_005_WXEXPRESS_TRACK 有 3 条记录，应为 4 条")},
+        {"a table missing in the copy", QStringLiteral("'%1' \"$@\" | grep -v '\tT_005_WXEXPRESS_TRACK$'").arg(real),
+         QStringLiteral("备份文件中缺少数据表 T_005_WXEXPRESS_TRACK")},
+        {"the count refused", QStringLiteral("echo 引擎拒绝了 >&2; exit 1"), QStringLiteral("引擎拒绝了")},
+        {"the count killed", QStringLiteral("kill -9 $$"), QStringLiteral("检查备份文件的程序异常结束")},
+        {"an answer that is no count", QStringLiteral("echo hello"), QStringLiteral("无法识别")},
+    };
+    QTemporaryDir scripts;
+    const QString program = TDatabaseSnapshot::HelperProgram;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString script = QDir(scripts.path()).filePath(QStringLiteral("count%1.sh").arg(++n));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + c.script + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        TDatabaseSnapshot::HelperProgram = script;
+        const QString dest = QDir(forced.path()).filePath(QStringLiteral("copy%1.bak").arg(n));
+        QString error;
+        EXPECT_FALSE(TDatabaseBackupUtils::BackupFile(dest, &error));
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_EQ(filesBelow(forced.path()), QStringList()) << "nothing left with the copy's name or a part of it";
+        EXPECT_EQ(db.DoSelect_ScalarInt("select MON$BACKUP_STATE from MON$DATABASE"), 0) << "the file is thawed";
+    }
+    TDatabaseSnapshot::HelperProgram = program;
+    EXPECT_TRUE(TDatabaseBackupUtils::BackupFile(QDir(forced.path()).filePath("good.bak")));
+}
+
+// The check opens the whole copy; in the calling process that would fill a
+// page cache of the copy as large as the copy's tables. The pages of the live
+// database are already in this process's cache (counted before): the copy
+// and its check add little to the peak.
+TEST_F(BackupCopy, CheckingACopyAddsLittleToThePeakMemoryOfTheCopyingProcess)
+{
+    {
+        // A connection of its own, committed: the copy must hold the rows.
+        QSqlDatabase connection = temp.Open("fill");
+        ASSERT_TRUE(connection.transaction()) << connection.lastError().text().toStdString();
+        QSqlQuery fill(connection);
+        ASSERT_TRUE(fill.exec("execute block as declare i integer = 0; begin while (i < 60000) do begin "
+                              "insert into T_005_WXEXPRESS_TRACK (TRACKID, COMPANYID, WAYBILLNO, RECEIVERADDRESS, "
+                              "CREATIONDATETIME) values (:i + 1000, 1, 'SF' || (100000000 + :i), "
+                              "'收件人' || :i || ' 某市某区某路' || mod(:i, 997) || '号', current_timestamp); "
+                              "i = i + 1; end end"))
+            << fill.lastError().text().toStdString();
+        fill.finish();
+        ASSERT_TRUE(connection.commit());
+    }
+    temp.Close("fill");
+    const qint64 fileKb = QFileInfo(temp.FdbPath()).size() / 1024;
+    ASSERT_GT(fileKb, 12 * 1024) << "a copy large enough to tell its page cache from the rest";
+    ASSERT_TRUE(TDatabaseSnapshot::CountRows(db.Connection()));
+    const auto before = wx::platform::peakResidentKilobytes();
+    ASSERT_TRUE(before);
+    const QString dest = QDir(forced.path()).filePath("large.bak");
+    QString error;
+    ASSERT_TRUE(TDatabaseBackupUtils::BackupFile(dest, &error)) << error.toStdString();
+    const qint64 added = *wx::platform::peakResidentKilobytes() - *before;
+    EXPECT_LT(added, fileKb / 4) << "peak before " << *before << " kB, the copy " << fileKb << " kB";
+    EXPECT_EQ(tracksIn(dest), 60000);
 }

@@ -1,6 +1,7 @@
 #include "TempDatabase.h"
 
 #include "data/DatabaseFile.h"
+#include "data/DatabaseSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,9 @@ void TTempDatabase::PrepareEnvironment()
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        // A backup's copy is checked by the program, started for that (the
+        // test program is none).
+        TDatabaseSnapshot::HelperProgram = QStringLiteral(WXEXPRESS_BINARY);
         return true;
     }();
     Q_UNUSED(prepared);

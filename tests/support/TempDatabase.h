@@ -18,7 +18,8 @@
 //
 // The embedded engine reads FIREBIRD_LOCK once, when the client library first
 // starts, so the first TTempDatabase of a process points FIREBIRD_LOCK,
-// XDG_CACHE_HOME and XDG_RUNTIME_DIR at folders of the test process. A test
+// XDG_CACHE_HOME and XDG_RUNTIME_DIR at folders of the test process, and
+// makes the built program the one that checks backup copies. A test
 // that uses the client library before making a TTempDatabase calls
 // PrepareEnvironment() first.
 class TTempDatabase

@@ -141,4 +141,20 @@ void stopThisProcess()
     std::raise(SIGSTOP);
 }
 
+std::optional<qint64> peakResidentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // "VmHWM:     123456 kB"
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("VmHWM:"))
+            continue;
+        bool ok = false;
+        const qint64 kilobytes = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? std::optional<qint64>(kilobytes) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace wx::platform

@@ -52,4 +52,9 @@ void exitImmediately(int exitCode)
 
 void stopThisProcess() {}
 
+std::optional<qint64> peakResidentKilobytes()
+{
+    return std::nullopt;
+}
+
 } // namespace wx::platform

@@ -7,9 +7,11 @@
 #include "ui/WebPane.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QTableView>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -101,6 +103,12 @@ void TWxExpressMainForm::showEvent(QShowEvent* event)
     TBaseChildForm::showEvent(event);
     if (IsFirstActive)
         QTimer::singleShot(0, this, &TWxExpressMainForm::FormActivate);
+}
+
+void TWxExpressMainForm::closeEvent(QCloseEvent* event)
+{
+    frmGrid->PurgeRecycleBin();
+    TBaseChildForm::closeEvent(event);
 }
 
 void TWxExpressMainForm::FormActivate()

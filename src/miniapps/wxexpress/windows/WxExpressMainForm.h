@@ -45,6 +45,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The recycle bin's old entries go when the list closes, while the
+    // database is still open (the closing backup lets go of it after the
+    // module windows are closed).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The period whose sendings the list shows: the tree goes back to it when
