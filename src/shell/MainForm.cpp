@@ -281,7 +281,6 @@ bool TMainForm::startWithDatabase(const TMiniAppConfig* config)
 
 bool TMainForm::CompleteStart()
 {
-    buildModules();
     if (startWithDatabase(TMiniAppConfigList::Current()))
         return true;
     hide();
@@ -376,10 +375,8 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
-void TMainForm::buildModules()
+void TMainForm::firstActivation()
 {
-    if (std::exchange(m_modulesBuilt, true))
-        return;
     TAppGlobals::MiniAppHook->Sub_CreateLeftFrame();
     const TTabModuleList& modules = frmTabs->Modules();
     const TMiniAppConfig* config = TMiniAppConfigList::Current();
@@ -393,11 +390,6 @@ void TMainForm::buildModules()
         frmTabs->SetAcitveTabModuleID(TTabModuleList::ChooseFirstModuleID(
             modules, main.LaunchCount, main.LastModuleID, [this](int id) { return frmTabs->IsExistModuleID(id); }));
     }
-}
-
-void TMainForm::firstActivation()
-{
-    buildModules();
     // Drawn once, with every child in place. Updates are held on the
     // window's contents: held on a top-level window, the platform window
     // stays unpainted.
@@ -470,8 +462,9 @@ bool TMainForm::UpdateNow()
 int TMainForm::Run(TShellServices* services)
 {
     // With the engine opening the local file beside the window, the window
-    // is shown and its modules built meanwhile. A server's database is
-    // opened first, as the modules follow the server from their start.
+    // is shown meanwhile (its module windows come after the open: their
+    // lists describe their columns from the database as they are made). A
+    // server's database is opened first, as ever.
     TMainForm form(services, nullptr, TEngineWarmUp::IsPending());
     if (!form.IsStartupSuccess || TAppTermination::Requested())
         return form.StartFailureExitCode;

@@ -28,8 +28,8 @@ class TMainForm : public QMainWindow, public TShellInterface
 
 public:
     // databaseAfterShow: the database is opened by CompleteStart() after the
-    // window is shown and its modules built (Run() does so, while the
-    // engine opens the file beside them); otherwise during construction.
+    // window is shown (Run() does so while the engine opens the file beside
+    // it); otherwise during construction.
     explicit TMainForm(TShellServices* services = nullptr, QWidget* parent = nullptr, bool databaseAfterShow = false);
     ~TMainForm() override;
 
@@ -62,11 +62,12 @@ public:
     QTimer* TimerCheckNewVersion() const { return m_timerCheckNewVersion; }
     QTimer* TmrDeleteUpdateTempFiles() const { return m_tmrDeleteUpdateTempFiles; }
 
-    // For a window made with databaseAfterShow, once shown: builds the module
-    // windows, opens the database and runs the mini-app's start hooks. No
-    // event is handled meanwhile, so nothing is drawn or clicked before the
-    // database is open. False when the start ends (the window hidden first,
-    // and a box said why where the shop must act).
+    // For a window made with databaseAfterShow, once shown: opens the
+    // database and runs the mini-app's start hooks. No event is handled
+    // meanwhile, so nothing is drawn or clicked before the database is open;
+    // the module windows are built at the first activation, after it. False
+    // when the start ends (the window hidden first, and a box said why where
+    // the shop must act).
     bool CompleteStart();
 
     // Runs the window until it closes; returns at once when the start fails.
@@ -90,8 +91,6 @@ private:
     bool openDatabase(const TMiniAppConfig* config);
     // The database and the mini-app's start hooks; false when the start ends.
     bool startWithDatabase(const TMiniAppConfig* config);
-    // The module windows of the tabs, once.
-    void buildModules();
     void firstActivation();
     void saveMainFormSize();
     void onRightTimer(const QDateTime& fired);
@@ -100,7 +99,6 @@ private:
     TShellServices* m_services;
     bool FIsFirstActive = true;
     bool m_databaseAfterShow = false;
-    bool m_modulesBuilt = false;
     TVarMan m_varMan;
     QWidget* layoutTopWeb = nullptr;
     QWidget* layoutTabs = nullptr;

@@ -39,6 +39,9 @@ TEST_F(WindowReady, AReadyWindowHoldsItsDatabaseAnswersAndSaysSoOnce)
     ASSERT_TRUE(ended.finished);
     EXPECT_EQ(ended.exitCode, 0) << ended.err.toStdString();
     EXPECT_EQ(ended.out, "window-ready\n") << "once, brought to the front or not";
+    // No statement ever went to a connection not open yet (or no more): the
+    // module windows describe their lists' columns as they are made.
+    EXPECT_FALSE(ended.err.contains("database not open")) << ended.err.toStdString();
     QDirIterator closing(folder + "-user", {QStringLiteral("* 退出时备份.bak")}, QDir::Files,
                          QDirIterator::Subdirectories);
     EXPECT_TRUE(closing.hasNext()) << "the closing backup ran";
