@@ -79,10 +79,11 @@ for n in "${sizes[@]}"; do
     done
     bad=$(awk '$4 != 0' "$work/a.txt" "$work/b.txt" "$work/c.txt" | wc -l)
     start=$(cut -d' ' -f2 "$work/a.txt" | grep -v -- - | median)
-    shown=$(cut -d' ' -f3 "$work/a.txt" | grep -v -- - | median)
+    shown=$(cut -d' ' -f3 "$work/a.txt" | grep -v -- - | median || true)
     window=$(cut -d' ' -f2 "$work/b.txt" | grep -v -- - | median)
     engine=$(cut -d' ' -f1 "$work/c.txt" | median)
-    printf '| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.2f× | %.2f× |%s\n' "$n" "$start" "$shown" "$window" \
+    printf '| %s | %.1f ms | %s | %.1f ms | %.1f ms | %.2f× | %.2f× |%s\n' "$n" "$start" \
+        "$([ -n "$shown" ] && printf '%.1f ms' "$shown" || echo -)" "$window" \
         "$engine" "$(echo "$start $window" | awk '{print $1 / $2}')" \
         "$(echo "$start $window $engine" | awk '{m = $2 > $3 ? $2 : $3; print $1 / m}')" \
         "$([ "$bad" = 0 ] || echo " $bad runs failed |")"

@@ -191,6 +191,13 @@ QString TPagedRowSource::direction(bool forward) const
     return ascending ? QStringLiteral(" asc") : QStringLiteral(" desc");
 }
 
+QString TPagedRowSource::orderBy(bool forward) const
+{
+    const QString key =
+        m_rowCount <= SortedRowsAtMost ? QStringLiteral("coalesce(%1, %1)").arg(keyColumn()) : keyColumn();
+    return QStringLiteral(" order by ") + key + direction(forward);
+}
+
 QString TPagedRowSource::wrapped(const QString& columns) const
 {
     return QStringLiteral("select %1 from (\r\n%2\r\n) q").arg(columns, m_query.SelectText);
@@ -266,9 +273,7 @@ bool TPagedRowSource::Reopen()
     m_rowCount = wx::db::variantToInt(count->Record().value(0));
     count.reset();
 
-    auto first = select(wrapped(QStringLiteral("first (:%1) q.*").arg(kFirst)) + QStringLiteral(" order by ") +
-                            keyColumn() + direction(true),
-                        {{kFirst, m_pageSize}});
+    auto first = select(wrapped(QStringLiteral("first (:%1) q.*").arg(kFirst)) + orderBy(true), {{kFirst, m_pageSize}});
     if (!first->Active())
         return false;
     m_columns = first->Columns();
@@ -328,8 +333,8 @@ bool TPagedRowSource::fetchPage(int index, Page& page)
     const int rows = std::min(m_pageSize, m_rowCount - start);
     if (rows <= 0)
         return false;
-    const QString forwardOrder = QStringLiteral(" order by ") + keyColumn() + direction(true);
-    const QString backwardOrder = QStringLiteral(" order by ") + keyColumn() + direction(false);
+    const QString forwardOrder = orderBy(true);
+    const QString backwardOrder = orderBy(false);
     const bool ascending = m_query.Order == Qt::AscendingOrder;
     const QString after = ascending ? QStringLiteral(">") : QStringLiteral("<");
     const QString before = ascending ? QStringLiteral("<") : QStringLiteral(">");

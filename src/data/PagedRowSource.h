@@ -136,6 +136,14 @@ private:
     QString wrapped(const QString& columns) const;
     QString keyColumn() const;
     QString direction(bool forward) const;
+    // " order by" the key in the list's order (forward) or against it. The
+    // engine follows an ORDER BY on a column through the column's index,
+    // walking it from its end and skipping what the conditions leave out:
+    // a day's sendings at the end of a million cost the whole index. A
+    // counted list of at most SortedRowsAtMost rows is sorted instead (an
+    // expression of the key has no index), which costs those rows alone.
+    QString orderBy(bool forward) const;
+    static constexpr int SortedRowsAtMost = 5000;
     Page* page(int index);
     bool fetchPage(int index, Page& page);
     bool readRows(TDataSet& dataSet, std::vector<QSqlRecord>& rows, bool reverse);
