@@ -41,6 +41,32 @@ TEST_F(TrackDatabase, SchemaHookCreatesTheTableOnce)
     EXPECT_TRUE(hook->Sub_Login());
 }
 
+TEST_F(TrackDatabase, TheStartsLookAtTheSchemaSeesEachMissingOrOldObject)
+{
+    // What the start's look in one transaction (the catalogue read at once)
+    // says, against the looks one object at a time.
+    const auto hook = TMiniAppInterface_005_WxExpress();
+    ASSERT_TRUE(T005WxExpressTrackSchema::IsComplete(db.Connection()));
+    EXPECT_TRUE(T005WxExpressTrackSchema::IsCompleteInOneTransaction(db.Connection()));
+    EXPECT_TRUE(hook.RunStartStepIfSchemaComplete(db.Connection()));
+    const char* changes[] = {
+        "drop index IX_005_TRACK_CREATIONDATETIME", "drop index IX_005_SEARCHKEY_K7",
+        "drop sequence G_005_SEARCHKEY_V3_DOWNTO",  "drop trigger TR_005_TRACK_DELETE_SEARCHKEY",
+        "drop table T_005_WxExpress_TrackBin",
+        "create sequence G_005_TRACKKEY_UPTO", // left by an older version
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        QSqlQuery query(db.Connection());
+        ASSERT_TRUE(query.exec(QString::fromLatin1(change))) << query.lastError().text().toStdString();
+        EXPECT_FALSE(T005WxExpressTrackSchema::IsComplete(db.Connection()));
+        EXPECT_FALSE(T005WxExpressTrackSchema::IsCompleteInOneTransaction(db.Connection()));
+        EXPECT_FALSE(hook.RunStartStepIfSchemaComplete(db.Connection()));
+        EXPECT_TRUE(TMiniAppInterface_005_WxExpress().AlterDatabaseStruct());
+        EXPECT_TRUE(T005WxExpressTrackSchema::IsCompleteInOneTransaction(db.Connection()));
+    }
+}
+
 TEST_F(TrackDatabase, InsertGivesTheNextIDAndStoresEveryField)
 {
     EXPECT_EQ(insert(1, "SF1"), 1);

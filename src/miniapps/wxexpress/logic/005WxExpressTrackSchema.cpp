@@ -12,9 +12,59 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <QSet>
+
 #include <iterator>
+#include <optional>
 
 namespace {
+
+// The names of the catalogue's relations, indexes, sequences and triggers,
+// read by one statement while a complete schema is looked at: each object
+// looked up alone is a statement of its own, some forty at every start.
+class CatalogueNames
+{
+public:
+    bool Read(QSqlDatabase db)
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(
+                QStringLiteral("select 'RDB$RELATIONS', trim(RDB$RELATION_NAME) from RDB$RELATIONS"
+                               " union all select 'RDB$INDICES', trim(RDB$INDEX_NAME) from RDB$INDICES"
+                               " union all select 'RDB$GENERATORS', trim(RDB$GENERATOR_NAME) from RDB$GENERATORS"
+                               " union all select 'RDB$TRIGGERS', trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS")))
+            return false;
+        while (query.next())
+            m_names.insert(key(query.value(0).toString().trimmed(), query.value(1).toString()));
+        return true;
+    }
+
+    // Whether the system table holds the name; none for a table not read.
+    std::optional<bool> Has(const QString& systemTable, const QString& name) const
+    {
+        static const QSet<QString> read{QStringLiteral("RDB$RELATIONS"), QStringLiteral("RDB$INDICES"),
+                                        QStringLiteral("RDB$GENERATORS"), QStringLiteral("RDB$TRIGGERS")};
+        if (!read.contains(systemTable))
+            return std::nullopt;
+        return m_names.contains(key(systemTable, name));
+    }
+
+private:
+    static QString key(const QString& systemTable, const QString& name)
+    {
+        return systemTable + QLatin1Char('\t') + name;
+    }
+    QSet<QString> m_names;
+};
+
+// The names read for the look in progress on this thread, if any.
+thread_local const CatalogueNames* t_catalogue = nullptr;
+
+std::optional<bool> inCatalogue(const char* systemTable, const QString& name)
+{
+    return t_catalogue ? t_catalogue->Has(QString::fromLatin1(systemTable), name) : std::nullopt;
+}
 
 struct Column
 {
@@ -210,6 +260,8 @@ bool holdsNoRows(QSqlDatabase db)
 
 bool hasIndex(QSqlDatabase db, const QString& name)
 {
+    if (const auto known = inCatalogue("RDB$INDICES", name))
+        return *known;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = ?"));
@@ -282,8 +334,9 @@ QStringList T005WxExpressTrackSchema::IndexNames()
 
 bool T005WxExpressTrackSchema::IsComplete(QSqlDatabase db)
 {
-    return TFdConnectionUtils::IsExistTable(db, table()) && columnsReadable(db) && hasPrimaryKey(db) &&
-           hasAllIndexes(db) && hasAllKeyObjects(db) && T005WxExpressTrackBin::IsComplete(db) &&
+    const auto tableKnown = inCatalogue("RDB$RELATIONS", table().toUpper());
+    return (tableKnown ? *tableKnown : TFdConnectionUtils::IsExistTable(db, table())) && columnsReadable(db) &&
+           hasPrimaryKey(db) && hasAllIndexes(db) && hasAllKeyObjects(db) && T005WxExpressTrackBin::IsComplete(db) &&
            T005WxExpressTrackSharing::IsComplete(db);
 }
 
@@ -291,7 +344,11 @@ bool T005WxExpressTrackSchema::IsCompleteInOneTransaction(QSqlDatabase db)
 {
     if (!db.transaction())
         return false;
+    CatalogueNames names;
+    if (names.Read(db))
+        t_catalogue = &names;
     const bool complete = IsComplete(db);
+    t_catalogue = nullptr;
     if (!db.commit())
         db.rollback();
     return complete;
@@ -358,6 +415,8 @@ bool T005WxExpressTrackSchema::Complete(QSqlDatabase db, QString* error)
 
 bool T005WxExpressTrackSchema::HasObject(QSqlDatabase db, const Object& object)
 {
+    if (const auto known = inCatalogue(object.systemTable, QString::fromLatin1(object.name)))
+        return *known;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("select count(*) from %1 where %2 = ?")
