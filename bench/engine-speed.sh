@@ -2,6 +2,9 @@
 # Whole-process timings of the program against their floors, on generated
 # track databases of several sizes:
 #   window start to painted list   vs  an empty Qt window with a table
+#                                      (the whole process, its closing
+#                                      included; bench/window-start.sh times
+#                                      the start alone against its floors)
 #   list --period all, export xlsx vs  isql-fb printing the same rows
 #   add                            vs  an isql-fb insert of max(TrackID)+1
 # with the peak memory (maximum resident set) of each process.
