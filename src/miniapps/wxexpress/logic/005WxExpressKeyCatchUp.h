@@ -36,9 +36,10 @@ public:
     // pages of the key indexes the batch changed, and with keys spread over
     // the whole of each index that is most of them: at two thousand tracks
     // to a batch those writes took half the time. A batch of this size takes
-    // about a second on a million sendings. The window's stores do not wait
-    // for it: a new sending's never, a correction's at most for one step of
-    // T005WxExpressTrackKeys::TracksPerStep tracks.
+    // one to two seconds on a million sendings. The window's stores do not
+    // wait for it: a new sending's never, a correction's at most for one step
+    // of T005WxExpressTrackKeys::TracksPerStep tracks (tens of milliseconds),
+    // or for the commit when the batch keyed that very track.
     static constexpr int TracksPerBatch = 25000;
 
 signals:

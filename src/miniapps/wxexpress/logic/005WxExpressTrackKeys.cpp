@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -28,10 +29,10 @@ constexpr int kMostParts = 4;
 
 const QString kAddressPartEnds = QStringLiteral("省市区县镇乡路街村号");
 
-// Held while a track's keys are replaced, while a step of a catch-up batch
-// reads tracks and adds their keys, and while a batch commits: a correction
-// never lands between a step's read of the old words and its insert of their
-// keys, and it waits at most for one step or one commit, never for a batch.
+// Held while a track's keys are replaced and while a step of a catch-up
+// batch reads tracks and adds their keys: a correction never lands between a
+// step's read of the old words and its insert of their keys, and it waits at
+// most for one step, never for a batch.
 QMutex& writing()
 {
     static QMutex mutex;
@@ -49,7 +50,16 @@ struct TOpenBatch
 {
     std::unordered_set<int> keyed;
     std::map<int, QList<qint32>> corrected;
+    // Set while it commits, writing() free: a store of one of its tracks
+    // then waits for batchEnded(), the others go on.
+    bool committing = false;
 };
+
+QWaitCondition& batchEnded()
+{
+    static QWaitCondition ended;
+    return ended;
+}
 
 // The stores waiting for writing(): a batch lets them in between its steps
 // (the mutex itself would let the batch take it again at once).
@@ -528,13 +538,18 @@ bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& 
         --storesWaiting;
     }
     std::vector<T005WxExpressKeyRowWriter::Row> rows{{trackID, KeysOf(waybillNo, receiverAddress)}};
-    if (lock.owns_lock()) {
-        for (TOpenBatch* batch : openBatches()) {
-            if (batch->keyed.count(trackID) > 0) {
-                batch->corrected[trackID] = rows.front().Keys;
-                return true;
-            }
+    while (lock.owns_lock()) {
+        const auto& batches = openBatches();
+        const auto holder = std::find_if(batches.begin(), batches.end(), [trackID](const TOpenBatch* batch) {
+            return batch->keyed.count(trackID) > 0;
+        });
+        if (holder == batches.end())
+            break;
+        if (!(*holder)->committing) {
+            (*holder)->corrected[trackID] = rows.front().Keys;
+            return true;
         }
+        batchEnded().wait(lock.mutex());
     }
     db.transaction();
     QSqlQuery query(db);
@@ -615,6 +630,7 @@ public:
     {
         auto& batches = openBatches();
         batches.erase(std::remove(batches.begin(), batches.end(), &m_open), batches.end());
+        batchEnded().wakeAll();
     }
     TCatchUpBatch(const TCatchUpBatch&) = delete;
     TCatchUpBatch& operator=(const TCatchUpBatch&) = delete;
@@ -663,8 +679,9 @@ public:
         return m_writer.Insert(rows, true, error) ? tracks : -1;
     }
 
-    // Stores the keys the window handed over, then commits.
-    bool Commit(QString* error)
+    // Stores the keys the window handed over (in writing()), after which
+    // the batch is committing: no more are handed over.
+    bool StoreCorrected(QString* error)
     {
         std::vector<T005WxExpressKeyRowWriter::Row> rows;
         QSqlQuery remove(m_db);
@@ -678,8 +695,13 @@ public:
             rows.push_back({trackID, keys});
         }
         remove.finish();
-        if (!m_writer.Insert(rows, false, error))
-            return false;
+        m_open.committing = true;
+        return m_writer.Insert(rows, false, error);
+    }
+
+    // Without writing(): the window's stores of other tracks go on meanwhile.
+    bool Commit(QString* error)
+    {
         if (m_db.commit())
             return true;
         if (error)
@@ -769,7 +791,15 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
         batch.Rollback();
         return 0;
     }
-    if (!batch.Commit(error)) {
+    if (!batch.StoreCorrected(error)) {
+        batch.Rollback();
+        return -1;
+    }
+    // A commit writes the pages the batch changed, a fraction of a second.
+    lock.unlock();
+    const bool committed = batch.Commit(error);
+    lock.relock();
+    if (!committed) {
         batch.Rollback();
         return -1;
     }
