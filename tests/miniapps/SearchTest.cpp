@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -377,52 +378,51 @@ TEST_F(SearchOnFile, ASearchBeforeTheKeysAreMadeShowsMoreOnceTheyAre)
 TEST_F(SearchOnFile, TheWindowsWritesBetweenTheStepsOfABatchDoNotWaitForIt)
 {
     // One batch of three steps on a connection of its own, its transaction
-    // open; after its first step the window (a thread with its connection)
-    // corrects a track the batch has keyed and one it has not reached, and
-    // deletes one it has keyed. None of them waits for the batch to commit,
-    // and afterwards each is found by its words of now.
+    // open. After its first step the window (a thread with its connection)
+    // corrects a track the batch has keyed, one of the next step and one it
+    // has not reached, and deletes one it has keyed; after the second step
+    // it corrects again the one of the second step (whose keys the batch
+    // found stored). None of them waits for the batch to commit, and
+    // afterwards each is found by its words of now.
     constexpr int first = 1000;
-    constexpr int count = 3 * T005WxExpressTrackKeys::TracksPerStep;
+    constexpr int step = T005WxExpressTrackKeys::TracksPerStep;
+    constexpr int count = 3 * step;
     storeUnkeyedTracks(first, count);
-    const int keyedByTheBatch = first + count - 10; // newest first: the first step's
+    // Newest first: the first step keys the highest IDs.
+    const int keyedByTheBatch = first + count - 10;
+    const int nextStep = first + count - step - 10;
     const int notReached = first + 10;
     const int deleted = first + count - 20;
-    const auto receiverOf = [](int id) { return QStringLiteral("改后 %1").arg(18800000000LL + id); };
+    std::map<int, QString> receivers;
     TAnyDB_QtSql_Firebird keying;
     keying.SetConnectionParams(db.ConnectionParams());
     ASSERT_TRUE(keying.OpenConnection()) << keying.LastConnectionErrorText().toStdString();
 
-    std::atomic<bool> written{false};
     QString windowError;
-    std::thread window;
-    int steps = 0;
-    QString error;
-    const int passed = T005WxExpressTrackKeys::CatchUp(keying.Connection(), 0, &error, nullptr, [&](int) {
-        if (++steps != 1)
-            return;
-        window = std::thread([&] {
+    const auto correct = [&](QSqlDatabase own, int id, const QString& receiver) {
+        QSqlQuery update(own);
+        const bool updated =
+            update.exec(QStringLiteral("update t_005_WxExpress_Track set ReceiverAddress = '%1' where TrackID = %2")
+                            .arg(receiver)
+                            .arg(id));
+        update.finish();
+        receivers[id] = receiver;
+        return updated &&
+               T005WxExpressTrackKeys::Store(own, id, QStringLiteral("DP%1").arg(id), receiver, &windowError);
+    };
+    // The window's writes on a thread of their own. Only a deadline that ends
+    // a hang: a store that waited for the batch would hold what the batch
+    // waits for, and nothing ends that.
+    const auto inTheWindow = [&](const std::function<bool(QSqlDatabase)>& writes) {
+        std::atomic<bool> written{false};
+        std::thread window([&] {
             TAnyDB_QtSql_Firebird own;
             own.SetConnectionParams(db.ConnectionParams());
-            bool ok = own.OpenConnection();
-            for (const int id : {keyedByTheBatch, notReached}) {
-                QSqlQuery update(own.Connection());
-                ok = ok && update.exec(QStringLiteral("update t_005_WxExpress_Track set ReceiverAddress = '%1' "
-                                                      "where TrackID = %2")
-                                           .arg(receiverOf(id))
-                                           .arg(id));
-                update.finish();
-                ok = ok && T005WxExpressTrackKeys::Store(own.Connection(), id, QStringLiteral("DP%1").arg(id),
-                                                         receiverOf(id), &windowError);
-            }
-            ok = ok &&
-                 T005WxExpressTrackBin::MoveIn(own.Connection(), deleted, QDateTime::currentDateTime(), &windowError);
-            if (!ok && windowError.isEmpty())
-                windowError = own.LastConnectionErrorText();
+            if (!(own.OpenConnection() && writes(own.Connection())) && windowError.isEmpty())
+                windowError = QStringLiteral("a write failed");
             own.CloseConnection();
             written = true;
         });
-        // Only a deadline that ends a hang: a store that waited for the
-        // batch would hold what the batch waits for, and nothing ends that.
         QElapsedTimer waited;
         waited.start();
         while (!written && waited.elapsed() < 20000)
@@ -432,19 +432,34 @@ TEST_F(SearchOnFile, TheWindowsWritesBetweenTheStepsOfABatchDoNotWaitForIt)
             std::fflush(nullptr);
             std::_Exit(1);
         }
-    });
-    if (window.joinable())
         window.join();
+    };
+    int steps = 0;
+    QString error;
+    const int passed = T005WxExpressTrackKeys::CatchUp(keying.Connection(), 0, &error, nullptr, [&](int) {
+        ++steps;
+        if (steps == 1) {
+            inTheWindow([&](QSqlDatabase own) {
+                return correct(own, keyedByTheBatch, QStringLiteral("改后 18800000001")) &&
+                       correct(own, nextStep, QStringLiteral("改后 18800000002")) &&
+                       correct(own, notReached, QStringLiteral("改后 18800000003")) &&
+                       T005WxExpressTrackBin::MoveIn(own, deleted, QDateTime::currentDateTime(), &windowError);
+            });
+        } else if (steps == 2) {
+            inTheWindow([&](QSqlDatabase own) { return correct(own, nextStep, QStringLiteral("再改 18800000004")); });
+        }
+    });
     ASSERT_EQ(passed, count + 3) << error.toStdString();
     EXPECT_EQ(steps, 3) << "three full steps, then the three tracks of the fixture";
     EXPECT_TRUE(windowError.isEmpty()) << windowError.toStdString();
     keying.CloseConnection();
 
     EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
-    for (const int id : {keyedByTheBatch, notReached}) {
+    for (const auto& [id, receiver] : receivers) {
         EXPECT_EQ(found(phoneOf(id)), std::set<int>{}) << "old words of " << id;
-        EXPECT_EQ(found(receiverOf(id).mid(3)), std::set<int>{id}) << id;
+        EXPECT_EQ(found(receiver.mid(3)), std::set<int>{id}) << id;
     }
+    EXPECT_EQ(found(QStringLiteral("18800000002")), std::set<int>{}) << "the first correction's words";
     EXPECT_EQ(found(phoneOf(deleted)), std::set<int>{});
     EXPECT_EQ(found(phoneOf(deleted + 1)), std::set<int>{deleted + 1});
     QSqlQuery rows(db.Connection());
@@ -500,8 +515,11 @@ TEST_F(SearchOnFile, KeyRowsGoInByBlocksAndARowStoredMeanwhileStays)
     EXPECT_EQ(rowCount(), 1);
 
     db.Connection().transaction();
-    ASSERT_TRUE(T005WxExpressKeyRowWriter(db.Connection()).Insert(rows, true, &error)) << error.toStdString();
+    std::vector<int> passedOver;
+    ASSERT_TRUE(T005WxExpressKeyRowWriter(db.Connection()).Insert(rows, true, &error, &passedOver))
+        << error.toStdString();
     ASSERT_TRUE(db.Connection().commit());
+    EXPECT_EQ(passedOver, std::vector<int>{storedMeanwhile});
     EXPECT_EQ(rowCount(), count);
     for (const auto& row : rows) {
         const QList<QVariant> stored = keysOf(row.TrackID);

@@ -92,7 +92,8 @@ bool T005WxExpressKeyRowWriter::insertOne(const Row& row, QString* why)
     return false;
 }
 
-bool T005WxExpressKeyRowWriter::Insert(const std::vector<Row>& rows, bool keepExisting, QString* error)
+bool T005WxExpressKeyRowWriter::Insert(const std::vector<Row>& rows, bool keepExisting, QString* error,
+                                       std::vector<int>* passedOver)
 {
     const size_t blocks = rows.size() / RowsPerBlock;
     if (blocks > 0 && !prepare(m_block, true, error))
@@ -110,7 +111,13 @@ bool T005WxExpressKeyRowWriter::Insert(const std::vector<Row>& rows, bool keepEx
     // A row stored meanwhile fails its block as a whole (the engine undoes
     // the block's other inserts): its rows are then stored one by one.
     const auto insertOneKeeping = [&](const Row& row) {
-        return insertOne(row, &why) || (keepExisting && isUniqueViolation(why));
+        if (insertOne(row, &why))
+            return true;
+        if (!keepExisting || !isUniqueViolation(why))
+            return false;
+        if (passedOver)
+            passedOver->push_back(row.TrackID);
+        return true;
     };
     size_t next = 0;
     for (size_t b = 0; b < blocks; ++b, next += RowsPerBlock) {

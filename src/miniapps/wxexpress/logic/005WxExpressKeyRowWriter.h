@@ -29,8 +29,10 @@ public:
     // False with the engine's reason in *error when a row could not be
     // stored. With keepExisting, a row another connection stored meanwhile
     // (a desk or the window that keyed the same track) stays as it is: only
-    // that row is passed over, the others are stored.
-    bool Insert(const std::vector<Row>& rows, bool keepExisting, QString* error);
+    // that row is passed over (its TrackID added to *passedOver), the others
+    // are stored.
+    bool Insert(const std::vector<Row>& rows, bool keepExisting, QString* error,
+                std::vector<int>* passedOver = nullptr);
 
     static constexpr int RowsPerBlock = 32;
 

@@ -670,13 +670,20 @@ public:
             ++tracks;
             if (!m_read.value(3).isNull())
                 continue;
-            const int trackID = static_cast<int>(m_last);
-            rows.push_back(
-                {trackID, T005WxExpressTrackKeys::KeysOf(m_read.value(1).toString(), m_read.value(2).toString())});
-            m_open.keyed.insert(trackID);
+            rows.push_back({static_cast<int>(m_last),
+                            T005WxExpressTrackKeys::KeysOf(m_read.value(1).toString(), m_read.value(2).toString())});
         }
         m_read.finish();
-        return m_writer.Insert(rows, true, error) ? tracks : -1;
+        std::vector<int> passedOver;
+        if (!m_writer.Insert(rows, true, error, &passedOver))
+            return -1;
+        // The batch's rows only: one stored meanwhile (committed after the
+        // batch began, so it did not see it) is the window's to correct.
+        for (const auto& row : rows)
+            m_open.keyed.insert(row.TrackID);
+        for (const int trackID : passedOver)
+            m_open.keyed.erase(trackID);
+        return tracks;
     }
 
     // Stores the keys the window handed over (in writing()), after which
