@@ -38,7 +38,7 @@ public:
     // to a batch those writes took half the time. A batch of this size takes
     // one to two seconds on a million sendings. The window's stores do not
     // wait for it: a new sending's never, a correction's at most for one step
-    // of T005WxExpressTrackKeys::TracksPerStep tracks (tens of milliseconds),
+    // of T005WxExpressTrackKeys::TracksPerStep tracks (a tenth of a second),
     // or for the commit when the batch keyed that very track.
     static constexpr int TracksPerBatch = 25000;
 

@@ -111,7 +111,7 @@ public:
     // -1 when a statement failed.
     static int CatchUp(QSqlDatabase db, int maxTracks = 0, QString* error = nullptr,
                        const std::atomic<bool>* stop = nullptr, const std::function<void(int)>& stepped = {});
-    static constexpr int TracksPerStep = 1000;
+    static constexpr int TracksPerStep = 2000;
     // True when every track is keyed.
     static bool IsCaughtUp(QSqlDatabase db);
     // How many tracks are still to be looked at; -1 when it cannot be read.
