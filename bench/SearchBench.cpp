@@ -1,9 +1,13 @@
 // The search over ten years of a shop's sendings (1,000,000 unless
 // BENCH_TRACKS says otherwise), as the list runs it:
 //   - the keying of tracks stored without search keys (a database of an
-//     older version), beside the window in committed batches, with the
-//     longest stall of the window's event loop meanwhile (goal: under
-//     5 minutes for a million, no stall a person notices);
+//     older version), beside the window in committed batches, while the
+//     window corrects a track five times a second near where the keying is,
+//     with the longest stall of the window's event loop and the longest
+//     correction meanwhile (goal: under 60 s for a million, no stall a
+//     person notices);
+//     then its floor, isql-fb inserting the same key rows in one transaction
+//     into the database as it was before (BENCH_SEARCH_FLOOR=0 leaves it out);
 //   - the key table's size against the track table's (goal: at most about
 //     the track table's own size), and the file's before and after;
 //   - the schema step at the start, which drops an older version's key
@@ -26,6 +30,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -130,8 +135,79 @@ void printSizes(const char* when, const QString& fdbPath)
     }
 }
 
-// Keys the database beside an event loop, as the window does.
-void key(const TAnyDB_QtSql_Firebird& db, int tracks)
+// A correction in the window stores the track's keys again: five times a
+// second (far more often than people correct), of a track just below the one the keying has reached (in the step
+// under way or the next: it waits for that step at most) or just above it
+// (keyed by the batch not yet committed: handed to the batch, or, while the
+// batch commits, waiting for the commit). Its text stays, so the search
+// finds what it found before.
+class TCorrections
+{
+public:
+    TCorrections(TAnyDB_QtSql_Firebird& db, const T005WxExpressKeyCatchUp& catchUp, int tracks)
+        : m_db(db), m_catchUp(catchUp), m_tracks(tracks)
+    {
+        m_timer.setInterval(200);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { correctOne(); });
+        m_timer.start();
+    }
+    void Stop() { m_timer.stop(); }
+    bool Failed() const { return m_failed; }
+    void Print() const
+    {
+        std::printf("  corrections in the window meanwhile%s:\n", m_failed ? " (SOME FAILED)" : "");
+        static const char* const kinds[] = {"of tracks still to be keyed", "of tracks keyed by the open batch"};
+        for (int k = 0; k < 2; ++k)
+            std::printf("    %-34s %4d, %3d of them over 100 ms, the longest %lld ms\n", kinds[k], m_kinds[k].count,
+                        m_kinds[k].over100Ms, static_cast<long long>(m_kinds[k].longestNs / 1000000));
+    }
+
+private:
+    struct Kind
+    {
+        int count = 0;
+        int over100Ms = 0;
+        qint64 longestNs = 0;
+    };
+
+    void correctOne()
+    {
+        const int reached = m_tracks - m_catchUp.TracksPassed();
+        const int kind = m_turn++ % 2;
+        const int trackID = reached + (kind == 0 ? -500 : 100);
+        if (trackID < 1 || trackID > m_tracks)
+            return;
+        QSqlQuery read(m_db.Connection());
+        read.setForwardOnly(true);
+        if (!read.exec(QStringLiteral("select WayBillNo, ReceiverAddress from t_005_WxExpress_Track where TrackID = %1")
+                           .arg(trackID)) ||
+            !read.next())
+            return;
+        const QString number = read.value(0).toString();
+        const QString receiver = read.value(1).toString();
+        read.finish();
+        QElapsedTimer timer;
+        timer.start();
+        m_failed = !T005WxExpressTrackKeys::Store(m_db.Connection(), trackID, number, receiver) || m_failed;
+        const qint64 ns = timer.nsecsElapsed();
+        Kind& counted = m_kinds[kind];
+        counted.longestNs = std::max(counted.longestNs, ns);
+        counted.over100Ms += ns > 100000000 ? 1 : 0;
+        ++counted.count;
+    }
+
+    TAnyDB_QtSql_Firebird& m_db;
+    const T005WxExpressKeyCatchUp& m_catchUp;
+    const int m_tracks;
+    QTimer m_timer;
+    int m_turn = 0;
+    Kind m_kinds[2];
+    bool m_failed = false;
+};
+
+// Keys the database beside an event loop, as the window does, while the
+// window corrects tracks.
+void key(TAnyDB_QtSql_Firebird& db, int tracks)
 {
     T005WxExpressKeyCatchUp catchUp;
     QEventLoop loop;
@@ -144,7 +220,6 @@ void key(const TAnyDB_QtSql_Firebird& db, int tracks)
         loop.quit();
     });
     QElapsedTimer timer;
-    // A store of a track's keys in the window waits for the batch under way.
     qint64 lastBatchAt = 0;
     qint64 longestBatch = 0;
     QObject::connect(&catchUp, &T005WxExpressKeyCatchUp::Progress, [&](int passed, int total) {
@@ -159,13 +234,72 @@ void key(const TAnyDB_QtSql_Firebird& db, int tracks)
     meter.Start();
     timer.start();
     catchUp.Start(db.ConnectionParams());
+    TCorrections corrections(db, catchUp, tracks);
     loop.exec();
     const double seconds = timer.elapsed() / 1000.0;
+    corrections.Stop();
     meter.Stop();
-    std::printf("keying %d tracks beside the window: %.1f s (%s), %d per batch (the longest %lld ms), longest stall of "
-                "the window %lld ms\n",
+    std::printf("keying %d tracks beside the window: %.1f s (%s; goal: under 60 s), %d per batch (the longest %lld ms) "
+                "in steps of %d, longest stall of the window %lld ms\n",
                 tracks, seconds, ok ? "all keyed" : qPrintable(error), T005WxExpressKeyCatchUp::TracksPerBatch,
-                static_cast<long long>(longestBatch), static_cast<long long>(meter.LongestMs()));
+                static_cast<long long>(longestBatch), T005WxExpressTrackKeys::TracksPerStep,
+                static_cast<long long>(meter.LongestMs()));
+    corrections.Print();
+}
+
+// The floor: isql-fb inserting the key rows the keying made, in one
+// transaction, into the database as it was before the keying.
+void insertTheKeysWithIsql(TAnyDB_QtSql_Firebird& db, const QString& unkeyedCopy, const QString& folder)
+{
+    const QString script = folder + QStringLiteral("/floor.sql");
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(script));
+        return;
+    }
+    QStringList columns{QStringLiteral("TrackID")};
+    for (int c = 1; c <= T005WxExpressTrackKeys::KeyColumns; ++c)
+        columns << QStringLiteral("K%1").arg(c);
+    const QString head = QStringLiteral("insert into %1 (%2) values (")
+                             .arg(T005WxExpressTrackKeys::TableName(), columns.join(QStringLiteral(", ")));
+    file.write("set autoddl off;\n");
+    QSqlQuery rows(db.Connection());
+    rows.setForwardOnly(true);
+    if (!rows.exec(QStringLiteral("select %1 from %2 order by TrackID desc")
+                       .arg(columns.join(QStringLiteral(", ")), T005WxExpressTrackKeys::TableName()))) {
+        std::fprintf(stderr, "%s\n", qPrintable(rows.lastError().text()));
+        return;
+    }
+    int count = 0;
+    while (rows.next()) {
+        QStringList values;
+        for (int c = 0; c < columns.size(); ++c)
+            values << (rows.value(c).isNull() ? QStringLiteral("null") : QString::number(rows.value(c).toInt()));
+        file.write((head + values.join(QStringLiteral(", ")) + QStringLiteral(");\n")).toLatin1());
+        ++count;
+    }
+    file.write("commit;\n");
+    file.close();
+    const QString lock = folder + QStringLiteral("/floor-lock");
+    QDir().mkpath(lock);
+    QFile::setPermissions(lock, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess isql;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
+    isql.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                QStringLiteral("-user"), QStringLiteral("SYSDBA"), unkeyedCopy, QStringLiteral("-i"), script});
+    const bool done = isql.waitForFinished(1800000) && isql.exitCode() == 0;
+    const double seconds = timer.elapsed() / 1000.0;
+    std::printf(
+        "floor: isql-fb inserting the same %d key rows in one transaction: %.1f s%s\n", count, seconds,
+        done ? ""
+             : qPrintable(
+                   QStringLiteral(" (FAILED: %1)").arg(QString::fromLocal8Bit(isql.readAllStandardError()).trimmed())));
+    QFile::remove(script);
 }
 
 struct Timing
@@ -319,7 +453,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open: %s\n", qPrintable(db.LastConnectionErrorText()));
         return 1;
     }
+    // The floor's database: the file as it is before the keying.
+    const QString unkeyedCopy = temp.Dir() + QStringLiteral("/floor.fdb");
+    db.CloseConnection();
+    const bool copied = QFile::copy(temp.FdbPath(), unkeyedCopy);
+    if (!openTrackDatabase(temp, db))
+        return 1;
     key(db, tracks);
+    if (copied && qEnvironmentVariable("BENCH_SEARCH_FLOOR") != QLatin1String("0"))
+        insertTheKeysWithIsql(db, unkeyedCopy, temp.Dir());
+    QFile::remove(unkeyedCopy);
     db.CloseConnection();
     printSizes("after keying", temp.FdbPath());
     if (!openTrackDatabase(temp, db))

@@ -4,6 +4,7 @@
 
 #include "data/PagedRowSource.h"
 #include "miniapps/wxexpress/logic/005WxExpressKeyCatchUp.h"
+#include "miniapps/wxexpress/logic/005WxExpressKeyRowWriter.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackBin.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackKeys.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrackSchema.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -19,13 +21,18 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <cstdio>
+#include <cstdlib>
 
 TEST(TrackKeys, WordsOfAReceiverAsPeopleWriteIt)
 {
@@ -111,13 +118,14 @@ protected:
     void storeUnkeyedTracks(int firstID, int count)
     {
         QSqlQuery insert(db.Connection());
-        ASSERT_TRUE(insert.exec(QStringLiteral(
-            "execute block as declare i integer = 0; begin while (i < %1) do begin "
-            "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, CreationDateTime) "
-            "values (%2 + :i, 2, 'DP' || (%2 + :i), '客户 ' || (13900000000 + %2 + :i), "
-            "timestamp '2024-01-02 10:00:00'); i = i + 1; end end")
-                                    .arg(count)
-                                    .arg(firstID)))
+        ASSERT_TRUE(insert.exec(
+            QStringLiteral(
+                "execute block as declare i integer = 0; begin while (i < %1) do begin "
+                "insert into t_005_WxExpress_Track (TrackID, CompanyID, WayBillNo, ReceiverAddress, CreationDateTime) "
+                "values (%2 + :i, 2, 'DP' || (%2 + :i), '客户 ' || (13900000000 + %2 + :i), "
+                "timestamp '2024-01-02 10:00:00'); i = i + 1; end end")
+                .arg(count)
+                .arg(firstID)))
             << insert.lastError().text().toStdString();
     }
     static QString phoneOf(int trackID) { return QString::number(13900000000LL + trackID); }
@@ -367,6 +375,166 @@ TEST_F(SearchOnFile, ASearchBeforeTheKeysAreMadeShowsMoreOnceTheyAre)
     EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
 }
 
+TEST_F(SearchOnFile, TheWindowsWritesBetweenTheStepsOfABatchDoNotWaitForIt)
+{
+    // One batch of three steps on a connection of its own, its transaction
+    // open. After its first step the window (a thread with its connection)
+    // corrects a track the batch has keyed, one of the next step and one it
+    // has not reached, and deletes one it has keyed; after the second step
+    // it corrects again the one of the second step (whose keys the batch
+    // found stored). None of them waits for the batch to commit, and
+    // afterwards each is found by its words of now.
+    constexpr int first = 1000;
+    constexpr int step = T005WxExpressTrackKeys::TracksPerStep;
+    constexpr int count = 3 * step;
+    storeUnkeyedTracks(first, count);
+    // Newest first: the first step keys the highest IDs.
+    const int keyedByTheBatch = first + count - 10;
+    const int nextStep = first + count - step - 10;
+    const int notReached = first + 10;
+    const int deleted = first + count - 20;
+    std::map<int, QString> receivers;
+    TAnyDB_QtSql_Firebird keying;
+    keying.SetConnectionParams(db.ConnectionParams());
+    ASSERT_TRUE(keying.OpenConnection()) << keying.LastConnectionErrorText().toStdString();
+
+    QString windowError;
+    const auto correct = [&](QSqlDatabase own, int id, const QString& receiver) {
+        QSqlQuery update(own);
+        const bool updated =
+            update.exec(QStringLiteral("update t_005_WxExpress_Track set ReceiverAddress = '%1' where TrackID = %2")
+                            .arg(receiver)
+                            .arg(id));
+        update.finish();
+        receivers[id] = receiver;
+        return updated &&
+               T005WxExpressTrackKeys::Store(own, id, QStringLiteral("DP%1").arg(id), receiver, &windowError);
+    };
+    // The window's writes on a thread of their own. Only a deadline that ends
+    // a hang: a store that waited for the batch would hold what the batch
+    // waits for, and nothing ends that.
+    const auto inTheWindow = [&](const std::function<bool(QSqlDatabase)>& writes) {
+        std::atomic<bool> written{false};
+        std::thread window([&] {
+            TAnyDB_QtSql_Firebird own;
+            own.SetConnectionParams(db.ConnectionParams());
+            if (!(own.OpenConnection() && writes(own.Connection())) && windowError.isEmpty())
+                windowError = QStringLiteral("a write failed");
+            own.CloseConnection();
+            written = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!written && waited.elapsed() < 20000)
+            QThread::msleep(5);
+        if (!written) {
+            ADD_FAILURE() << "the window's writes waited for the batch";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        window.join();
+    };
+    int steps = 0;
+    QString error;
+    const int passed = T005WxExpressTrackKeys::CatchUp(keying.Connection(), 0, &error, nullptr, [&](int) {
+        ++steps;
+        if (steps == 1) {
+            inTheWindow([&](QSqlDatabase own) {
+                return correct(own, keyedByTheBatch, QStringLiteral("改后 18800000001")) &&
+                       correct(own, nextStep, QStringLiteral("改后 18800000002")) &&
+                       correct(own, notReached, QStringLiteral("改后 18800000003")) &&
+                       T005WxExpressTrackBin::MoveIn(own, deleted, QDateTime::currentDateTime(), &windowError);
+            });
+        } else if (steps == 2) {
+            inTheWindow([&](QSqlDatabase own) { return correct(own, nextStep, QStringLiteral("再改 18800000004")); });
+        }
+    });
+    ASSERT_EQ(passed, count + 3) << error.toStdString();
+    EXPECT_EQ(steps, 3) << "three full steps, then the three tracks of the fixture";
+    EXPECT_TRUE(windowError.isEmpty()) << windowError.toStdString();
+    keying.CloseConnection();
+
+    EXPECT_TRUE(T005WxExpressTrackKeys::IsCaughtUp(db.Connection()));
+    for (const auto& [id, receiver] : receivers) {
+        EXPECT_EQ(found(phoneOf(id)), std::set<int>{}) << "old words of " << id;
+        EXPECT_EQ(found(receiver.mid(3)), std::set<int>{id}) << id;
+    }
+    EXPECT_EQ(found(QStringLiteral("18800000002")), std::set<int>{}) << "the first correction's words";
+    EXPECT_EQ(found(phoneOf(deleted)), std::set<int>{});
+    EXPECT_EQ(found(phoneOf(deleted + 1)), std::set<int>{deleted + 1});
+    QSqlQuery rows(db.Connection());
+    ASSERT_TRUE(rows.exec(QStringLiteral("select count(*), count(distinct TrackID) from T_005_WxExpress_SearchKey k "
+                                         "where exists (select 1 from t_005_WxExpress_Track t "
+                                         "where t.TrackID = k.TrackID)")));
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), count + 3 - 1);
+    EXPECT_EQ(rows.value(1).toInt(), count + 3 - 1);
+}
+
+TEST_F(SearchOnFile, KeyRowsGoInByBlocksAndARowStoredMeanwhileStays)
+{
+    // Two blocks and six rows one by one, of no key up to more than the row
+    // holds; a row of the second block was stored meanwhile.
+    constexpr int first = 50000;
+    constexpr int count = 2 * T005WxExpressKeyRowWriter::RowsPerBlock + 6;
+    constexpr int storedMeanwhile = first + T005WxExpressKeyRowWriter::RowsPerBlock + 5;
+    std::vector<T005WxExpressKeyRowWriter::Row> rows;
+    for (int i = 0; i < count; ++i) {
+        T005WxExpressKeyRowWriter::Row row{first + i, {}};
+        for (int c = 0; c < i % (T005WxExpressTrackKeys::KeyColumns + 2); ++c)
+            row.Keys << (i * 100 + c) * (c % 2 == 0 ? 1 : -1);
+        rows.push_back(row);
+    }
+    QSqlQuery query(db.Connection());
+    ASSERT_TRUE(query.exec(
+        QStringLiteral("insert into T_005_WxExpress_SearchKey (TrackID, K1) values (%1, 7)").arg(storedMeanwhile)));
+    const auto keysOf = [this](int trackID) {
+        QSqlQuery row(db.Connection());
+        EXPECT_TRUE(
+            row.exec(QStringLiteral("select * from T_005_WxExpress_SearchKey where TrackID = %1").arg(trackID)));
+        QList<QVariant> keys;
+        if (row.next()) {
+            for (int c = 1; c <= T005WxExpressTrackKeys::KeyColumns; ++c)
+                keys << row.value(QStringLiteral("K%1").arg(c));
+        }
+        return keys;
+    };
+    const auto rowCount = [this] {
+        QSqlQuery all(db.Connection());
+        EXPECT_TRUE(
+            all.exec(QStringLiteral("select count(*) from T_005_WxExpress_SearchKey where TrackID >= %1").arg(first)));
+        return all.next() ? all.value(0).toInt() : -1;
+    };
+
+    // Without keepExisting the stored row is an error.
+    QString error;
+    db.Connection().transaction();
+    EXPECT_FALSE(T005WxExpressKeyRowWriter(db.Connection()).Insert(rows, false, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive)) << error.toStdString();
+    db.Connection().rollback();
+    EXPECT_EQ(rowCount(), 1);
+
+    db.Connection().transaction();
+    std::vector<int> passedOver;
+    ASSERT_TRUE(T005WxExpressKeyRowWriter(db.Connection()).Insert(rows, true, &error, &passedOver))
+        << error.toStdString();
+    ASSERT_TRUE(db.Connection().commit());
+    EXPECT_EQ(passedOver, std::vector<int>{storedMeanwhile});
+    EXPECT_EQ(rowCount(), count);
+    for (const auto& row : rows) {
+        const QList<QVariant> stored = keysOf(row.TrackID);
+        ASSERT_EQ(stored.size(), T005WxExpressTrackKeys::KeyColumns) << row.TrackID;
+        for (int c = 0; c < T005WxExpressTrackKeys::KeyColumns; ++c) {
+            if (row.TrackID == storedMeanwhile)
+                EXPECT_TRUE(c == 0 ? stored[c].toInt() == 7 : stored[c].isNull()) << "stays as it was, K" << c + 1;
+            else if (c < row.Keys.size())
+                EXPECT_EQ(stored[c].toInt(), row.Keys[c]) << row.TrackID << " K" << c + 1;
+            else
+                EXPECT_TRUE(stored[c].isNull()) << row.TrackID << " K" << c + 1;
+        }
+    }
+}
+
 namespace {
 
 std::vector<int> keysInOrder(TPagedRowSource& source)
@@ -494,6 +662,9 @@ TEST_F(SearchOnFile, TheListShowsTheNewestPageAtOnceAndCountsBesideTheWindow)
     EXPECT_EQ(grid->DataSource1->Key(249).toInt(), 1000);
 }
 
+// Batches of a few steps: a handful of them makes a small database.
+constexpr int kTracksPerTestBatch = 2 * T005WxExpressTrackKeys::TracksPerStep;
+
 // Run as a child of the test below (its environment names the database):
 // keys the database beside an event loop and says so after every batch,
 // until it is killed.
@@ -513,13 +684,13 @@ TEST(SearchKeyingChild, KeysUntilKilled)
     });
     bool finished = false;
     QObject::connect(&catchUp, &T005WxExpressKeyCatchUp::Finished, [&] { finished = true; });
-    ASSERT_TRUE(catchUp.Start(db.ConnectionParams()));
+    ASSERT_TRUE(catchUp.Start(db.ConnectionParams(), kTracksPerTestBatch));
     QTRY_VERIFY_WITH_TIMEOUT(finished, 120000);
 }
 
 TEST_F(SearchOnFile, KeyingCutShortKeepsTheBatchesItCommitted)
 {
-    constexpr int count = 5 * T005WxExpressKeyCatchUp::TracksPerBatch;
+    constexpr int count = 5 * kTracksPerTestBatch;
     storeUnkeyedTracks(1000, count);
     const int total = T005WxExpressTrackKeys::TracksLeft(db.Connection());
     ASSERT_EQ(total, count + 3);
@@ -545,7 +716,7 @@ TEST_F(SearchOnFile, KeyingCutShortKeepsTheBatchesItCommitted)
     ASSERT_TRUE(db.OpenConnection()) << db.LastConnectionErrorText().toStdString();
     TAnyDB::SetGlobal(&db);
     const int left = T005WxExpressTrackKeys::TracksLeft(db.Connection());
-    EXPECT_LE(left, total - 2 * T005WxExpressKeyCatchUp::TracksPerBatch) << "the batches committed stay";
+    EXPECT_LE(left, total - 2 * kTracksPerTestBatch) << "the batches committed stay";
     EXPECT_GT(left, 0) << "killed before the end";
     EXPECT_EQ(found(phoneOf(1000 + count - 1)), std::set<int>{1000 + count - 1});
     // The next run goes on from there and keys each track once.

@@ -16,25 +16,30 @@ T005WxExpressKeyCatchUp::~T005WxExpressKeyCatchUp()
         m_thread->wait();
 }
 
-bool T005WxExpressKeyCatchUp::Start(const TFirebirdConnectionParams& database)
+bool T005WxExpressKeyCatchUp::Start(const TFirebirdConnectionParams& database, int tracksPerBatch)
 {
     if (m_thread)
         return false;
     m_stop = false;
     m_passed = 0;
-    m_thread.reset(QThread::create([this, database] {
+    m_thread.reset(QThread::create([this, database, tracksPerBatch] {
         TAnyDB_QtSql_Firebird db;
         db.SetConnectionParams(database);
         bool ok = db.OpenConnection();
         QString error = ok ? QString() : db.LastConnectionErrorText();
         const int total = ok ? std::max(0, T005WxExpressTrackKeys::TracksLeft(db.Connection())) : 0;
         while (ok && !m_stop) {
-            const int passed = T005WxExpressTrackKeys::CatchUp(db.Connection(), TracksPerBatch, &error);
+            int stepped = 0;
+            const int passed = T005WxExpressTrackKeys::CatchUp(db.Connection(), tracksPerBatch, &error, &m_stop,
+                                                               [this, &stepped](int tracks) {
+                                                                   stepped += tracks;
+                                                                   m_passed += tracks;
+                                                               });
             if (passed < 0)
                 ok = false;
             else
-                m_passed += passed;
-            if (passed < TracksPerBatch)
+                m_passed += passed - stepped;
+            if (passed < tracksPerBatch)
                 break;
             const int sofar = m_passed.load();
             QMetaObject::invokeMethod(

@@ -20,21 +20,27 @@ class T005WxExpressKeyCatchUp : public QObject
 
 public:
     explicit T005WxExpressKeyCatchUp(QObject* parent = nullptr);
-    // Stops after the batch under way (a fraction of a second).
+    // Stops after the step under way, committing the batch (a fraction of a
+    // second).
     ~T005WxExpressKeyCatchUp() override;
 
-    // Starts keying the database's tracks; false when one is under way.
-    bool Start(const TFirebirdConnectionParams& database);
+    // Starts keying the database's tracks, tracksPerBatch to a committed
+    // transaction; false when one is under way.
+    bool Start(const TFirebirdConnectionParams& database, int tracksPerBatch = TracksPerBatch);
     bool IsRunning() const { return m_thread != nullptr; }
-    // Tracks passed so far by the run under way or the last one.
+    // Tracks passed so far by the run under way (step by step) or the last one.
     int TracksPassed() const { return m_passed.load(); }
 
     // Tracks per batch: each batch is one committed transaction, kept when
-    // the program is ended in the middle of the next. A new sending's keys
-    // never wait for a batch; a correction of an older sending waits for the
-    // one under way (a quarter of a second on a million sendings), so
-    // batches are no larger: fewer, larger commits would key faster.
-    static constexpr int TracksPerBatch = 2000;
+    // the program is ended in the middle of the next. Each commit writes the
+    // pages of the key indexes the batch changed, and with keys spread over
+    // the whole of each index that is most of them: at two thousand tracks
+    // to a batch those writes took half the time. A batch of this size takes
+    // one to two seconds on a million sendings. The window's stores do not
+    // wait for it: a new sending's never, a correction's at most for one step
+    // of T005WxExpressTrackKeys::TracksPerStep tracks (a tenth of a second),
+    // or for the commit when the batch keyed that very track.
+    static constexpr int TracksPerBatch = 25000;
 
 signals:
     // After each batch: the tracks passed and those there were to pass when

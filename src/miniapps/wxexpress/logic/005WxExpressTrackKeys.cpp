@@ -1,5 +1,6 @@
 #include "005WxExpressTrackKeys.h"
 
+#include "miniapps/wxexpress/logic/005WxExpressKeyRowWriter.h"
 #include "miniapps/wxexpress/logic/005WxExpressTrack.h"
 #include "miniapps/wxexpress/logic/005WxExpressUtils.h"
 
@@ -7,10 +8,14 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,18 +29,51 @@ constexpr int kMostParts = 4;
 
 const QString kAddressPartEnds = QStringLiteral("省市区县镇乡路街村号");
 
-// Held while a track's keys are replaced and while a catch-up batch reads
-// tracks and adds their keys: a correction never lands between the batch's
-// read of the old words and its insert of their keys.
+// Held while a track's keys are replaced and while a step of a catch-up
+// batch reads tracks and adds their keys: a correction never lands between a
+// step's read of the old words and its insert of their keys, and it waits at
+// most for one step, never for a batch.
 QMutex& writing()
 {
     static QMutex mutex;
     return mutex;
 }
 
-// The batch under way when it keys older tracks, below the marks: a track
-// above the upper mark (a sending just stored) is none of its tracks, and
-// its keys are stored without waiting for the batch.
+// A catch-up batch under way, its transaction open (in writing()'s care):
+// the tracks whose keys it has inserted and not yet committed, and the keys
+// of now of those among them that the window corrected meanwhile. Their rows
+// are the batch's until it commits: a store of the window would wait for the
+// batch on them, so it hands their keys to the batch, which stores them in
+// its own transaction before it commits. A batch that never commits takes
+// both with it, and the tracks are keyed afresh by the next one.
+struct TOpenBatch
+{
+    std::unordered_set<int> keyed;
+    std::map<int, QList<qint32>> corrected;
+    // Set while it commits, writing() free: a store of one of its tracks
+    // then waits for batchEnded(), the others go on.
+    bool committing = false;
+};
+
+QWaitCondition& batchEnded()
+{
+    static QWaitCondition ended;
+    return ended;
+}
+
+// The stores waiting for writing(): a batch lets them in between its steps
+// (the mutex itself would let the batch take it again at once).
+std::atomic<int> storesWaiting{0};
+
+std::vector<TOpenBatch*>& openBatches()
+{
+    static std::vector<TOpenBatch*> batches;
+    return batches;
+}
+
+// The batch that keys older tracks, below the marks: a track above the upper
+// mark (a sending just stored) is none of its tracks, and its keys are
+// stored without waiting for one of its steps.
 std::atomic<bool> batchGoesDown{false};
 std::atomic<qint64> batchUpTo{0};
 
@@ -259,14 +297,6 @@ QString holdsKey(const QString& alias, qint32 key, bool indexed)
     return QStringLiteral("(") + columns.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
-QString keyColumnList(const QString& alias = {})
-{
-    QStringList columns;
-    for (int i = 1; i <= T005WxExpressTrackKeys::KeyColumns; ++i)
-        columns << (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + QStringLiteral("K%1").arg(i);
-    return columns.join(QStringLiteral(", "));
-}
-
 bool exec(QSqlQuery& query, const QString& sql, QString* error)
 {
     if (query.exec(sql))
@@ -274,48 +304,6 @@ bool exec(QSqlQuery& query, const QString& sql, QString* error)
     if (error)
         *error = query.lastError().text();
     return false;
-}
-
-struct KeyRow
-{
-    int trackID = 0;
-    QList<qint32> keys;
-};
-
-// Inserts key rows through one prepared statement, run once per row (a
-// statement of many rows written out costs the engine more to compile than
-// the inserts). A row another connection stored meanwhile (a desk that
-// keyed the same track) stays when keepExisting: only that insert fails,
-// the transaction goes on.
-bool insertKeyRows(QSqlDatabase db, const std::vector<KeyRow>& rows, bool keepExisting, QString* error)
-{
-    if (rows.empty())
-        return true;
-    QSqlQuery insert(db);
-    QStringList marks;
-    for (int c = 0; c <= T005WxExpressTrackKeys::KeyColumns; ++c)
-        marks << QStringLiteral("?");
-    if (!insert.prepare(QStringLiteral("insert into %1 (TrackID, %2) values (%3)")
-                            .arg(T005WxExpressTrackKeys::TableName(), keyColumnList(), marks.join(QLatin1Char(','))))) {
-        if (error)
-            *error = insert.lastError().text();
-        return false;
-    }
-    const QVariant none = QVariant(QMetaType(QMetaType::Int));
-    for (const KeyRow& row : rows) {
-        insert.bindValue(0, row.trackID);
-        for (int c = 0; c < T005WxExpressTrackKeys::KeyColumns; ++c)
-            insert.bindValue(c + 1, c < row.keys.size() ? QVariant(row.keys.at(c)) : none);
-        if (insert.exec())
-            continue;
-        const QString why = insert.lastError().text();
-        if (keepExisting && why.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive))
-            continue;
-        if (error)
-            *error = why;
-        return false;
-    }
-    return true;
 }
 
 QVariant singleValue(QSqlDatabase db, const QString& sql)
@@ -542,16 +530,32 @@ bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& 
 {
     // A batch going down reads only tracks below its upper mark: a track
     // above it is no business of the batch (the window's new sendings never
-    // wait for one). Every other store waits for the batch under way.
+    // wait for one). Every other store waits for the step under way.
     std::unique_lock<QMutex> lock(writing(), std::defer_lock);
-    if (!(batchGoesDown && trackID > batchUpTo))
+    if (!(batchGoesDown && trackID > batchUpTo)) {
+        ++storesWaiting;
         lock.lock();
-    const std::vector<KeyRow> rows{{trackID, KeysOf(waybillNo, receiverAddress)}};
+        --storesWaiting;
+    }
+    std::vector<T005WxExpressKeyRowWriter::Row> rows{{trackID, KeysOf(waybillNo, receiverAddress)}};
+    while (lock.owns_lock()) {
+        const auto& batches = openBatches();
+        const auto holder = std::find_if(batches.begin(), batches.end(), [trackID](const TOpenBatch* batch) {
+            return batch->keyed.count(trackID) > 0;
+        });
+        if (holder == batches.end())
+            break;
+        if (!(*holder)->committing) {
+            (*holder)->corrected[trackID] = rows.front().Keys;
+            return true;
+        }
+        batchEnded().wait(lock.mutex());
+    }
     db.transaction();
     QSqlQuery query(db);
     const bool ok =
         exec(query, QStringLiteral("delete from %1 where TrackID = %2").arg(TableName()).arg(trackID), error) &&
-        insertKeyRows(db, rows, false, error);
+        T005WxExpressKeyRowWriter(db).Insert(rows, false, error);
     query.finish();
     if (!ok) {
         db.rollback();
@@ -567,11 +571,11 @@ bool T005WxExpressTrackKeys::Store(QSqlDatabase db, int trackID, const QString& 
 
 bool T005WxExpressTrackKeys::StoreNew(QSqlDatabase db, const QList<NewTrack>& tracks, QString* error)
 {
-    std::vector<KeyRow> rows;
+    std::vector<T005WxExpressKeyRowWriter::Row> rows;
     rows.reserve(static_cast<size_t>(tracks.size()));
     for (const NewTrack& track : tracks)
         rows.push_back({track.TrackID, KeysOf(track.WaybillNo, track.ReceiverAddress)});
-    return insertKeyRows(db, rows, false, error);
+    return T005WxExpressKeyRowWriter(db).Insert(rows, false, error);
 }
 
 namespace {
@@ -609,17 +613,138 @@ void moveMark(QSqlDatabase db, const QString& name, qint64 value, bool up)
 
 } // namespace
 
-int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* error)
+namespace {
+
+// One committed transaction of the catch-up, made of steps (see writing()).
+class TCatchUpBatch
+{
+public:
+    TCatchUpBatch(QSqlDatabase db, bool upward, qint64 from) : m_db(db), m_upward(upward), m_from(from), m_writer(db)
+    {
+        openBatches().push_back(&m_open);
+        m_read.setForwardOnly(true);
+    }
+    // Held in writing(): no store of the window waits for a batch that has
+    // ended.
+    ~TCatchUpBatch()
+    {
+        auto& batches = openBatches();
+        batches.erase(std::remove(batches.begin(), batches.end(), &m_open), batches.end());
+        batchEnded().wakeAll();
+    }
+    TCatchUpBatch(const TCatchUpBatch&) = delete;
+    TCatchUpBatch& operator=(const TCatchUpBatch&) = delete;
+
+    bool Begin(QString* error)
+    {
+        m_db.transaction();
+        // A track that already has keys (keyed as it was stored) is passed.
+        const QString text = QStringLiteral("select first (?) t.TrackID, t.WayBillNo, t.ReceiverAddress, "
+                                            "(select first 1 1 from %1 k where k.TrackID = t.TrackID) from %2 t "
+                                            "where t.TrackID %3 ? order by t.TrackID %4")
+                                 .arg(T005WxExpressTrackKeys::TableName(), T005WxExpressTrack::TableName(),
+                                      m_upward ? QStringLiteral(">") : QStringLiteral("<"),
+                                      m_upward ? QStringLiteral("asc") : QStringLiteral("desc"));
+        if (m_read.prepare(text))
+            return true;
+        if (error)
+            *error = m_read.lastError().text();
+        return false;
+    }
+
+    // Reads the next tracks, at most `most`, and inserts their keys; the
+    // number of tracks read, or -1.
+    int Step(int most, QString* error)
+    {
+        m_read.bindValue(0, most);
+        m_read.bindValue(1, m_last > 0 ? m_last : m_from);
+        if (!m_read.exec()) {
+            if (error)
+                *error = m_read.lastError().text();
+            return -1;
+        }
+        std::vector<T005WxExpressKeyRowWriter::Row> rows;
+        int tracks = 0;
+        while (m_read.next()) {
+            m_last = m_read.value(0).toLongLong();
+            ++tracks;
+            if (!m_read.value(3).isNull())
+                continue;
+            rows.push_back({static_cast<int>(m_last),
+                            T005WxExpressTrackKeys::KeysOf(m_read.value(1).toString(), m_read.value(2).toString())});
+        }
+        m_read.finish();
+        std::vector<int> passedOver;
+        if (!m_writer.Insert(rows, true, error, &passedOver))
+            return -1;
+        // The batch's rows only: one stored meanwhile (committed after the
+        // batch began, so it did not see it) is the window's to correct.
+        for (const auto& row : rows)
+            m_open.keyed.insert(row.TrackID);
+        for (const int trackID : passedOver)
+            m_open.keyed.erase(trackID);
+        return tracks;
+    }
+
+    // Stores the keys the window handed over (in writing()), after which
+    // the batch is committing: no more are handed over.
+    bool StoreCorrected(QString* error)
+    {
+        std::vector<T005WxExpressKeyRowWriter::Row> rows;
+        QSqlQuery remove(m_db);
+        for (const auto& [trackID, keys] : m_open.corrected) {
+            if (!exec(remove,
+                      QStringLiteral("delete from %1 where TrackID = %2")
+                          .arg(T005WxExpressTrackKeys::TableName())
+                          .arg(trackID),
+                      error))
+                return false;
+            rows.push_back({trackID, keys});
+        }
+        remove.finish();
+        m_open.committing = true;
+        return m_writer.Insert(rows, false, error);
+    }
+
+    // Without writing(): the window's stores of other tracks go on meanwhile.
+    bool Commit(QString* error)
+    {
+        if (m_db.commit())
+            return true;
+        if (error)
+            *error = m_db.lastError().text();
+        return false;
+    }
+
+    void Rollback() { m_db.rollback(); }
+
+    // The last track passed (0: none).
+    qint64 Last() const { return m_last; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_upward;
+    qint64 m_from;
+    qint64 m_last = 0;
+    QSqlQuery m_read{m_db};
+    T005WxExpressKeyRowWriter m_writer;
+    TOpenBatch m_open;
+};
+
+} // namespace
+
+int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* error, const std::atomic<bool>* stop,
+                                    const std::function<void(int)>& stepped)
 {
     // Runs beside the window, on a connection of its own, while the window
     // stores, corrects and deletes tracks. So it only ever inserts: rows it
     // deleted or changed would stay locked until it commits, and a delete in
-    // the window (its trigger takes the keys) would fail on them. A track
-    // that already has keys (keyed as it was stored) is left as it is.
-    // Keys of a track deleted meanwhile stay behind unseen: a search joins
-    // the tracks. A correction meanwhile would leave the old words' keys
-    // beside the new ones: Store waits for the batch (writing()).
-    const QMutexLocker lock(&writing());
+    // the window (its trigger takes the keys) would fail on them. Keys of a
+    // track deleted meanwhile stay behind unseen: a search joins the tracks.
+    // A correction meanwhile would leave the old words' keys beside the new
+    // ones: it waits for the step under way, and hands the new keys to the
+    // batch when the batch has keyed that track (TOpenBatch).
+    QMutexLocker lock(&writing());
     Marks marks = readMarks(db);
     if (!marks.valid) {
         if (error)
@@ -637,10 +762,6 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
             QStringLiteral("select gen_id(%1, %2 - gen_id(%1, 0)) from rdb$database").arg(DownToName()).arg(top + 1));
         marks = readMarks(db);
     }
-    const QString first = maxTracks > 0 ? QStringLiteral("first %1 ").arg(maxTracks) : QString();
-    const QString select = QStringLiteral("select %1t.TrackID, t.WayBillNo, t.ReceiverAddress, "
-                                          "(select first 1 1 from %2 k where k.TrackID = t.TrackID) from %3 t ")
-                               .arg(first, TableName(), tracksTable);
     // Tracks stored above the marks (by a version without keys) come first:
     // there are few; then the older tracks, newest first.
     const qint64 above =
@@ -649,45 +770,52 @@ int T005WxExpressTrackKeys::CatchUp(QSqlDatabase db, int maxTracks, QString* err
             .toLongLong();
     const bool upward = above > 0;
     const TBatchUnderWay underWay(!upward, marks.upTo);
-    db.transaction();
-    QSqlQuery read(db);
-    read.setForwardOnly(true);
-    const QString where = upward ? QStringLiteral("where t.TrackID > %1 order by t.TrackID").arg(marks.upTo)
-                                 : QStringLiteral("where t.TrackID < %1 order by t.TrackID desc").arg(marks.downTo);
-    if (!exec(read, select + where, error)) {
-        db.rollback();
+    TCatchUpBatch batch(db, upward, upward ? marks.upTo : marks.downTo);
+    if (!batch.Begin(error)) {
+        batch.Rollback();
         return -1;
     }
-    std::vector<KeyRow> rows;
     int tracks = 0;
-    qint64 lastTrackID = 0;
-    while (read.next()) {
-        lastTrackID = read.value(0).toLongLong();
-        ++tracks;
-        if (!read.value(3).isNull())
-            continue;
-        rows.push_back({static_cast<int>(lastTrackID), KeysOf(read.value(1).toString(), read.value(2).toString())});
+    for (;;) {
+        const int most = maxTracks > 0 ? std::min(TracksPerStep, maxTracks - tracks) : TracksPerStep;
+        const int read = batch.Step(most, error);
+        if (read < 0) {
+            batch.Rollback();
+            return -1;
+        }
+        tracks += read;
+        if (read < most || (maxTracks > 0 && tracks >= maxTracks) || (stop && *stop))
+            break;
+        // The window's stores that wait go first.
+        lock.unlock();
+        if (stepped)
+            stepped(read);
+        while (storesWaiting > 0)
+            QThread::msleep(1);
+        lock.relock();
     }
-    read.finish();
     if (tracks == 0) {
-        db.rollback();
+        batch.Rollback();
         return 0;
     }
-    if (!insertKeyRows(db, rows, true, error)) {
-        db.rollback();
+    if (!batch.StoreCorrected(error)) {
+        batch.Rollback();
         return -1;
     }
-    if (!db.commit()) {
-        if (error)
-            *error = db.lastError().text();
+    // A commit writes the pages the batch changed, a fraction of a second.
+    lock.unlock();
+    const bool committed = batch.Commit(error);
+    lock.relock();
+    if (!committed) {
+        batch.Rollback();
         return -1;
     }
     // After the commit: a batch cut short leaves the marks where they were,
     // and the next one passes its tracks again (they have their keys then).
     if (upward)
-        moveMark(db, UpToName(), lastTrackID, true);
+        moveMark(db, UpToName(), batch.Last(), true);
     else
-        moveMark(db, DownToName(), lastTrackID, false);
+        moveMark(db, DownToName(), batch.Last(), false);
     return tracks;
 }
 

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 // The search keys of a track, kept in a table of their own so that a search
@@ -100,9 +102,16 @@ public:
     // the marks, then the older ones newest first, at most `maxTracks` of
     // them (all when 0), in one committed transaction, and moves the marks
     // past them. Safe beside the window's own writes on another connection:
-    // it only inserts. The number of tracks passed, or -1 when a statement
-    // failed.
-    static int CatchUp(QSqlDatabase db, int maxTracks = 0, QString* error = nullptr);
+    // it only inserts, and a store of the window waits at most for one step
+    // of TracksPerStep tracks (or for the commit, when it corrects a track
+    // the batch keyed), never for the transaction.
+    // Ends early, committing what it keyed, once *stop is set; tells
+    // `stepped` the tracks of each step but the last, between the steps
+    // (the window's stores may run then). The number of tracks passed, or
+    // -1 when a statement failed.
+    static int CatchUp(QSqlDatabase db, int maxTracks = 0, QString* error = nullptr,
+                       const std::atomic<bool>* stop = nullptr, const std::function<void(int)>& stepped = {});
+    static constexpr int TracksPerStep = 2000;
     // True when every track is keyed.
     static bool IsCaughtUp(QSqlDatabase db);
     // How many tracks are still to be looked at; -1 when it cannot be read.
