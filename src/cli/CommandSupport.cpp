@@ -23,6 +23,11 @@ bool requestStop(int signalNumber)
     return g_stopSignal.compare_exchange_strong(none, signalNumber);
 }
 
+bool stopRequested()
+{
+    return g_stopSignal.load() != 0;
+}
+
 void throwIfStopRequested()
 {
     if (const int signalNumber = g_stopSignal.load())

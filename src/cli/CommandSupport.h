@@ -41,6 +41,8 @@ struct Stopped
 bool requestStop(int signalNumber);
 // Throws Stopped when a termination signal has arrived.
 void throwIfStopRequested();
+// Whether a termination signal asked the command to stop.
+bool stopRequested();
 
 // --wait SECONDS (default 5): how long to wait for a database that another
 // command holds.

@@ -42,8 +42,11 @@ int TImportCommands::RunImport(const QStringList& args)
     throwIfStopRequested();
     QString error;
     const auto which = skipBad ? T005TrackImport::Rows::GoodOnly : T005TrackImport::Rows::AllOrNone;
-    if (!T005TrackImport::Store(database->DB(), plan, &error, which))
+    // A termination request rolls the import back at its next rows.
+    if (!T005TrackImport::Store(database->DB(), plan, &error, which, [](qint64, qint64) { return !stopRequested(); })) {
+        throwIfStopRequested();
         throw Failed{error};
+    }
     QString done = QStringLiteral("已导入%1条寄件记录，%2个待寄收件人").arg(plan.TrackCount).arg(plan.QueueCount);
     if (plan.Duplicates > 0)
         done += QStringLiteral("；%1条已有，未重复导入").arg(plan.Duplicates);

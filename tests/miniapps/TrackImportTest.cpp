@@ -21,9 +21,11 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -554,4 +556,93 @@ TEST_F(ReceiverQueue, TheDialogSaysWhyAFileIsRefusedAndStoresNothing)
     EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, book), 0);
     EXPECT_TRUE(shown);
     EXPECT_EQ(db.GetRecordCount_ByTableName("t_005_WxExpress_Track", -1), 0);
+}
+
+TEST_F(ReceiverQueue, AnImportCancelledFromItsProgressStoresNothingAndOneLetRunStoresAll)
+{
+    // Rows enough for several calls of the progress, one of them a receiver
+    // for the queue.
+    std::vector<QVariantList> rows{
+        {QStringLiteral("快递单号"), QStringLiteral("收件人地址"), QStringLiteral("寄件时间")}};
+    const int count = 2500;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({QStringLiteral("ZT%1").arg(2000000 + i), QStringLiteral("赵六%1，13900139000").arg(i),
+                        QStringLiteral("2024-06-01 08:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'))});
+    rows.push_back({QString(), QStringLiteral("孙七，13700137000"), QString()});
+    const T005TrackImport::Plan plan = T005TrackImport::Prepare(rows, TClock::Now(), &db);
+    ASSERT_EQ(plan.TrackCount, count);
+    ASSERT_EQ(plan.QueueCount, 1);
+    const auto stored = [this] {
+        return db.DoSelect_ScalarInt(
+            QStringLiteral("select count(*) from t_005_WxExpress_Track where WayBillNo starting with 'ZT'"));
+    };
+    const int queuedBefore = T005ReceiverQueue::Count(db);
+
+    // Cancelled at its third call: rolled back whole, its reason said.
+    int calls = 0;
+    QString error;
+    EXPECT_FALSE(T005TrackImport::Store(db, plan, &error, T005TrackImport::Rows::AllOrNone,
+                                        [&](qint64, qint64) { return ++calls < 3; }));
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(error, T005TrackImport::CancelledText());
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), queuedBefore);
+
+    // Let run: the counts only grow, within the file's rows, and all is stored.
+    std::vector<std::pair<qint64, qint64>> seen;
+    ASSERT_TRUE(T005TrackImport::Store(db, plan, &error, T005TrackImport::Rows::AllOrNone,
+                                       [&](qint64 read, qint64 inAll) {
+                                           seen.emplace_back(read, inAll);
+                                           return true;
+                                       }))
+        << error.toStdString();
+    ASSERT_GE(seen.size(), 3u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].second, count + 1);
+        EXPECT_LE(seen[i].first, seen[i].second);
+        if (i > 0) {
+            EXPECT_GT(seen[i].first, seen[i - 1].first);
+        }
+    }
+    EXPECT_EQ(stored(), count);
+    EXPECT_EQ(T005ReceiverQueue::Count(db), queuedBefore + 1);
+}
+
+TEST_F(ReceiverQueue, TheWindowsImportShowsItsProgressAndItsCancelStoresNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("一个月.csv"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QByteArray text = QStringLiteral("快递单号,收件人,寄件时间\r\n").toUtf8();
+    for (int i = 0; i < 40000; ++i)
+        text += QStringLiteral("JD%1,钱七%1 13600001111,2024-07-%2 10:00\r\n")
+                    .arg(3000000 + i)
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .toUtf8();
+    out.write(text);
+    out.close();
+
+    // 取消 in the progress box, as soon as it is there.
+    bool boxSeen = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QProgressDialog*>(widget);
+                box && box->objectName() == QLatin1String("dlgImportProgress")) {
+                boxSeen = true;
+                box->cancel();
+            }
+        }
+    });
+    canceller.start(20);
+    TxModalDialog::SetNextHandler([](QDialog&) { return int(TBaseDialog::mrOK); });
+    TProcedure::SetNextAnswer(TProcedure::IDOK); // the report
+    EXPECT_EQ(TDlgImportData_UI::ShowFile(nullptr, file), 0);
+    canceller.stop();
+    EXPECT_TRUE(boxSeen) << "the events went through while the rows were stored";
+    EXPECT_EQ(TProcedure::LastText(), QStringLiteral("导入已取消，什么也没有写入。"));
+    EXPECT_EQ(db.DoSelect_ScalarInt(
+                  QStringLiteral("select count(*) from t_005_WxExpress_Track where WayBillNo starting with 'JD'")),
+              0);
 }

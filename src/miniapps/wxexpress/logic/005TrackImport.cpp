@@ -25,6 +25,9 @@
 
 namespace {
 
+// Rows stored between two calls of an import's progress.
+constexpr qint64 kRowsPerProgress = 1000;
+
 using Field = T005TrackImport::Field;
 
 // Headers as people and the program's own export write them, the first
@@ -639,7 +642,12 @@ T005TrackImport::Plan T005TrackImport::Prepare(const Source& source, const QDate
     return plan;
 }
 
-bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows which)
+QString T005TrackImport::CancelledText()
+{
+    return QStringLiteral("导入已取消，什么也没有写入");
+}
+
+bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows which, const Progress& progress)
 {
     const auto fail = [&](const QString& reason) {
         db.RollbackTrans();
@@ -668,7 +676,12 @@ bool T005TrackImport::Store(TAnyDB& db, const Plan& plan, QString* error, Rows w
     // never looks.
     T005TrackImportBatch batch(db, plan.TrackCount);
     QString storeError;
+    const qint64 rowsInAll = plan.TrackCount + plan.QueueCount + plan.Duplicates + plan.RefusedCount;
+    qint64 rowsRead = 0;
     for (;;) {
+        if (progress && rowsRead % kRowsPerProgress == 0 && !progress(rowsRead, rowsInAll))
+            return fail(CancelledText());
+        ++rowsRead;
         const Reading::Step step = reading.Next();
         if (step == Reading::Step::Problem)
             return fail(reading.Problem());

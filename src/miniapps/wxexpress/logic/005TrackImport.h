@@ -97,10 +97,17 @@ public:
     // only, chosen by the user after seeing the refused ones.
     enum class Rows { AllOrNone, GoodOnly };
 
+    // Called now and then while storing with the rows read so far and the
+    // rows of the file; false cancels the import.
+    using Progress = std::function<bool(qint64 rowsRead, qint64 rowsInAll)>;
+    // The text of an import cancelled that way.
+    static QString CancelledText();
+
     // Reads the plan's rows again and stores its tracks with their search
     // keys and the queued receivers in one transaction. False with *error
-    // set; then nothing is stored.
-    static bool Store(TAnyDB& db, const Plan& plan, QString* error, Rows rows = Rows::AllOrNone);
+    // set; then nothing is stored (also when `progress` cancelled it).
+    static bool Store(TAnyDB& db, const Plan& plan, QString* error, Rows rows = Rows::AllOrNone,
+                      const Progress& progress = {});
 
     // Why a receiver's text cannot be right, or empty: a phone a spreadsheet
     // turned into a number in scientific notation ("1.38001E+10") has lost

@@ -8,6 +8,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +46,36 @@ QString importedText(const T005TrackImport::Plan& plan, T005TrackImport::Rows ro
     if (rows == T005TrackImport::Rows::GoodOnly && plan.RefusedCount > 0)
         text += QStringLiteral("；%1行不能导入，没有导入").arg(plan.RefusedCount);
     return text + QStringLiteral("。");
+}
+
+// Stores the plan behind a box with the count of rows stored and 取消, which
+// rolls the whole import back. The box's events are let through between
+// rows (now and then); the box is modal, so nothing else of the window is
+// used meanwhile.
+bool storeWithProgress(QWidget* owner, TAnyDB& db, const T005TrackImport::Plan& plan, T005TrackImport::Rows which,
+                       QString* error)
+{
+    QProgressDialog box(QStringLiteral("正在导入..."), QStringLiteral("取消"), 0, 100, owner);
+    box.setObjectName(QStringLiteral("dlgImportProgress"));
+    box.setWindowTitle(kCaption);
+    box.setWindowModality(Qt::WindowModal);
+    // Shown only for an import that takes a moment.
+    box.setMinimumDuration(500);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const auto progress = [&](qint64 read, qint64 inAll) {
+        if (sinceEvents.elapsed() < 50)
+            return !box.wasCanceled();
+        sinceEvents.restart();
+        const qint64 all = std::max<qint64>(inAll, 1);
+        box.setLabelText(QStringLiteral("正在导入：%1 / %2 行").arg(std::min(read, all)).arg(all));
+        box.setValue(static_cast<int>(std::min<qint64>(100, read * 100 / all)));
+        QCoreApplication::processEvents();
+        return !box.wasCanceled();
+    };
+    return T005TrackImport::Store(db, plan, error, which, progress);
 }
 
 } // namespace
@@ -161,9 +194,11 @@ int TDlgImportData_UI::ShowFile(QWidget* owner, const QString& fileName)
         return 0;
     const auto which =
         choice == TDlgImportData::mrGoodRows ? T005TrackImport::Rows::GoodOnly : T005TrackImport::Rows::AllOrNone;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool stored = T005TrackImport::Store(*db, plan, &error, which);
-    QGuiApplication::restoreOverrideCursor();
+    const bool stored = storeWithProgress(owner, *db, plan, which, &error);
+    if (!stored && error == T005TrackImport::CancelledText()) {
+        TProcedure::MsgBox(owner, error + QStringLiteral("。"), kCaption, TProcedure::MB_ICONINFORMATION);
+        return 0;
+    }
     if (!stored) {
         TProcedure::MsgBox(owner, QStringLiteral("导入失败，什么也没有写入：\n%1").arg(error), kCaption,
                            TProcedure::MB_ICONERROR);
