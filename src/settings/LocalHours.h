@@ -20,8 +20,8 @@ class TLocalHours
 public:
     // The local date-time of the wall time, as QDateTime(date, time) gives
     // it: the same date, time and instant, valid when that one is. In a kept
-    // hour its spec is the hour's fixed offset, so that adding up to a
-    // minute to one of the hour's minutes costs no conversion either.
+    // hour it carries the hour's fixed offset from UTC, so that adding up to
+    // a minute to one of the hour's minutes costs no conversion either.
     QDateTime DateTime(QDate date, QTime time);
 
 private:

@@ -219,8 +219,9 @@ void TMainForm::createSequence()
     // 10. The caption.
     setWindowTitle(MakeCaption());
 
-    // 6. The database and 11. the mini-app's hooks. While the parts above
-    // were built, the engine opened the file beside them (TEngineWarmUp).
+    // The database and the mini-app's hooks (6 and 11), unless the window
+    // opens it once shown; while the parts above were built, the engine
+    // opened the file beside them (TEngineWarmUp).
     if (!m_databaseAfterShow && !startWithDatabase(config))
         return;
 
@@ -289,35 +290,30 @@ bool TMainForm::CompleteStart()
 
 bool TMainForm::openDatabase(const TMiniAppConfig* config)
 {
+    if (!config || !config->UseFdb)
+        return true;
     // 6. The database: made from the template when missing, opened, and
-    // brought up to date by the mini-app.
-    if (config && config->UseFdb) {
-        // A command holds the database only for a moment. The box comes from
-        // here, whatever failed and however soon: the shop must see why the
-        // window does not open and what to do. A start asked to end stops
-        // waiting and ends quietly.
-        const auto result =
-            TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000, &TAppTermination::Requested);
-        if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
-            return false;
-        if (result != TAppDatabase::OpenResult::Ok) {
-            // The box alone: a window that cannot work is not shown behind it.
-            hide();
-            const QString backups =
-                TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
-            TProcedure::MsgBox(this, TAppGlobals::Database->StartFailureText(result, backups),
-                               QStringLiteral("数据库无法打开"), TProcedure::MB_ICONERROR);
-            StartFailureExitCode = 1;
-            return false;
-        }
+    // brought up to date by the mini-app. A command holds the database only
+    // for a moment. The box comes from here, whatever failed and however
+    // soon: the shop must see why the window does not open and what to do.
+    // A start asked to end stops waiting and ends quietly.
+    const auto result =
+        TAppGlobals::Database->OpenDatabaseWaiting(TAppGlobals::MiniAppHook, 5000, &TAppTermination::Requested);
+    if (result != TAppDatabase::OpenResult::Ok && TAppTermination::Requested())
+        return false;
+    if (result != TAppDatabase::OpenResult::Ok) {
+        // The box alone: a window that cannot work is not shown behind it.
+        hide();
+        const QString backups = TDatabaseBackupUtils::GetCurrentAppBackupRootDir(TDatabaseBackupUtils::ForcedDisk());
+        TProcedure::MsgBox(this, TAppGlobals::Database->StartFailureText(result, backups),
+                           QStringLiteral("数据库无法打开"), TProcedure::MB_ICONERROR);
+        StartFailureExitCode = 1;
+        return false;
     }
-
-    if (config && config->UseFdb) {
-        TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->IsServer() ? QString()
-                                                                           : TAppGlobals::Database->FdbFilePath());
-        // The banner was drawn while the database still opened.
-        frmTopWeb->ShowSendingCount();
-    }
+    TFrameStatusBar::SetDatabaseFile(TAppGlobals::Database->IsServer() ? QString()
+                                                                       : TAppGlobals::Database->FdbFilePath());
+    // The banner was drawn while the database still opened.
+    frmTopWeb->ShowSendingCount();
     return true;
 }
 
